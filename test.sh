@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test: once as a normal build, once with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded tests once more with ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+vela_ensure_packages "${VELA_PACKAGES[@]}" "${VELA_BENCH_PACKAGES[@]}"
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+run_suite() { # name, ctest args, cmake args...
+  local dir=$1 ctest_args=$2
+  shift 2
+  echo "=== $dir: configure and build"
+  cmake -S . -B "$dir" -Wno-dev "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  echo "=== $dir: tests"
+  # shellcheck disable=SC2086
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 900 $ctest_args
+}
+
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+  run_suite build-asan "-LE bench" -DCMAKE_BUILD_TYPE=Debug -DVELA_SANITIZE=ON -DVELA_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+if grep -rqs --include=CMakeLists.txt 'LABELS.*threads' tests 2>/dev/null || [ -n "${VELA_FORCE_TSAN:-}" ]; then
+  TSAN_OPTIONS=halt_on_error=1 \
+    run_suite build-tsan "-L threads" -DCMAKE_BUILD_TYPE=Debug -DVELA_TSAN=ON -DVELA_BUILD_BENCH=OFF \
+    -DVELA_WITH_QT=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+fi
+echo "=== all test suites passed"
