@@ -219,7 +219,7 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
                     parStyle = running;
                     k = j + 1;
                     if (OnProgress && (fCount & 15) == 0 &&
-                        static_cast<int32_t>(TickCount() - deadline) > 0) {
+                        static_cast<int32_t>(TickCount() - deadline) >= 0) {
                         int64_t pos = Stream.Position();
                         fLoadPosition = static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos);
                         deadline = TickCount() + Interval;
