@@ -28,9 +28,9 @@ TEST(Navigator, ResolvesEveryPositionOfALargeText) {
         if (k % 2) nav.Invalidate();
         int32_t p = nav.ParNumber();
         const ParInfo& par = *list.Par(p);
-        ASSERT_GE(pos, par.StartOffset);
+        ASSERT_GE(pos, +par.StartOffset);
         ASSERT_LE(pos, par.StartOffset + GetParLength(par) + 1);
-        ASSERT_EQ(nav.ParOffset(), pos - par.StartOffset);
+        ASSERT_EQ(nav.ParOffset(), pos - +par.StartOffset);
     }
     // A sequential scan passes every position once, in order.
     TVelaNavigator scan(memo.get());
@@ -295,7 +295,7 @@ TEST(Navigator, CollapseAndExpandSections) {
     CheckAll(list);
     for (int p : {2, 3, 4}) EXPECT_TRUE(list.Par(p)->ParState.Contains(vmpHidden)) << p;
     EXPECT_EQ(list.fVisibleLineCount, 3);
-    EXPECT_EQ(list.Par(4)->StartLine, 2);
+    EXPECT_EQ(+list.Par(4)->StartLine, 2);
     int32_t s, e, bar;
     EXPECT_TRUE(nav.GetCollapseLevels(s, e, bar));
     EXPECT_EQ(bar, 1);
