@@ -207,17 +207,24 @@ void TSearchReplace::Replace(TObject*) {
         UnicodeString sel = edit->SelText();
         return options.Contains(frMatchCase) ? sel == find : AnsiCompareText(sel, find) == 0;
     };
+    bool all = options.Contains(frReplaceAll);
     int count = 0;
     if (edit->SelLength() > 0 && selectionMatches()) {
         edit->SetSelText(d->ReplaceText());
         ++count;
+        // A single replace then selects the next match for the next press.
+        if (!all) {
+            SearchEdit(edit, find, options, false);
+            return;
+        }
     }
+    // Each search goes on after the text just inserted, so a replacement holding the searched text
+    // is not searched again.
     do {
         if (!SearchEdit(edit, find, options, false)) break;
-        if (!options.Contains(frReplaceAll)) return; // the next match stays selected for the next press
         edit->SetSelText(d->ReplaceText());
         ++count;
-    } while (true);
+    } while (all);
     if (count == 0) ShowMessage(Format(STextNotFound, {find}));
 }
 

@@ -70,15 +70,24 @@ public:
             DestroyCaret();
             TCustomControl::WndProc(m);
             return;
-        case WM_TIMER: log.push_back("Timer " + std::to_string(m.WParam)); return;
+        case WM_TIMER:
+            log.push_back("Timer " + std::to_string(m.WParam));
+            return;
         case WM_VSCROLL:
             log.push_back("VScroll " + std::to_string(TWMScroll{m}.ScrollCode()) + " " +
                           std::to_string(TWMScroll{m}.Pos()));
             return;
-        case WM_SIZE: log.push_back("Size " + std::to_string(LOWORD(m.LParam))); break;
-        case WM_USER + 1: log.push_back("User " + std::to_string(m.WParam)); return;
-        case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-        default: break;
+        case WM_SIZE:
+            log.push_back("Size " + std::to_string(LOWORD(m.LParam)));
+            break;
+        case WM_USER + 1:
+            log.push_back("User " + std::to_string(m.WParam));
+            return;
+        case WM_GETDLGCODE:
+            m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+            return;
+        default:
+            break;
         }
         TCustomControl::WndProc(m);
     }
@@ -246,7 +255,9 @@ TEST_F(MessageFlow, WheelGoesToTheFocusedControlThenToItsParent) {
     headless::Focus(probe);
     bool formSaw = false;
     form->OnMouseWheel = [&](TObject*, TShiftState, int, TPoint, bool& handled) { formSaw = handled = true; };
-    probe->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) { handled = delta > 0; };
+    probe->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+        handled = delta > 0;
+    };
     headless::Wheel(probe, 120, 1, 2);
     EXPECT_FALSE(formSaw);
     headless::Wheel(probe, -240, 1, 2);
@@ -389,7 +400,7 @@ TEST(Layout, AlignedChildrenShareTheClientAreaInOrder) {
         TRect expected;
     };
     const Case cases[] = {
-        {alTop, 10, {0, 0, 200, 10}},     {alBottom, 20, {0, 80, 200, 100}}, {alLeft, 30, {0, 10, 30, 80}},
+        {alTop, 10, {0, 0, 200, 10}},      {alBottom, 20, {0, 80, 200, 100}}, {alLeft, 30, {0, 10, 30, 80}},
         {alRight, 40, {160, 10, 200, 80}}, {alClient, 0, {30, 10, 160, 80}},
     };
     std::vector<TControl*> children;
