@@ -1,4 +1,5 @@
 #include "toolkit/controls/Clipbrd.h"
+#include "toolkit/controls/ComponentLinks.h"
 #include "toolkit/controls/StdActns.h"
 
 namespace tk {
@@ -12,10 +13,7 @@ TEditAction::~TEditAction() {
 }
 
 void TEditAction::SetControl(TCustomEdit* c) {
-    if (c == fControl) return;
-    if (fControl) fControl->RemoveFreeNotification(this);
-    fControl = c;
-    if (c) c->FreeNotification(this);
+    SetComponentLink(this, fControl, c);
 }
 
 void TEditAction::Notification(TComponent* component, TOperation operation) {
@@ -145,10 +143,7 @@ TFindDialog* TSearchAction::Dialog() {
 }
 
 void TSearchAction::SetSearchControl(TWinControl* c) {
-    if (c == fSearchControl) return;
-    if (fSearchControl) fSearchControl->RemoveFreeNotification(this);
-    fSearchControl = c;
-    if (c) c->FreeNotification(this);
+    SetComponentLink(this, fSearchControl, c);
 }
 
 void TSearchAction::Notification(TComponent* component, TOperation operation) {
@@ -235,10 +230,7 @@ TSearchFindNext::~TSearchFindNext() {
 }
 
 void TSearchFindNext::SetSearchFind(TSearchFind* f) {
-    if (f == fSearchFind) return;
-    if (fSearchFind) fSearchFind->RemoveFreeNotification(this);
-    fSearchFind = f;
-    if (f) f->FreeNotification(this);
+    SetComponentLink(this, fSearchFind, f);
 }
 
 void TSearchFindNext::Notification(TComponent* component, TOperation operation) {
