@@ -5,6 +5,7 @@
 #include "toolkit/rtl/Persistent.h"
 #include "toolkit/rtl/Threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -136,7 +137,7 @@ private:
     std::condition_variable fServed; // other threads: a waited-for item is done
     std::deque<Item> fQueue;
     std::vector<Timer> fTimers; // main thread only
-    IEventLoopHost* fHost = nullptr;
+    std::atomic<IEventLoopHost*> fHost{nullptr};
 };
 
 // The one application object.

@@ -177,3 +177,21 @@ TEST(Application, SendMessageFromAWorkerWaitsForTheMainThread) {
     t.WaitFor();
     EXPECT_EQ(result, 16);
 }
+
+TEST(Application, AHostIsWokenForQueuedWorkAndTimerChanges) {
+    struct THost : IEventLoopHost {
+        std::atomic<int> wakes{0}, timerChanges{0};
+        void WakeUp() override { ++wakes; }
+        void TimersChanged() override { ++timerChanges; }
+    } host;
+    Application().SetEventLoopHost(&host);
+    TLambdaThread t([](TLambdaThread&) { TThread::Queue([] {}); });
+    t.Start();
+    t.WaitFor();
+    Application().SetTimer(1, 50, [] {});
+    Application().KillTimer(1);
+    Application().ProcessMessages();
+    Application().SetEventLoopHost(nullptr);
+    EXPECT_EQ(host.wakes, 1);
+    EXPECT_EQ(host.timerChanges, 2);
+}
