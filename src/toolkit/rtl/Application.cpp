@@ -25,12 +25,26 @@ uint32_t GetTickCount() {
     return static_cast<uint32_t>(GetTickCount64());
 }
 
+namespace {
+
+// False once the application object is gone (targets may outlive it at exit).
+std::atomic<bool> gApplicationAlive{false};
+
+} // namespace
+
 TApplication& Application() {
     static TApplication app;
+    static const bool alive = (gApplicationAlive = true);
+    (void)alive;
     return app;
 }
 
+IMessageTarget::~IMessageTarget() {
+    if (gApplicationAlive) Application().RemoveTarget(this);
+}
+
 TApplication::~TApplication() {
+    gApplicationAlive = false;
     // Release any thread still waiting on the queue.
     std::lock_guard<std::mutex> g(fLock);
     for (auto& item : fQueue)

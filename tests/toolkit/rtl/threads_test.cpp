@@ -143,7 +143,15 @@ TEST(Application, PostedMessagesRunInOrderAndExceptionsReachOnException) {
     Application().PostMessage(&b, 4, 4);
     Application().RemoveTarget(&b);                     // going away: its messages are dropped
     EXPECT_EQ(Application().SendMessage(&a, 7, 5), 10); // on the main thread: at once
+    std::string handled;
+    TMessageHandler callable([&](TMessage& m) { handled += std::to_string(m.Msg); });
+    Application().PostMessage(&callable, 8);
+    {
+        TMessageHandler gone([&](TMessage&) { handled += "never"; });
+        Application().PostMessage(&gone, 9);
+    }
     Application().ProcessMessages();
+    EXPECT_EQ(handled, "8");
     Application().OnException = nullptr;
     EXPECT_EQ(a.log, "7:5 1:1 99:3 call ");
     EXPECT_EQ(b.log, "");
