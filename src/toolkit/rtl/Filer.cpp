@@ -54,6 +54,14 @@ TValueType TReader::NextValue() {
     return v;
 }
 
+// Not a value type: the byte may also be the length of the next property or class name.
+bool TReader::EndOfList() {
+    uint8_t b;
+    Read(&b, 1);
+    fStream.Seek(-1, TSeekOrigin::soCurrent);
+    return b == vaNull;
+}
+
 void TReader::ReadListBegin() {
     if (ReadValue() != vaList) InvalidValue();
 }

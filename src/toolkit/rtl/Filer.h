@@ -80,7 +80,8 @@ public:
     // The type of the next value, without consuming it.
     TValueType NextValue();
     TValueType ReadValue();
-    bool EndOfList() { return NextValue() == vaNull; }
+    // True at a vaNull: the end of a list, of a component's properties or of its children.
+    bool EndOfList();
     void ReadListBegin();
     void ReadListEnd();
     // vaInt8, vaInt16 or vaInt32 (ReadInt64 also vaInt64).
