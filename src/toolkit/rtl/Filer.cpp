@@ -397,7 +397,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
         ReadSignature();
         root = ReadComponent(root, nullptr, nullptr, 0);
         for (const Fixup& f : fFixups) {
-            const auto* p = static_cast<const TPropertyInfo*>(f.property);
+            const TPropertyInfo* p = f.property;
             if (TComponent* target = ResolveName(root, f.name)) {
                 try {
                     p->set(f.instance, target);

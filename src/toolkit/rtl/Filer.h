@@ -41,6 +41,7 @@ enum TValueType : uint8_t {
 
 class TReader;
 class TWriter;
+struct TPropertyInfo;
 using TReaderProc = std::function<void(TReader&)>;
 using TWriterProc = std::function<void(TWriter&)>;
 using TStreamProc = std::function<void(TStream&)>;
@@ -121,7 +122,7 @@ private:
 
     struct Fixup {
         TPersistent* instance;
-        const void* property;
+        const TPropertyInfo* property;
         UnicodeString name;
     };
     std::vector<Fixup> fFixups;
