@@ -3,6 +3,7 @@
 
 #include "toolkit/graphics/DeviceContext.h"
 #include "toolkit/graphics/GraphicsBackend.h"
+#include "toolkit/rtl/Persistent.h"
 #include "toolkit/rtl/Streams.h"
 
 #include <functional>
@@ -81,11 +82,10 @@ COLORREF ColorToRGB(TColor color);
 
 // ---- fonts, pens, brushes -----------------------------------------------------------------------
 
-class TGraphicsObject {
+class TGraphicsObject : public TPersistent {
 public:
-    virtual ~TGraphicsObject() = default;
-    // Raised after every change (not while an update is open).
-    std::function<void(TGraphicsObject* sender)> OnChange;
+    // Raised after every change.
+    TNotifyEvent OnChange;
 
 protected:
     void Changed();
@@ -98,6 +98,7 @@ public:
     TFont& operator=(const TFont& other) { return Assign(other), *this; }
     // Takes every attribute of source (not the change handler) and raises one change.
     void Assign(const TFont& source);
+    void Assign(TPersistent* source) override;
 
     const UnicodeString& Name() const { return fData.FaceName; }
     void SetName(const UnicodeString& v);
@@ -163,6 +164,7 @@ public:
     TPen(const TPen& other);
     TPen& operator=(const TPen& other) { return Assign(other), *this; }
     void Assign(const TPen& source);
+    void Assign(TPersistent* source) override;
 
     TColor Color() const { return fColor; }
     void SetColor(TColor v);
@@ -192,6 +194,7 @@ public:
     TBrush(const TBrush& other);
     TBrush& operator=(const TBrush& other) { return Assign(other), *this; }
     void Assign(const TBrush& source);
+    void Assign(TPersistent* source) override;
 
     TColor Color() const { return fColor; }
     // Setting a colour other than clNone makes the brush solid; clNone makes it clear.
@@ -216,7 +219,7 @@ class TGraphic;
 // font, pen and brush are the ones selected into it (changing them selects the new ones at once), the
 // text colour is the font colour, and the background mode is opaque in the brush colour for a solid
 // brush, transparent for a clear one; so code that draws on Handle() directly draws alike.
-class TCanvas {
+class TCanvas : public TPersistent {
 public:
     TCanvas();
     virtual ~TCanvas();
@@ -267,7 +270,7 @@ public:
     void Unlock();
     int32_t LockCount() const { return fLockCount; }
 
-    std::function<void(TCanvas* sender)> OnChange;
+    TNotifyEvent OnChange;
 
 protected:
     // Asked for a handle when none is attached (a bitmap's canvas makes its own).
@@ -291,9 +294,8 @@ private:
 
 // ---- graphics -----------------------------------------------------------------------------------
 
-class TGraphic {
+class TGraphic : public TPersistent {
 public:
-    virtual ~TGraphic() = default;
     virtual int32_t Width() const = 0;
     virtual int32_t Height() const = 0;
     virtual void SetWidth(int32_t v) = 0;
@@ -312,7 +314,7 @@ public:
     virtual void SetImageData(const TImageData& image) = 0;
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
 
-    std::function<void(TGraphic* sender)> OnChange;
+    TNotifyEvent OnChange;
 
 protected:
     void Changed();
@@ -331,6 +333,7 @@ public:
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
     void Assign(const TBitmap& source);
+    void Assign(TPersistent* source) override;
 
     int32_t Width() const override;
     int32_t Height() const override;
@@ -386,12 +389,13 @@ private:
 };
 
 // Holds one graphic of any kind; loads PNG and BMP, recognised by their content.
-class TPicture {
+class TPicture : public TPersistent {
 public:
     TPicture() = default;
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
-    void Assign(const TPicture* source); // a copy of source's graphic; null clears
+    // A copy of source's graphic (a TPicture or a TGraphic); null clears.
+    void Assign(TPersistent* source) override;
 
     TGraphic* Graphic() const { return fGraphic.get(); }
     void SetGraphic(TGraphic* graphic); // copies it; null clears
@@ -408,7 +412,7 @@ public:
     void SaveToFile(const UnicodeString& fileName);
     void SaveToStream(TStream& stream);
 
-    std::function<void(TPicture* sender)> OnChange;
+    TNotifyEvent OnChange;
 
 private:
     std::unique_ptr<TGraphic> fGraphic;
