@@ -333,8 +333,8 @@ bool MoveToEx(HDC dc, int32_t x, int32_t y, TPoint* previous);
 bool GetCurrentPositionEx(HDC dc, TPoint* pos);
 // A line from the current position to (x, y) with the selected pen, (x, y) excluded; moves there.
 bool LineTo(HDC dc, int32_t x, int32_t y);
-// Outline in the pen, inside filled with the brush; the pen's line lies inside the right and bottom
-// edges.
+// Outline in the pen, drawn inside the rectangle (right and bottom edges excluded, wide pens growing
+// inwards), the inside filled with the brush; both through the raster operation.
 bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Fills with the brush (a hollow brush fills nothing).
 bool FillRect(HDC dc, const TRect& rect, const HBRUSH& brush);

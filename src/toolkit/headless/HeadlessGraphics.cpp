@@ -8,10 +8,27 @@ namespace tk {
 
 namespace {
 
-constexpr double kBaseEm = 40.0 / 3.0;
+// The em height as an exact fraction, so that halves round alike at every resolution.
+struct TEm {
+    int64_t Num;
+    int64_t Den;
+};
 
-int32_t Scaled(double base, double em) {
-    return int32_t(std::floor(base * em / kBaseEm + 0.5));
+TEm EmOf(const TLogFont& font) {
+    if (font.Height < 0) {
+        if (font.Size > 0 && font.PixelsPerInch > 0 &&
+            -font.Height == int32_t(std::lround(double(font.Size) * font.PixelsPerInch / 72.0)))
+            return {int64_t(font.Size) * font.PixelsPerInch, 72};
+        return {-int64_t(font.Height), 1};
+    }
+    if (font.Height > 0) return {int64_t(font.Height) * 5, 6};
+    return {40, 3};
+}
+
+// base · E / (40/3), rounded half up.
+int32_t Scaled(int64_t base, TEm em) {
+    const int64_t v = base * 3 * em.Num, d = 40 * em.Den;
+    return int32_t((2 * v + d) / (2 * d));
 }
 
 bool IsBold(const TLogFont& f) {
@@ -61,14 +78,8 @@ int32_t HeadlessBaseAdvance(char16_t c) {
 }
 
 double HeadlessEmHeight(const TLogFont& font) {
-    if (font.Height < 0) {
-        const double exact = double(font.Size) * font.PixelsPerInch / 72.0;
-        if (font.Size > 0 && font.PixelsPerInch > 0 && -font.Height == int32_t(std::lround(exact)))
-            return exact;
-        return -font.Height;
-    }
-    if (font.Height > 0) return font.Height * 5.0 / 6.0;
-    return kBaseEm;
+    const TEm em = EmOf(font);
+    return double(em.Num) / double(em.Den);
 }
 
 COLORREF THeadlessGraphicsBackend::SystemColor(int32_t index) const {
@@ -82,7 +93,7 @@ COLORREF THeadlessGraphicsBackend::SystemColor(int32_t index) const {
 }
 
 TEXTMETRICW THeadlessGraphicsBackend::FontMetrics(const TLogFont& font) const {
-    const double em = HeadlessEmHeight(font);
+    const TEm em = EmOf(font);
     const int32_t bold = IsBold(font) ? 1 : 0;
     TEXTMETRICW tm;
     tm.tmHeight = Scaled(16, em);
@@ -103,7 +114,7 @@ TEXTMETRICW THeadlessGraphicsBackend::FontMetrics(const TLogFont& font) const {
 
 void THeadlessGraphicsBackend::MeasureChars(const TLogFont& font, const char16_t* text, int32_t count,
                                             int32_t* advances) const {
-    const double em = HeadlessEmHeight(font);
+    const TEm em = EmOf(font);
     const int32_t bold = IsBold(font) ? 1 : 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t base = HeadlessBaseAdvance(text[i]);
