@@ -1,6 +1,7 @@
 #include "toolkit/qt/QtBackend.h"
 
 #include "toolkit/qt/QtGraphics.h"
+#include "toolkit/qt/QtWindows.h"
 
 namespace tk {
 
@@ -10,6 +11,7 @@ bool gActive = false;
 
 void UseQtBackend() {
     SetGraphicsBackend(&qt::QtGraphicsBackend());
+    SetWindowHost(&qt::QtWindowHost());
     gActive = true;
 }
 

@@ -178,6 +178,18 @@ QImage& SurfaceImage(TQtSurface& surface) {
 double SurfaceRatio(const TQtSurface& surface) {
     return surface.Ratio;
 }
+void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio) {
+    EndSurfacePainter(surface);
+    QImage next = NewImage(width, height, devicePixelRatio > 0 ? devicePixelRatio : 1);
+    if (!next.isNull() && !surface.Image.isNull()) {
+        QPainter p(&next);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), surface.Image);
+    }
+    surface.Image = next;
+    surface.Ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+}
+
 void EndSurfacePainter(TQtSurface& surface) {
     if (surface.Painting) surface.Painting->EndPainter();
 }
@@ -492,13 +504,7 @@ int32_t TQtImageDC::Height() const {
 }
 
 void TQtImageDC::Resize(int32_t width, int32_t height) {
-    EndSurfacePainter(*fSurface);
-    QImage image = NewImage(width, height, fSurface->Ratio);
-    QPainter p(&image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), fSurface->Image);
-    p.end();
-    fSurface->Image = image;
+    ResizeSurface(*fSurface, width, height, fSurface->Ratio);
 }
 
 TImageData TQtImageDC::ReadPixels(const TRect& r) const {

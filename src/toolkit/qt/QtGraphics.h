@@ -101,6 +101,8 @@ std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double 
 // The surface's image, its logical size and ratio.
 QImage& SurfaceImage(TQtSurface& surface);
 double SurfaceRatio(const TQtSurface& surface);
+// Gives the surface a new logical size and ratio, keeping the pixels that still fit (new ones white).
+void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio);
 // Ends whatever painter draws on the surface now.
 void EndSurfacePainter(TQtSurface& surface);
 
