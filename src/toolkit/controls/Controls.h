@@ -326,22 +326,6 @@ protected:
     std::unique_ptr<TCanvas> fCanvas;
 };
 
-enum : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrAll = 8,
-    mrNoToAll = 9,
-    mrYesToAll = 10,
-    mrClose = 11
-};
-using TModalResult = int;
-
 // A top-level window holding controls.
 class TCustomForm : public TWinControl {
 public:

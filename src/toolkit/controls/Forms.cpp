@@ -2,10 +2,7 @@
 #include "toolkit/controls/ActnList.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/controls/WindowState.h"
-#if __has_include("toolkit/rtl/Application.h")
 #include "toolkit/rtl/Application.h"
-#define TK_HAVE_APPLICATION 1
-#endif
 
 #include <algorithm>
 
@@ -15,13 +12,9 @@ void DispatchToControl(TWinControl* control, TMessage& msg) {
     if (msg.Msg == WM_MOUSEMOVE) NoteMouseWindow(control->HandleAllocated() ? control->Handle() : nullptr);
     try {
         control->WndProc(msg);
-    } catch (const std::exception& e) {
-#ifdef TK_HAVE_APPLICATION
+    } catch (...) {
         // The host never sees an exception: it goes to the application's handler.
-        Application().HandleException(control, e);
-#else
-        throw;
-#endif
+        Application().HandleException(control, std::current_exception());
     }
 }
 
@@ -171,9 +164,7 @@ TModalResult TCustomForm::ShowModal() {
     Show();
     HandleNeeded();
     if (fActiveControl && fActiveControl->CanFocus()) fActiveControl->SetFocus();
-#ifdef TK_HAVE_APPLICATION
     while (fModalResult == mrNone && !Application().Terminated()) Application().HandleMessage();
-#endif
     Hide();
     return fModalResult;
 }

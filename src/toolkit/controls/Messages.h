@@ -3,6 +3,8 @@
 // them (WM_USER + 1 = 0x0401, key codes below 48 for editing keys) reads naturally.
 #pragma once
 
+#include "toolkit/rtl/Application.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -16,13 +18,7 @@ using DWORD = uint32_t;
 using WORD = uint16_t;
 using BOOL = int32_t;
 
-// The message record handed to WndProc: a handler may set Result for the sender.
-struct TMessage {
-    UINT Msg = 0;
-    WPARAM WParam = 0;
-    LPARAM LParam = 0;
-    LRESULT Result = 0;
-};
+// TMessage (Msg, WParam, LParam, Result) is the application queue's message record.
 
 inline WORD LOWORD(uintptr_t v) {
     return static_cast<WORD>(v & 0xFFFF);
@@ -313,6 +309,23 @@ enum : LRESULT {
 
 // Hit-test codes (low word of WM_SETCURSOR's LParam).
 enum : int { HTERROR = -2, HTNOWHERE = 0, HTCLIENT = 1, HTHSCROLL = 6, HTVSCROLL = 7, HTBORDER = 18 };
+
+// Modal results of forms and message boxes.
+enum : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
+    mrClose = 11
+};
+using TModalResult = int;
 
 // ---- the shift state of an input event ----
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };

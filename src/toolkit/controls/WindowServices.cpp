@@ -59,6 +59,8 @@ TWinControl* FindControl(HWND window) {
 }
 
 void RegisterWindow(TWindow* w) {
+    static uint64_t serial = 0;
+    w->Serial = ++serial;
     LiveWindows().insert(w);
 }
 void UnregisterWindow(TWindow* w) {

@@ -8,6 +8,7 @@ namespace tk {
 
 struct TWindow {
     TWinControl* Control = nullptr; // cleared when the control lets the window go
+    uint64_t Serial = 0;            // tells a window from a later one at the same address
     std::unique_ptr<INativeWindow> Native;
     TCreateParams Params;
     TRect Bounds;     // outer bounds in the parent's client coordinates (screen for top level)
