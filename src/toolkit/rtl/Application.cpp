@@ -59,9 +59,13 @@ void TApplication::Enqueue(Item item) {
 }
 
 void TApplication::WaitFor(const std::shared_ptr<Waiter>& w) {
-    std::unique_lock<std::mutex> g(fLock);
-    fServed.wait(g, [&] { return w->done; });
-    if (w->error) std::rethrow_exception(w->error);
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> g(fLock);
+        fServed.wait(g, [&] { return w->done; });
+        error = std::move(w->error); // this thread holds the exception alone from here on
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 void TApplication::PostMessage(IMessageTarget* target, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -159,6 +163,7 @@ void TApplication::Serve(Item& item) {
         }
     } catch (...) {
         if (item.waiter && !item.target) {
+            std::lock_guard<std::mutex> g(fLock);
             item.waiter->error = std::current_exception(); // Synchronize raises it in its caller
         } else {
             HandleException(this, std::current_exception());
