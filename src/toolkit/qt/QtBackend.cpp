@@ -1,6 +1,7 @@
 #include "toolkit/qt/QtBackend.h"
 
 #include "toolkit/qt/QtGraphics.h"
+#include "toolkit/qt/QtServices.h"
 #include "toolkit/qt/QtWindows.h"
 
 namespace tk {
@@ -12,6 +13,10 @@ bool gActive = false;
 void UseQtBackend() {
     SetGraphicsBackend(&qt::QtGraphicsBackend());
     SetWindowHost(&qt::QtWindowHost());
+    SetClipboardBackend(&qt::QtClipboard());
+    SetPrinterBackend(&qt::QtPrinterBackend());
+    SetUrlOpener(&qt::QtUrlOpener());
+    Application().SetEventLoopHost(&qt::QtEventLoopHost());
     gActive = true;
 }
 
