@@ -30,6 +30,7 @@ std::map<TWinControl*, QPointer<QWidget>>& EmbedParents() {
 }
 
 bool gApplyingFocus = false; // focus moved by the toolkit: its messages are sent already
+Qt::MouseButtons gHeld;      // the buttons of the last mouse event
 
 // Asks the window for its pointer shape, as the platform does before each mouse message (not while
 // a window holds the capture).
@@ -164,6 +165,8 @@ void TQtClientWidget::Mouse(QMouseEvent* e, UINT msgLeft) {
     case Qt::LeftButton: break;
     default: return;
     }
+    gHeld = e->buttons();
+    fOwner.ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     SetInputKeyState(vk, msgLeft != WM_LBUTTONUP);
     SetCursorFor(w, msg);
@@ -184,6 +187,8 @@ void TQtClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void TQtClientWidget::mouseMoveEvent(QMouseEvent* e) {
     HWND w = Window();
     if (!w) return;
+    gHeld = e->buttons();
+    fOwner.ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     NoteMouseWindow(w);
     SetCursorFor(w, WM_MOUSEMOVE);
@@ -198,6 +203,7 @@ void TQtClientWidget::leaveEvent(QEvent*) {
 void TQtClientWidget::wheelEvent(QWheelEvent* e) {
     HWND w = Window();
     if (!w) return;
+    fOwner.ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     // Qt counts in eighths of a degree: one notch of 15 degrees is 120, as the wheel message has it.
     const QPoint delta = e->angleDelta();
@@ -298,7 +304,7 @@ void TQtFrameWidget::moveEvent(QMoveEvent*) {
 
 bool TQtFrameWidget::eventFilter(QObject*, QEvent* e) {
     // An embedded window's screen position changes when the application's window moves.
-    if (e->type() == QEvent::Move) fOwner.ReportGeometry();
+    if (e->type() == QEvent::Move || e->type() == QEvent::Show) fOwner.ReportGeometry();
     return false;
 }
 
@@ -557,6 +563,8 @@ void TQtWindowHost::FocusChanged(HWND window) {
 
 void TQtWindowHost::CaptureChanged(HWND window) {
     if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
+    // While a button is held Qt already sends the pointer's moves to the pressed widget.
+    if (gHeld != Qt::NoButton) return;
     if (QWidget* c = window ? ClientWidget(window) : nullptr) c->grabMouse();
 }
 
