@@ -14,7 +14,8 @@ using namespace tk;
 
 class TDemoControl : public TCustomControl {
 public:
-    explicit TDemoControl(TComponent* owner, bool scrollBars = false) : TCustomControl(owner), fScrollBars(scrollBars) {
+    explicit TDemoControl(TComponent* owner, bool scrollBars = false)
+        : TCustomControl(owner), fScrollBars(scrollBars) {
         SetTabStop(true);
         SetBounds(0, 0, 320, 160);
         Font()->SetName(u"DejaVu Sans");

@@ -1,5 +1,6 @@
 #include "toolkit/qt/QtBackend.h"
 
+#include "toolkit/qt/QtDialogs.h"
 #include "toolkit/qt/QtGraphics.h"
 #include "toolkit/qt/QtServices.h"
 #include "toolkit/qt/QtWindows.h"
@@ -16,6 +17,7 @@ void UseQtBackend() {
     SetClipboardBackend(&qt::QtClipboard());
     SetPrinterBackend(&qt::QtPrinterBackend());
     SetUrlOpener(&qt::QtUrlOpener());
+    SetDialogService(&qt::QtDialogService());
     Application().SetEventLoopHost(&qt::QtEventLoopHost());
     gActive = true;
 }

@@ -64,7 +64,8 @@ inline QImage ToQImage(const TImageData& image) {
     return out;
 }
 inline TImageData FromQImage(const QImage& image) {
-    QImage src = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    QImage src =
+        image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     TImageData out(src.width(), src.height());
     for (int32_t y = 0; y < out.Height; ++y) {
         auto* line = reinterpret_cast<const uint32_t*>(src.constScanLine(y));

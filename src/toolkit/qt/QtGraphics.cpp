@@ -133,8 +133,8 @@ struct TQtSurface {
 namespace {
 
 QImage NewImage(int32_t width, int32_t height, double ratio) {
-    QImage image(std::max(1, qCeil(std::max(width, 0) * ratio)), std::max(1, qCeil(std::max(height, 0) * ratio)),
-                 QImage::Format_RGB32);
+    QImage image(std::max(1, qCeil(std::max(width, 0) * ratio)),
+                 std::max(1, qCeil(std::max(height, 0) * ratio)), QImage::Format_RGB32);
     if (width <= 0 || height <= 0) image = QImage(0, 0, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
@@ -207,22 +207,38 @@ struct TPenMode {
 TPenMode PenMode(int32_t rop2) {
     using M = QPainter;
     switch (rop2) {
-    case R2_BLACK: return {M::CompositionMode_Source, TPenMode::Black};
-    case R2_WHITE: return {M::CompositionMode_Source, TPenMode::White};
-    case R2_NOP: return {M::CompositionMode_Source, TPenMode::Nothing};
-    case R2_NOTCOPYPEN: return {M::CompositionMode_Source, TPenMode::NotPen};
-    case R2_NOT: return {M::RasterOp_NotDestination};
-    case R2_XORPEN: return {M::RasterOp_SourceXorDestination};
-    case R2_NOTXORPEN: return {M::RasterOp_NotSourceXorDestination};
-    case R2_MASKPEN: return {M::RasterOp_SourceAndDestination};
-    case R2_MERGEPEN: return {M::RasterOp_SourceOrDestination};
-    case R2_NOTMASKPEN: return {M::RasterOp_NotSourceOrNotDestination};
-    case R2_NOTMERGEPEN: return {M::RasterOp_NotSourceAndNotDestination};
-    case R2_MASKNOTPEN: return {M::RasterOp_NotSourceAndDestination};
-    case R2_MASKPENNOT: return {M::RasterOp_SourceAndNotDestination};
-    case R2_MERGENOTPEN: return {M::RasterOp_NotSourceOrDestination};
-    case R2_MERGEPENNOT: return {M::RasterOp_SourceOrNotDestination};
-    default: return {M::CompositionMode_Source};
+    case R2_BLACK:
+        return {M::CompositionMode_Source, TPenMode::Black};
+    case R2_WHITE:
+        return {M::CompositionMode_Source, TPenMode::White};
+    case R2_NOP:
+        return {M::CompositionMode_Source, TPenMode::Nothing};
+    case R2_NOTCOPYPEN:
+        return {M::CompositionMode_Source, TPenMode::NotPen};
+    case R2_NOT:
+        return {M::RasterOp_NotDestination};
+    case R2_XORPEN:
+        return {M::RasterOp_SourceXorDestination};
+    case R2_NOTXORPEN:
+        return {M::RasterOp_NotSourceXorDestination};
+    case R2_MASKPEN:
+        return {M::RasterOp_SourceAndDestination};
+    case R2_MERGEPEN:
+        return {M::RasterOp_SourceOrDestination};
+    case R2_NOTMASKPEN:
+        return {M::RasterOp_NotSourceOrNotDestination};
+    case R2_NOTMERGEPEN:
+        return {M::RasterOp_NotSourceAndNotDestination};
+    case R2_MASKNOTPEN:
+        return {M::RasterOp_NotSourceAndDestination};
+    case R2_MASKPENNOT:
+        return {M::RasterOp_SourceAndNotDestination};
+    case R2_MERGENOTPEN:
+        return {M::RasterOp_NotSourceOrDestination};
+    case R2_MERGEPENNOT:
+        return {M::RasterOp_SourceOrNotDestination};
+    default:
+        return {M::CompositionMode_Source};
     }
 }
 
@@ -238,10 +254,18 @@ bool SetupPen(QPainter& p, int32_t rop2, COLORREF color, bool raster, QColor& ou
     }
     p.setCompositionMode(m.Mode);
     switch (m.Colour) {
-    case TPenMode::Black: out = QColor(0, 0, 0); break;
-    case TPenMode::White: out = QColor(255, 255, 255); break;
-    case TPenMode::NotPen: out = ToQColor(~color & 0xFFFFFF); break;
-    default: out = ToQColor(color); break;
+    case TPenMode::Black:
+        out = QColor(0, 0, 0);
+        break;
+    case TPenMode::White:
+        out = QColor(255, 255, 255);
+        break;
+    case TPenMode::NotPen:
+        out = ToQColor(~color & 0xFFFFFF);
+        break;
+    default:
+        out = ToQColor(color);
+        break;
     }
     return true;
 }
@@ -250,27 +274,42 @@ bool SetupPen(QPainter& p, int32_t rop2, COLORREF color, bool raster, QColor& ou
 std::optional<QPainter::CompositionMode> BlitMode(uint32_t rop3) {
     using M = QPainter;
     switch (rop3) {
-    case SRCCOPY: return M::CompositionMode_Source;
-    case SRCPAINT: return M::RasterOp_SourceOrDestination;
-    case SRCAND: return M::RasterOp_SourceAndDestination;
-    case SRCINVERT: return M::RasterOp_SourceXorDestination;
-    case SRCERASE: return M::RasterOp_SourceAndNotDestination;
-    case NOTSRCCOPY: return M::RasterOp_NotSource;
-    case NOTSRCERASE: return M::RasterOp_NotSourceAndNotDestination;
-    case MERGEPAINT: return M::RasterOp_NotSourceOrDestination;
-    default: return std::nullopt;
+    case SRCCOPY:
+        return M::CompositionMode_Source;
+    case SRCPAINT:
+        return M::RasterOp_SourceOrDestination;
+    case SRCAND:
+        return M::RasterOp_SourceAndDestination;
+    case SRCINVERT:
+        return M::RasterOp_SourceXorDestination;
+    case SRCERASE:
+        return M::RasterOp_SourceAndNotDestination;
+    case NOTSRCCOPY:
+        return M::RasterOp_NotSource;
+    case NOTSRCERASE:
+        return M::RasterOp_NotSourceAndNotDestination;
+    case MERGEPAINT:
+        return M::RasterOp_NotSourceOrDestination;
+    default:
+        return std::nullopt;
     }
 }
 
 // Blit operations that use no source: the pen operation over the brush that does the same.
 std::optional<int32_t> PatternRop2(uint32_t rop3) {
     switch (rop3) {
-    case PATCOPY: return R2_COPYPEN;
-    case PATINVERT: return R2_XORPEN;
-    case DSTINVERT: return R2_NOT;
-    case BLACKNESS: return R2_BLACK;
-    case WHITENESS: return R2_WHITE;
-    default: return std::nullopt;
+    case PATCOPY:
+        return R2_COPYPEN;
+    case PATINVERT:
+        return R2_XORPEN;
+    case DSTINVERT:
+        return R2_NOT;
+    case BLACKNESS:
+        return R2_BLACK;
+    case WHITENESS:
+        return R2_WHITE;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -288,11 +327,16 @@ uint32_t Rop3(uint32_t rop3, uint32_t p, uint32_t s, uint32_t d) {
 // The width-1 dash patterns (on, off, ... in pixels).
 std::vector<int32_t> DashPattern(int32_t style) {
     switch (style) {
-    case PS_DASH: return {18, 6};
-    case PS_DOT: return {3, 3};
-    case PS_DASHDOT: return {9, 6, 3, 6};
-    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-    default: return {};
+    case PS_DASH:
+        return {18, 6};
+    case PS_DOT:
+        return {3, 3};
+    case PS_DASHDOT:
+        return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
     }
 }
 
@@ -300,14 +344,12 @@ std::vector<int32_t> DashPattern(int32_t style) {
 
 // ---- painting primitives ------------------------------------------------------------------------
 
-template <class Base>
-void TQtPaintingDC<Base>::SetBaseClip(std::optional<QRegion> clip) {
+template <class Base> void TQtPaintingDC<Base>::SetBaseClip(std::optional<QRegion> clip) {
     fBaseClip = std::move(clip);
     ClipChanged();
 }
 
-template <class Base>
-void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
+template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
     std::optional<QRegion> clip = fBaseClip;
     if (const auto& c = this->State().Clip) {
         QRegion r = ToQRegion(c->Rects());
@@ -319,13 +361,11 @@ void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
         p.setClipping(false);
 }
 
-template <class Base>
-void TQtPaintingDC<Base>::ClipChanged() {
+template <class Base> void TQtPaintingDC<Base>::ClipChanged() {
     if (QPainter* p = Painter()) ApplyClip(*p);
 }
 
-template <class Base>
-void TQtPaintingDC<Base>::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
+template <class Base> void TQtPaintingDC<Base>::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
     if (r.IsEmpty()) return;
     QPainter* p = Painter();
     QColor c;
@@ -350,7 +390,8 @@ void TQtPaintingDC<Base>::FillSegments(TPoint a, TPoint b, const TLogPen& pen, i
             int32_t from = (horizontal ? a.x : a.y) + step * pos;
             int32_t to = from + step * (run - 1);
             int32_t lo = std::min(from, to), hi = std::max(from, to) + 1;
-            TRect seg = horizontal ? TRect(lo, across, hi, across + width) : TRect(across, lo, across + width, hi);
+            TRect seg =
+                horizontal ? TRect(lo, across, hi, across + width) : TRect(across, lo, across + width, hi);
             FillDeviceRect(seg, pen.Color, rop2);
         }
         pos += run;
@@ -375,15 +416,16 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
     p->drawLine(QPointF(a.x + half, a.y + half), QPointF(b.x + half, b.y + half));
 }
 
-template <class Base>
-void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run) {
+template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run) {
     QPainter* p = Painter();
     if (!p) return;
     const TQtFont& font = QtFont(run.Font);
     p->setCompositionMode(QPainter::CompositionMode_Source);
-    if (run.OpaqueRect && !run.OpaqueRect->IsEmpty()) p->fillRect(ToQRect(*run.OpaqueRect), ToQColor(run.BkColor));
+    if (run.OpaqueRect && !run.OpaqueRect->IsEmpty())
+        p->fillRect(ToQRect(*run.OpaqueRect), ToQColor(run.BkColor));
     p->save();
-    if (run.ClipRect) p->setClipRect(ToQRect(*run.ClipRect), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (run.ClipRect)
+        p->setClipRect(ToQRect(*run.ClipRect), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     if (run.OpaqueBackground && run.Width > 0)
         p->fillRect(QRect(run.Left, run.Top, run.Width, run.Metrics.tmHeight), ToQColor(run.BkColor));
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -400,17 +442,19 @@ void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run) {
     }
     const QColor ink = ToQColor(run.TextColor);
     if (run.Font.Style.Contains(fsUnderline) && run.Width > 0)
-        p->fillRect(QRectF(run.Left, run.Baseline + std::round(font.UnderlinePos), run.Width, std::round(font.LineWidth)),
+        p->fillRect(QRectF(run.Left, run.Baseline + std::round(font.UnderlinePos), run.Width,
+                           std::round(font.LineWidth)),
                     ink);
     if (run.Font.Style.Contains(fsStrikeOut) && run.Width > 0)
-        p->fillRect(QRectF(run.Left, run.Baseline - std::round(font.StrikeOutPos), run.Width, std::round(font.LineWidth)),
+        p->fillRect(QRectF(run.Left, run.Baseline - std::round(font.StrikeOutPos), run.Width,
+                           std::round(font.LineWidth)),
                     ink);
     p->restore();
 }
 
 template <class Base>
-void TQtPaintingDC<Base>::Combine(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
-                                  COLORREF brush) {
+void TQtPaintingDC<Base>::Combine(const TRect& dest, const TImageData& src, const TRect& srcRect,
+                                  uint32_t rop3, COLORREF brush) {
     TImageData d = this->ReadPixels(dest);
     for (int32_t y = 0; y < d.Height; ++y)
         for (int32_t x = 0; x < d.Width; ++x) {
@@ -428,8 +472,8 @@ void TQtPaintingDC<Base>::Combine(const TRect& dest, const TImageData& src, cons
 }
 
 template <class Base>
-void TQtPaintingDC<Base>::BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
-                                    COLORREF brush) {
+void TQtPaintingDC<Base>::BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect,
+                                    uint32_t rop3, COLORREF brush) {
     if (dest.IsEmpty()) return;
     QPainter* p = Painter();
     if (!p) return;
@@ -563,17 +607,28 @@ int32_t PrinterDeviceCaps(const QPrinter& printer, int32_t index) {
     const QRect paint = layout.paintRectPixels(dpi);
     switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return dpi;
-    case HORZRES: return paint.width();
-    case VERTRES: return paint.height();
-    case PHYSICALWIDTH: return full.width();
-    case PHYSICALHEIGHT: return full.height();
-    case PHYSICALOFFSETX: return paint.left();
-    case PHYSICALOFFSETY: return paint.top();
-    case HORZSIZE: return int32_t(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
-    case VERTSIZE: return int32_t(std::lround(layout.paintRect(QPageLayout::Millimeter).height()));
-    case BITSPIXEL: return 24;
-    default: return 0;
+    case LOGPIXELSY:
+        return dpi;
+    case HORZRES:
+        return paint.width();
+    case VERTRES:
+        return paint.height();
+    case PHYSICALWIDTH:
+        return full.width();
+    case PHYSICALHEIGHT:
+        return full.height();
+    case PHYSICALOFFSETX:
+        return paint.left();
+    case PHYSICALOFFSETY:
+        return paint.top();
+    case HORZSIZE:
+        return int32_t(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
+    case VERTSIZE:
+        return int32_t(std::lround(layout.paintRect(QPageLayout::Millimeter).height()));
+    case BITSPIXEL:
+        return 24;
+    default:
+        return 0;
     }
 }
 
@@ -613,39 +668,72 @@ double TQtPrinterDC::DeviceDpi() const {
 COLORREF TQtGraphicsBackend::SystemColor(int32_t index) const {
     const QPalette pal = QGuiApplication::palette();
     using P = QPalette;
-    auto c = [&](P::ColorRole role, P::ColorGroup group = P::Active) { return FromQColor(pal.color(group, role)); };
+    auto c = [&](P::ColorRole role, P::ColorGroup group = P::Active) {
+        return FromQColor(pal.color(group, role));
+    };
     switch (index) {
-    case 0: return c(P::Button);                  // scroll bar
-    case 1: return c(P::Dark);                    // desktop
-    case 2: return c(P::Highlight);               // active caption
-    case 3: return c(P::Highlight, P::Inactive);  // inactive caption
-    case 4: return c(P::Window);                  // menu
-    case 5: return c(P::Base);                    // window
-    case 6: return c(P::Shadow);                  // window frame
-    case 7: return c(P::WindowText);              // menu text
-    case 8: return c(P::Text);                    // window text
-    case 9: return c(P::HighlightedText);         // caption text
-    case 10: return c(P::Mid);                    // active border
-    case 11: return c(P::Window);                 // inactive border
-    case 12: return c(P::Dark);                   // application work space
-    case 13: return c(P::Highlight);              // highlight
-    case 14: return c(P::HighlightedText);        // highlight text
-    case 15: return c(P::Button);                 // button face
-    case 16: return c(P::Dark);                   // button shadow
-    case 17: return c(P::Text, P::Disabled);      // grey text
-    case 18: return c(P::ButtonText);             // button text
-    case 19: return c(P::HighlightedText, P::Inactive);
-    case 20: return c(P::Light);                  // button highlight
-    case 21: return c(P::Shadow);                 // 3-D dark shadow
-    case 22: return c(P::Midlight);               // 3-D light
-    case 23: return c(P::ToolTipText);            // info text
-    case 24: return c(P::ToolTipBase);            // info background
-    case 26: return c(P::Link);                   // hot light
-    case 27: return FromQColor(pal.color(P::Active, P::Highlight).lighter(150));
-    case 28: return FromQColor(pal.color(P::Inactive, P::Highlight).lighter(150));
-    case 29: return c(P::Highlight);              // menu highlight
-    case 30: return c(P::Window);                 // menu bar
-    default: return 0;
+    case 0:
+        return c(P::Button); // scroll bar
+    case 1:
+        return c(P::Dark); // desktop
+    case 2:
+        return c(P::Highlight); // active caption
+    case 3:
+        return c(P::Highlight, P::Inactive); // inactive caption
+    case 4:
+        return c(P::Window); // menu
+    case 5:
+        return c(P::Base); // window
+    case 6:
+        return c(P::Shadow); // window frame
+    case 7:
+        return c(P::WindowText); // menu text
+    case 8:
+        return c(P::Text); // window text
+    case 9:
+        return c(P::HighlightedText); // caption text
+    case 10:
+        return c(P::Mid); // active border
+    case 11:
+        return c(P::Window); // inactive border
+    case 12:
+        return c(P::Dark); // application work space
+    case 13:
+        return c(P::Highlight); // highlight
+    case 14:
+        return c(P::HighlightedText); // highlight text
+    case 15:
+        return c(P::Button); // button face
+    case 16:
+        return c(P::Dark); // button shadow
+    case 17:
+        return c(P::Text, P::Disabled); // grey text
+    case 18:
+        return c(P::ButtonText); // button text
+    case 19:
+        return c(P::HighlightedText, P::Inactive);
+    case 20:
+        return c(P::Light); // button highlight
+    case 21:
+        return c(P::Shadow); // 3-D dark shadow
+    case 22:
+        return c(P::Midlight); // 3-D light
+    case 23:
+        return c(P::ToolTipText); // info text
+    case 24:
+        return c(P::ToolTipBase); // info background
+    case 26:
+        return c(P::Link); // hot light
+    case 27:
+        return FromQColor(pal.color(P::Active, P::Highlight).lighter(150));
+    case 28:
+        return FromQColor(pal.color(P::Inactive, P::Highlight).lighter(150));
+    case 29:
+        return c(P::Highlight); // menu highlight
+    case 30:
+        return c(P::Window); // menu bar
+    default:
+        return 0;
     }
 }
 

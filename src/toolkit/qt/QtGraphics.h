@@ -36,8 +36,7 @@ QFont QtFontForDpi(const TQtFont& font, double dpi);
 struct TQtSurface;
 
 // Painting primitives over a QPainter, shared by the image and printer device contexts.
-template <class Base>
-class TQtPaintingDC : public Base {
+template <class Base> class TQtPaintingDC : public Base {
 public:
     void FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) override;
     void DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) override;
@@ -62,7 +61,8 @@ protected:
 private:
     std::optional<QRegion> fBaseClip;
     void FillSegments(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2);
-    void Combine(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3, COLORREF brush);
+    void Combine(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                 COLORREF brush);
 };
 
 // A device context over an image surface: a bitmap of its own, or the surface of a window.

@@ -38,7 +38,8 @@ void TQtEventLoopHost::Serve() {
 // Any thread: one queued call at a time is enough, it serves everything queued before it runs.
 void TQtEventLoopHost::WakeUp() {
     if (fWakePending.exchange(true)) return;
-    QMetaObject::invokeMethod(fContext.get(), [this] { Serve(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        fContext.get(), [this] { Serve(); }, Qt::QueuedConnection);
 }
 
 void TQtEventLoopHost::TimersChanged() {
@@ -91,9 +92,14 @@ QByteArray HtmlOfBlock(const QByteArray& block) {
 
 // An "HTML Format" block around HTML that another program put on the clipboard.
 QByteArray BlockOfHtml(const QByteArray& html) {
-    const char* header = "Version:0.9\r\nStartHTML:%1\r\nEndHTML:%2\r\nStartFragment:%3\r\nEndFragment:%4\r\n";
-    QByteArray probe = QString::fromLatin1(header).arg(0, 10, 10, QChar('0')).arg(0, 10, 10, QChar('0'))
-                           .arg(0, 10, 10, QChar('0')).arg(0, 10, 10, QChar('0')).toLatin1();
+    const char* header =
+        "Version:0.9\r\nStartHTML:%1\r\nEndHTML:%2\r\nStartFragment:%3\r\nEndFragment:%4\r\n";
+    QByteArray probe = QString::fromLatin1(header)
+                           .arg(0, 10, 10, QChar('0'))
+                           .arg(0, 10, 10, QChar('0'))
+                           .arg(0, 10, 10, QChar('0'))
+                           .arg(0, 10, 10, QChar('0'))
+                           .toLatin1();
     const qsizetype start = probe.size();
     QByteArray body = html;
     qsizetype fragStart = start, fragEnd = start + body.size();
@@ -120,7 +126,8 @@ QClipboard* SystemClipboard() {
 QString ClipboardMimeType(UINT format) {
     if (format == CF_UNICODETEXT) return kText;
     UnicodeString name = GetClipboardFormatName(format);
-    if (!name.empty()) return QStringLiteral("application/x-vela-") + ToQString(name).toLower().replace(' ', '-');
+    if (!name.empty())
+        return QStringLiteral("application/x-vela-") + ToQString(name).toLower().replace(' ', '-');
     return QStringLiteral("application/x-vela-format-%1").arg(format);
 }
 
@@ -132,7 +139,8 @@ void TQtClipboard::Write(const std::vector<TItem>& items) {
     for (const auto& [format, bytes] : items) {
         QByteArray raw(bytes.data(), qsizetype(bytes.size()));
         if (format == CF_UNICODETEXT) {
-            QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+            QString text =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
             if (qsizetype z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);
             data->setText(text);
             continue;
@@ -170,7 +178,8 @@ std::optional<std::string> TQtClipboard::Read(UINT format) {
     if (IsHtmlFormat(format) && d->hasFormat(kHtml)) return bytes(BlockOfHtml(d->data(kHtml)));
     if (IsRtfFormat(format)) {
         if (d->hasFormat(kRtf)) return bytes(d->data(kRtf));
-        if (d->hasFormat(QStringLiteral("application/rtf"))) return bytes(d->data(QStringLiteral("application/rtf")));
+        if (d->hasFormat(QStringLiteral("application/rtf")))
+            return bytes(d->data(QStringLiteral("application/rtf")));
     }
     return std::nullopt;
 }
@@ -256,7 +265,8 @@ void SetUpPrinter(QPrinter& printer, int index, const TPrintSettings& settings) 
     } else {
         printer.setPrinterName(name);
     }
-    printer.setPageOrientation(settings.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageOrientation(settings.Orientation == poLandscape ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
     printer.setCopyCount(std::max(1, settings.Copies));
     printer.setFullPage(false);
 }
@@ -296,8 +306,8 @@ bool TQtUrlOpener::Open(const UnicodeString& request) {
     QUrl url;
     if (QFileInfo::exists(s))
         url = QUrl::fromLocalFile(QFileInfo(s).absoluteFilePath());
-    else if (!s.contains(QStringLiteral("://")) && !s.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive) &&
-             s.contains('@'))
+    else if (!s.contains(QStringLiteral("://")) &&
+             !s.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive) && s.contains('@'))
         url = QUrl(QStringLiteral("mailto:") + s);
     else if (s.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
         url = QUrl(QStringLiteral("http://") + s);

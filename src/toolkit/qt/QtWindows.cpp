@@ -90,7 +90,9 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     TQtSurface& s = fOwner.Surface();
     EndSurfacePainter(s);
-    for (const QRect& r : e->region()) p.drawImage(QRectF(r), SurfaceImage(s), QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
+    for (const QRect& r : e->region())
+        p.drawImage(QRectF(r), SurfaceImage(s),
+                    QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
     if (fOwner.fCaret.Visible() && fOwner.fCaret.Owner == w && fOwner.fCaretOn) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
         p.fillRect(fOwner.CaretRect(), Qt::black);
@@ -121,8 +123,10 @@ void TQtClientWidget::Key(QKeyEvent* e, bool down) {
     const bool alt = (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
     LPARAM data = 1 | (LPARAM(e->nativeScanCode() & 0xFF) << 16);
     if (alt) data |= LPARAM(1) << 29;
-    if (!down) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
-    else if (e->isAutoRepeat()) data |= LPARAM(1) << 30;
+    if (!down)
+        data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+    else if (e->isAutoRepeat())
+        data |= LPARAM(1) << 30;
     if (vk) {
         SetInputKeyState(vk, down);
         UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
@@ -135,8 +139,10 @@ void TQtClientWidget::Key(QKeyEvent* e, bool down) {
     const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     if (ctrl && text.size() == 1) {
         QChar c = text[0];
-        if (c.isLetter() && c.unicode() < 128) text = QString(QChar(c.toUpper().unicode() & 0x1F));
-        else if (c.unicode() >= 32) text.clear();
+        if (c.isLetter() && c.unicode() < 128)
+            text = QString(QChar(c.toUpper().unicode() & 0x1F));
+        else if (c.unicode() >= 32)
+            text.clear();
     }
     if (text.isEmpty() && vk == VK_RETURN) text = QStringLiteral("\r");
     for (QChar c : text) {
@@ -160,10 +166,16 @@ void TQtClientWidget::Mouse(QMouseEvent* e, UINT msgLeft) {
     UINT msg = msgLeft;
     int vk = VK_LBUTTON;
     switch (e->button()) {
-    case Qt::RightButton: msg += 3, vk = VK_RBUTTON; break;
-    case Qt::MiddleButton: msg += 6, vk = VK_MBUTTON; break;
-    case Qt::LeftButton: break;
-    default: return;
+    case Qt::RightButton:
+        msg += 3, vk = VK_RBUTTON;
+        break;
+    case Qt::MiddleButton:
+        msg += 6, vk = VK_MBUTTON;
+        break;
+    case Qt::LeftButton:
+        break;
+    default:
+        return;
     }
     gHeld = e->buttons();
     fOwner.ReportGeometry();
@@ -193,7 +205,8 @@ void TQtClientWidget::mouseMoveEvent(QMouseEvent* e) {
     NoteMouseWindow(w);
     SetCursorFor(w, WM_MOUSEMOVE);
     if (IsWindow(w))
-        DeliverMessage(w, WM_MOUSEMOVE, QtMouseKeys(e->modifiers(), e->buttons()), PackPoint(e->position().toPoint()));
+        DeliverMessage(w, WM_MOUSEMOVE, QtMouseKeys(e->modifiers(), e->buttons()),
+                       PackPoint(e->position().toPoint()));
 }
 
 void TQtClientWidget::leaveEvent(QEvent*) {
@@ -222,7 +235,8 @@ void TQtClientWidget::focusInEvent(QFocusEvent* e) {
 void TQtClientWidget::focusOutEvent(QFocusEvent* e) {
     // Focus moving to another window of ours is told by that window's focus-in.
     auto* next = dynamic_cast<TQtClientWidget*>(QApplication::focusWidget());
-    if (e->reason() != Qt::PopupFocusReason && !gApplyingFocus && !next && Window()) UserFocusChanged(nullptr);
+    if (e->reason() != Qt::PopupFocusReason && !gApplyingFocus && !next && Window())
+        UserFocusChanged(nullptr);
     QWidget::focusOutEvent(e);
 }
 
@@ -252,7 +266,8 @@ void TQtClientWidget::inputMethodEvent(QInputMethodEvent* e) {
 
 QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
-    case Qt::ImEnabled: return true;
+    case Qt::ImEnabled:
+        return true;
     case Qt::ImCursorRectangle: {
         int h = fOwner.fCompositionFont ? QtFont(*fOwner.fCompositionFont).Metrics.tmHeight
                                         : std::max(fOwner.fCaret.Height, 16);
@@ -261,11 +276,15 @@ QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
         if (fOwner.fCompositionFont) return QtFont(*fOwner.fCompositionFont).Font;
         return font();
-    case Qt::ImHints: return int(Qt::ImhNone);
-    case Qt::ImSurroundingText: return QString();
+    case Qt::ImHints:
+        return int(Qt::ImhNone);
+    case Qt::ImSurroundingText:
+        return QString();
     case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition: return 0;
-    default: return QWidget::inputMethodQuery(query);
+    case Qt::ImAnchorPosition:
+        return 0;
+    default:
+        return QWidget::inputMethodQuery(query);
     }
 }
 
@@ -325,7 +344,8 @@ TQtNativeWindow::TQtNativeWindow(HWND window, const TCreateParams& params, QWidg
         auto* b = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, fFrame);
         b->setFocusPolicy(Qt::NoFocus);
         b->hide();
-        QObject::connect(b, &QAbstractSlider::actionTriggered, b, [this, bar](int action) { ScrollAction(bar, action); });
+        QObject::connect(b, &QAbstractSlider::actionTriggered, b,
+                         [this, bar](int action) { ScrollAction(bar, action); });
         QObject::connect(b, &QAbstractSlider::sliderReleased, b, [this, bar] {
             if (!fWindow) return;
             int pos = fBars[bar]->sliderPosition();
@@ -372,7 +392,8 @@ void TQtNativeWindow::SetGeometry(const TRect& bounds, const TRect& client) {
     if (!fFrame) return;
     fSyncing = true;
     QRect r = ToQRect(bounds);
-    if (fEmbedded && fFrame->parentWidget()) r.moveTopLeft(fFrame->parentWidget()->mapFromGlobal(r.topLeft()));
+    if (fEmbedded && fFrame->parentWidget())
+        r.moveTopLeft(fFrame->parentWidget()->mapFromGlobal(r.topLeft()));
     fFrame->setGeometry(r);
     fClient->setGeometry(ToQRect(client));
     LayoutBars();
@@ -485,14 +506,29 @@ void TQtNativeWindow::ScrollAction(int bar, int action) {
     QScrollBar* b = fBars[bar];
     int code;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: return;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = SB_TOP;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = SB_BOTTOM;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        break;
+    default:
+        return;
     }
     const int pos = b->sliderPosition();
     if (code == SB_THUMBTRACK) fWindow->Bars[bar].TrackPos = pos;
@@ -582,27 +618,45 @@ QCursor QtCursor(HCURSOR cursor) {
         return QCursor(Qt::ArrowCursor);
     }
     switch (cursor->StandardId) {
-    case crNone: return QCursor(Qt::BlankCursor);
-    case crCross: return QCursor(Qt::CrossCursor);
-    case crIBeam: return QCursor(Qt::IBeamCursor);
-    case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
-    case crSizeNS: return QCursor(Qt::SizeVerCursor);
-    case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
-    case crSizeWE: return QCursor(Qt::SizeHorCursor);
-    case crUpArrow: return QCursor(Qt::UpArrowCursor);
+    case crNone:
+        return QCursor(Qt::BlankCursor);
+    case crCross:
+        return QCursor(Qt::CrossCursor);
+    case crIBeam:
+        return QCursor(Qt::IBeamCursor);
+    case crSizeNESW:
+        return QCursor(Qt::SizeBDiagCursor);
+    case crSizeNS:
+        return QCursor(Qt::SizeVerCursor);
+    case crSizeNWSE:
+        return QCursor(Qt::SizeFDiagCursor);
+    case crSizeWE:
+        return QCursor(Qt::SizeHorCursor);
+    case crUpArrow:
+        return QCursor(Qt::UpArrowCursor);
     case crHourGlass:
-    case crSQLWait: return QCursor(Qt::WaitCursor);
+    case crSQLWait:
+        return QCursor(Qt::WaitCursor);
     case crDrag:
-    case crMultiDrag: return QCursor(Qt::DragCopyCursor);
+    case crMultiDrag:
+        return QCursor(Qt::DragCopyCursor);
     case crNoDrop:
-    case crNo: return QCursor(Qt::ForbiddenCursor);
-    case crHSplit: return QCursor(Qt::SplitHCursor);
-    case crVSplit: return QCursor(Qt::SplitVCursor);
-    case crAppStart: return QCursor(Qt::BusyCursor);
-    case crHelp: return QCursor(Qt::WhatsThisCursor);
-    case crHandPoint: return QCursor(Qt::PointingHandCursor);
-    case crSizeAll: return QCursor(Qt::SizeAllCursor);
-    default: return QCursor(Qt::ArrowCursor);
+    case crNo:
+        return QCursor(Qt::ForbiddenCursor);
+    case crHSplit:
+        return QCursor(Qt::SplitHCursor);
+    case crVSplit:
+        return QCursor(Qt::SplitVCursor);
+    case crAppStart:
+        return QCursor(Qt::BusyCursor);
+    case crHelp:
+        return QCursor(Qt::WhatsThisCursor);
+    case crHandPoint:
+        return QCursor(Qt::PointingHandCursor);
+    case crSizeAll:
+        return QCursor(Qt::SizeAllCursor);
+    default:
+        return QCursor(Qt::ArrowCursor);
     }
 }
 

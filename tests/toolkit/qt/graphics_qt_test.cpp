@@ -35,8 +35,12 @@ TEST_F(QtGraphics, FillsInvertsAndCombinesPens) {
         int32_t rop2;
         COLORREF expected; // pen 0x0F0FF0 (as 0xBBGGRR) over 0xC06030
     } cases[] = {
-        {R2_COPYPEN, 0x0F0FF0}, {R2_MASKPEN, 0x0F0FF0 & 0xC06030}, {R2_MERGEPEN, 0x0F0FF0 | 0xC06030},
-        {R2_XORPEN, 0x0F0FF0 ^ 0xC06030}, {R2_NOT, ~0xC06030u & 0xFFFFFF}, {R2_NOP, 0xC06030},
+        {R2_COPYPEN, 0x0F0FF0},
+        {R2_MASKPEN, 0x0F0FF0 & 0xC06030},
+        {R2_MERGEPEN, 0x0F0FF0 | 0xC06030},
+        {R2_XORPEN, 0x0F0FF0 ^ 0xC06030},
+        {R2_NOT, ~0xC06030u & 0xFFFFFF},
+        {R2_NOP, 0xC06030},
         {R2_NOTXORPEN, ~(0x0F0FF0u ^ 0xC06030u) & 0xFFFFFF},
     };
     int y = 12;
@@ -59,9 +63,15 @@ TEST_F(QtGraphics, BlitsThroughTernaryOperations) {
         uint32_t rop;
         COLORREF expected; // source 0x00F0CC over destination 0x3C3CAA with brush 0x0F0F0F
     } cases[] = {
-        {SRCCOPY, 0x00F0CC},          {SRCAND, 0x00F0CC & 0x3C3CAA},   {SRCPAINT, 0x00F0CC | 0x3C3CAA},
-        {SRCINVERT, 0x00F0CC ^ 0x3C3CAA}, {NOTSRCCOPY, 0xFF0F33},     {DSTINVERT, 0xC3C355},
-        {PATCOPY, 0x0F0F0F},          {MERGECOPY, 0x00F0CC & 0x0F0F0F}, {BLACKNESS, 0},
+        {SRCCOPY, 0x00F0CC},
+        {SRCAND, 0x00F0CC & 0x3C3CAA},
+        {SRCPAINT, 0x00F0CC | 0x3C3CAA},
+        {SRCINVERT, 0x00F0CC ^ 0x3C3CAA},
+        {NOTSRCCOPY, 0xFF0F33},
+        {DSTINVERT, 0xC3C355},
+        {PATCOPY, 0x0F0F0F},
+        {MERGECOPY, 0x00F0CC & 0x0F0F0F},
+        {BLACKNESS, 0},
     };
     TBitmap src(8, 8), dest(8, 8);
     FillRect(src.Handle(), {0, 0, 8, 8}, CreateSolidBrush(0x00F0CC));
@@ -96,7 +106,8 @@ int CountNear(const TImageData& img, const TRect& r, COLORREF c, int tolerance =
         for (int x = r.Left; x < r.Right; ++x) {
             COLORREF p = img.At(x, y) & 0xFFFFFF;
             if (std::abs(GetRValue(p) - GetRValue(c)) + std::abs(GetGValue(p) - GetGValue(c)) +
-                    std::abs(GetBValue(p) - GetBValue(c)) < tolerance)
+                    std::abs(GetBValue(p) - GetBValue(c)) <
+                tolerance)
                 ++n;
         }
     return n;

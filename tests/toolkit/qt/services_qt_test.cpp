@@ -77,7 +77,8 @@ TEST_F(QtServices, PrintsPagesToAPdfFileWithPageMetrics) {
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), dpi);
     EXPECT_GT(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, HORZRES));
     EXPECT_GT(GetDeviceCaps(dc, PHYSICALOFFSETX), 0);
-    EXPECT_GE(GetDeviceCaps(dc, PHYSICALHEIGHT), GetDeviceCaps(dc, VERTRES) + GetDeviceCaps(dc, PHYSICALOFFSETY));
+    EXPECT_GE(GetDeviceCaps(dc, PHYSICALHEIGHT),
+              GetDeviceCaps(dc, VERTRES) + GetDeviceCaps(dc, PHYSICALOFFSETY));
     EXPECT_EQ(printer.PageWidth(), GetDeviceCaps(dc, HORZRES));
     printer.Canvas()->Font().SetPixelsPerInch(dpi);
     printer.Canvas()->Font().SetSize(12);
@@ -107,8 +108,8 @@ TEST_F(QtServices, DemoRunsUnderXvfb) {
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     run.setProcessEnvironment(env);
-    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"), demo,
-                        QStringLiteral("--screenshot"), shot});
+    run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                        demo, QStringLiteral("--screenshot"), shot});
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     QImage image(shot);

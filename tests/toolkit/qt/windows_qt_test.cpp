@@ -69,22 +69,31 @@ TEST_F(QtWindows, KeysArriveWithVirtualKeysAndCharacters) {
         {Qt::Key_C, Qt::ControlModifier, "\x03", {{WM_KEYDOWN, 'C'}, {WM_CHAR, 3}, {WM_KEYUP, 'C'}}},
         {Qt::Key_V, Qt::ControlModifier, "v", {{WM_KEYDOWN, 'V'}, {WM_CHAR, 22}, {WM_KEYUP, 'V'}}},
         {Qt::Key_Left, Qt::NoModifier, "", {{WM_KEYDOWN, VK_LEFT}, {WM_KEYUP, VK_LEFT}}},
-        {Qt::Key_Return, Qt::NoModifier, "\r", {{WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13}, {WM_KEYUP, VK_RETURN}}},
+        {Qt::Key_Return,
+         Qt::NoModifier,
+         "\r",
+         {{WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13}, {WM_KEYUP, VK_RETURN}}},
         {Qt::Key_Backspace, Qt::NoModifier, "\b", {{WM_KEYDOWN, VK_BACK}, {WM_CHAR, 8}, {WM_KEYUP, VK_BACK}}},
         {Qt::Key_Tab, Qt::NoModifier, "\t", {{WM_KEYDOWN, VK_TAB}, {WM_CHAR, 9}, {WM_KEYUP, VK_TAB}}},
         {Qt::Key_PageDown, Qt::NoModifier, "", {{WM_KEYDOWN, VK_NEXT}, {WM_KEYUP, VK_NEXT}}},
         {Qt::Key_F5, Qt::NoModifier, "", {{WM_KEYDOWN, VK_F5}, {WM_KEYUP, VK_F5}}},
         {Qt::Key_X, Qt::AltModifier, "x", {{WM_SYSKEYDOWN, 'X'}, {WM_SYSCHAR, 'x'}, {WM_SYSKEYUP, 'X'}}},
-        {Qt::Key_4, Qt::KeypadModifier, "4", {{WM_KEYDOWN, VK_NUMPAD0 + 4}, {WM_CHAR, '4'}, {WM_KEYUP, VK_NUMPAD0 + 4}}},
+        {Qt::Key_4,
+         Qt::KeypadModifier,
+         "4",
+         {{WM_KEYDOWN, VK_NUMPAD0 + 4}, {WM_CHAR, '4'}, {WM_KEYUP, VK_NUMPAD0 + 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         control->Log.clear();
         const QString text = QString::fromLatin1(c.text);
-        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, text), release(QEvent::KeyRelease, c.key, c.mods, text);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, text),
+            release(QEvent::KeyRelease, c.key, c.mods, text);
         QApplication::sendEvent(client, &press);
         QApplication::sendEvent(client, &release);
-        EXPECT_EQ(Sent(control->Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR})), c.expected);
+        EXPECT_EQ(
+            Sent(control->Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR})),
+            c.expected);
     }
     // Alt reaches the key data; the control's shift state reads it back.
     control->Log.clear();
@@ -132,17 +141,21 @@ TEST_F(QtWindows, MouseArrivesInClientCoordinatesWithButtonFlags) {
         QApplication::sendEvent(client, &e);
     }
     std::vector<TMouse> got;
-    for (const TMessage& m : control->Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                                            WM_RBUTTONUP, WM_MOUSEMOVE}))
+    for (const TMessage& m : control->Only(
+             {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEMOVE}))
         got.push_back({m.Msg, m.WParam, GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), (TMouse{WM_MOUSEMOVE, 0, 70, 80}));
     std::erase_if(got, [](const TMouse& m) { return m.Msg == WM_MOUSEMOVE; });
     const std::vector<TMouse> expected = {
-        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 30, 40}, {WM_LBUTTONUP, MK_SHIFT, 31, 41},
-        {WM_LBUTTONDOWN, MK_LBUTTON, 50, 20},           {WM_LBUTTONUP, 0, 50, 20},
-        {WM_LBUTTONDBLCLK, MK_LBUTTON, 50, 20},         {WM_LBUTTONUP, 0, 50, 20},
-        {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 5, 6}, {WM_RBUTTONUP, MK_CONTROL, 5, 6},
+        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 30, 40},
+        {WM_LBUTTONUP, MK_SHIFT, 31, 41},
+        {WM_LBUTTONDOWN, MK_LBUTTON, 50, 20},
+        {WM_LBUTTONUP, 0, 50, 20},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, 50, 20},
+        {WM_LBUTTONUP, 0, 50, 20},
+        {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 5, 6},
+        {WM_RBUTTONUP, MK_CONTROL, 5, 6},
     };
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << i;
@@ -152,8 +165,8 @@ TEST_F(QtWindows, MouseArrivesInClientCoordinatesWithButtonFlags) {
 TEST_F(QtWindows, WheelNotchesCountOneHundredTwenty) {
     const QPoint at(20, 30);
     for (int delta : {120, -240}) {
-        QWheelEvent wheel(at, client->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, client->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(client, &wheel);
     }
     auto wheels = control->Only({WM_MOUSEWHEEL});
@@ -198,8 +211,9 @@ TEST_F(QtWindows, InputMethodCompositionBecomesCharacters) {
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("\xE6\xBC\xA2"));
     QApplication::sendEvent(client, &commit);
-    EXPECT_EQ(Sent(control->Only({WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_CHAR})),
-              (std::vector<TSent>{{WM_IME_STARTCOMPOSITION, 0}, {WM_CHAR, 0x6F22}, {WM_IME_ENDCOMPOSITION, 0}}));
+    EXPECT_EQ(
+        Sent(control->Only({WM_IME_STARTCOMPOSITION, WM_IME_ENDCOMPOSITION, WM_CHAR})),
+        (std::vector<TSent>{{WM_IME_STARTCOMPOSITION, 0}, {WM_CHAR, 0x6F22}, {WM_IME_ENDCOMPOSITION, 0}}));
 }
 
 TEST_F(QtWindows, ScrollBarsAreQtScrollBarsSendingScrollMessages) {
@@ -221,7 +235,8 @@ TEST_F(QtWindows, ScrollBarsAreQtScrollBarsSendingScrollMessages) {
 
 // Pixels of the grabbed client near a colour.
 bool Near(QRgb p, COLORREF c, int tolerance = 90) {
-    return std::abs(qRed(p) - GetRValue(c)) + std::abs(qGreen(p) - GetGValue(c)) + std::abs(qBlue(p) - GetBValue(c)) <
+    return std::abs(qRed(p) - GetRValue(c)) + std::abs(qGreen(p) - GetGValue(c)) +
+               std::abs(qBlue(p) - GetBValue(c)) <
            tolerance;
 }
 
