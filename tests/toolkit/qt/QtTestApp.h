@@ -10,6 +10,8 @@ inline QApplication& QtTestApp() {
     static char name[] = "vela_qt_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // The tests run off screen unless a platform is asked for.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* a = new QApplication(argc, argv);
         tk::UseQtBackend();
         return a;

@@ -20,22 +20,23 @@ class QtWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         QtTestApp();
-        host.resize(400, 300);
+        host = std::make_unique<QWidget>();
+        host->resize(400, 300);
         control = std::make_unique<TDemoControl>(nullptr, true);
-        frame = qt::EmbedControl(*control, &host);
+        frame = qt::EmbedControl(*control, host.get());
         frame->setGeometry(10, 10, 320, 160);
-        host.show();
+        host->show();
         client = qt::ClientWidget(control->Handle());
         ASSERT_TRUE(client);
-        QApplication::setActiveWindow(&host);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
         client->setFocus();
         QApplication::processEvents();
         control->Log.clear();
     }
     void TearDown() override { control->DestroyHandle(); }
 
-    QWidget host;
+    std::unique_ptr<QWidget> host;
     std::unique_ptr<TDemoControl> control;
     QWidget* frame = nullptr;
     QWidget* client = nullptr;
@@ -181,7 +182,7 @@ TEST_F(QtWindows, WheelNotchesCountOneHundredTwenty) {
 
 TEST_F(QtWindows, FocusMovesBetweenControls) {
     TDemoControl other(nullptr);
-    QWidget* otherFrame = qt::EmbedControl(other, &host);
+    QWidget* otherFrame = qt::EmbedControl(other, host.get());
     otherFrame->setGeometry(10, 180, 200, 80);
     QApplication::processEvents();
     EXPECT_TRUE(control->Focused());
