@@ -50,7 +50,7 @@ QColor SysColor(int index) {
 
 // ---- client widget ------------------------------------------------------------------------------
 
-TQtClientWidget::TQtClientWidget(TQtNativeWindow& owner, QWidget* parent) : QWidget(parent), fOwner(owner) {
+TQtClientWidget::TQtClientWidget(TQtNativeWindow& owner, QWidget* parent) : QWidget(parent), fOwner(&owner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -60,7 +60,7 @@ TQtClientWidget::TQtClientWidget(TQtNativeWindow& owner, QWidget* parent) : QWid
 }
 
 HWND TQtClientWidget::Window() const {
-    return fOwner.fWindow;
+    return fOwner ? fOwner->fWindow : nullptr;
 }
 
 bool TQtClientWidget::event(QEvent* e) {
@@ -84,34 +84,35 @@ bool TQtClientWidget::event(QEvent* e) {
 }
 
 void TQtClientWidget::paintEvent(QPaintEvent* e) {
+    if (!fOwner) return;
     HWND w = Window();
     if (w && IsWindow(w)) DispatchPaint(w);
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    TQtSurface& s = fOwner.Surface();
+    TQtSurface& s = fOwner->Surface();
     EndSurfacePainter(s);
     for (const QRect& r : e->region())
         p.drawImage(QRectF(r), SurfaceImage(s),
                     QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
-    if (fOwner.fCaret.Visible() && fOwner.fCaret.Owner == w && fOwner.fCaretOn) {
+    if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        p.fillRect(fOwner.CaretRect(), Qt::black);
+        p.fillRect(fOwner->CaretRect(), Qt::black);
     }
-    if (!fOwner.fPreedit.isEmpty()) {
+    if (!fOwner->fPreedit.isEmpty()) {
         // The composition window: the text being composed, where the control asked for it.
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        QRect r = fOwner.PreeditRect();
+        QRect r = fOwner->PreeditRect();
         p.fillRect(r, SysColor(5));
-        if (fOwner.fCompositionFont) p.setFont(QtFont(*fOwner.fCompositionFont).Font);
+        if (fOwner->fCompositionFont) p.setFont(QtFont(*fOwner->fCompositionFont).Font);
         p.setPen(SysColor(8));
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fOwner.fPreedit);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fOwner->fPreedit);
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), SysColor(8));
     }
 }
 
 // The surface follows the client size; what still fits is kept, the toolkit repaints the rest.
 void TQtClientWidget::resizeEvent(QResizeEvent*) {
-    fOwner.Surface();
+    if (fOwner) fOwner->Surface();
 }
 
 void TQtClientWidget::Key(QKeyEvent* e, bool down) {
@@ -178,7 +179,7 @@ void TQtClientWidget::Mouse(QMouseEvent* e, UINT msgLeft) {
         return;
     }
     gHeld = e->buttons();
-    fOwner.ReportGeometry();
+    fOwner->ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     SetInputKeyState(vk, msgLeft != WM_LBUTTONUP);
     SetCursorFor(w, msg);
@@ -200,7 +201,7 @@ void TQtClientWidget::mouseMoveEvent(QMouseEvent* e) {
     HWND w = Window();
     if (!w) return;
     gHeld = e->buttons();
-    fOwner.ReportGeometry();
+    fOwner->ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     NoteMouseWindow(w);
     SetCursorFor(w, WM_MOUSEMOVE);
@@ -216,7 +217,7 @@ void TQtClientWidget::leaveEvent(QEvent*) {
 void TQtClientWidget::wheelEvent(QWheelEvent* e) {
     HWND w = Window();
     if (!w) return;
-    fOwner.ReportGeometry();
+    fOwner->ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     // Qt counts in eighths of a degree: one notch of 15 degrees is 120, as the wheel message has it.
     const QPoint delta = e->angleDelta();
@@ -245,8 +246,8 @@ void TQtClientWidget::inputMethodEvent(QInputMethodEvent* e) {
     if (!w) return;
     const QString commit = e->commitString();
     const QString preedit = e->preeditString();
-    if (!fOwner.fComposing && !preedit.isEmpty()) {
-        fOwner.fComposing = true;
+    if (!fOwner->fComposing && !preedit.isEmpty()) {
+        fOwner->fComposing = true;
         DeliverMessage(w, WM_IME_STARTCOMPOSITION);
     }
     for (QChar c : commit) {
@@ -254,27 +255,28 @@ void TQtClientWidget::inputMethodEvent(QInputMethodEvent* e) {
         DeliverMessage(w, WM_CHAR, WPARAM(c.unicode()), 1);
     }
     if (!IsWindow(w)) return;
-    if (fOwner.fComposing && preedit.isEmpty()) {
-        fOwner.fComposing = false;
+    if (fOwner->fComposing && preedit.isEmpty()) {
+        fOwner->fComposing = false;
         DeliverMessage(w, WM_IME_ENDCOMPOSITION);
     }
-    update(fOwner.PreeditRect());
-    fOwner.fPreedit = preedit;
-    update(fOwner.PreeditRect());
+    update(fOwner->PreeditRect());
+    fOwner->fPreedit = preedit;
+    update(fOwner->PreeditRect());
     e->accept();
 }
 
 QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (!fOwner) return QWidget::inputMethodQuery(query);
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
-        int h = fOwner.fCompositionFont ? QtFont(*fOwner.fCompositionFont).Metrics.tmHeight
-                                        : std::max(fOwner.fCaret.Height, 16);
-        return QRect(ToQPoint(fOwner.fCompositionPos), QSize(1, h));
+        int h = fOwner->fCompositionFont ? QtFont(*fOwner->fCompositionFont).Metrics.tmHeight
+                                         : std::max(fOwner->fCaret.Height, 16);
+        return QRect(ToQPoint(fOwner->fCompositionPos), QSize(1, h));
     }
     case Qt::ImFont:
-        if (fOwner.fCompositionFont) return QtFont(*fOwner.fCompositionFont).Font;
+        if (fOwner->fCompositionFont) return QtFont(*fOwner->fCompositionFont).Font;
         return font();
     case Qt::ImHints:
         return int(Qt::ImhNone);
@@ -290,15 +292,16 @@ QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // ---- frame widget -------------------------------------------------------------------------------
 
-TQtFrameWidget::TQtFrameWidget(TQtNativeWindow& owner, QWidget* parent) : QWidget(parent), fOwner(owner) {
+TQtFrameWidget::TQtFrameWidget(TQtNativeWindow& owner, QWidget* parent) : QWidget(parent), fOwner(&owner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TQtFrameWidget::paintEvent(QPaintEvent*) {
+    if (!fOwner) return;
     QPainter p(this);
     const QRect all = rect();
     p.fillRect(all, SysColor(15));
-    if (fOwner.fExStyle & WS_EX_CLIENTEDGE) {
+    if (fOwner->fExStyle & WS_EX_CLIENTEDGE) {
         // A sunken edge: shadows above and left, lights below and right.
         p.fillRect(QRect(0, 0, all.width(), 1), SysColor(16));
         p.fillRect(QRect(0, 0, 1, all.height()), SysColor(16));
@@ -308,27 +311,27 @@ void TQtFrameWidget::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(all.width() - 1, 0, 1, all.height()), SysColor(20));
         p.fillRect(QRect(1, all.height() - 2, all.width() - 2, 1), SysColor(22));
         p.fillRect(QRect(all.width() - 2, 1, 1, all.height() - 2), SysColor(22));
-    } else if (fOwner.fStyle & WS_BORDER) {
+    } else if (fOwner->fStyle & WS_BORDER) {
         p.setPen(SysColor(6));
         p.drawRect(all.adjusted(0, 0, -1, -1));
     }
 }
 
 void TQtFrameWidget::resizeEvent(QResizeEvent*) {
-    fOwner.ReportGeometry();
+    if (fOwner) fOwner->ReportGeometry();
 }
 void TQtFrameWidget::moveEvent(QMoveEvent*) {
-    fOwner.ReportGeometry();
+    if (fOwner) fOwner->ReportGeometry();
 }
 
 bool TQtFrameWidget::eventFilter(QObject*, QEvent* e) {
     // An embedded window's screen position changes when the application's window moves.
-    if (e->type() == QEvent::Move || e->type() == QEvent::Show) fOwner.ReportGeometry();
+    if (fOwner && (e->type() == QEvent::Move || e->type() == QEvent::Show)) fOwner->ReportGeometry();
     return false;
 }
 
 void TQtFrameWidget::closeEvent(QCloseEvent* e) {
-    if (HWND w = fOwner.fWindow) {
+    if (HWND w = fOwner ? fOwner->fWindow : nullptr) {
         e->ignore();
         DeliverMessage(w, WM_CLOSE);
     }
@@ -368,7 +371,13 @@ TQtNativeWindow::TQtNativeWindow(HWND window, const TCreateParams& params, QWidg
 TQtNativeWindow::~TQtNativeWindow() {
     fWindow = nullptr;
     fDCs.clear();
+    if (fClient) fClient->Detach();
+    if (fFrame) fFrame->Detach();
+    for (auto& bar : fBars)
+        if (bar) bar->disconnect();
+    if (fBlink) fBlink->stop();
     if (fFrame) {
+        if (fEmbedded && fFrame->parentWidget()) fFrame->parentWidget()->window()->removeEventFilter(fFrame);
         fFrame->hide();
         fFrame->deleteLater();
     }

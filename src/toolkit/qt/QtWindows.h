@@ -29,6 +29,8 @@ class TQtClientWidget : public QWidget {
 public:
     TQtClientWidget(TQtNativeWindow& owner, QWidget* parent);
     HWND Window() const;
+    // The window goes before the widget (which Qt deletes later): from then on input is ignored.
+    void Detach() { fOwner = nullptr; }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
@@ -48,7 +50,7 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
-    TQtNativeWindow& fOwner;
+    TQtNativeWindow* fOwner;
     void Key(QKeyEvent* e, bool down);
     void Mouse(QMouseEvent* e, UINT msgLeft);
 };
@@ -57,6 +59,7 @@ private:
 class TQtFrameWidget : public QWidget {
 public:
     TQtFrameWidget(TQtNativeWindow& owner, QWidget* parent);
+    void Detach() { fOwner = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -66,7 +69,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    TQtNativeWindow& fOwner;
+    TQtNativeWindow* fOwner;
 };
 
 class TQtNativeWindow : public INativeWindow {
