@@ -1,6 +1,6 @@
 // Measuring, drawing runs, the wavy underline, rectangle clamping, the extended style, the font set-up
 // and the font-dependent fields, on the headless backend's fixed metrics.
-#include "LayoutFixture.h"
+#include "layout_fixture.h"
 
 #include "toolkit/headless/HeadlessGraphics.h"
 

@@ -1,6 +1,6 @@
 // Line breaking on the headless metrics: word wrap, narrow widths, wrap characters, column wrap,
 // tabs in pixels and columns, style codes, alignment without word wrap, widths and justification data.
-#include "LayoutFixture.h"
+#include "layout_fixture.h"
 
 namespace vela::test {
 namespace {
