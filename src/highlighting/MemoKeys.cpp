@@ -20,7 +20,7 @@ TVelaMemoKeys::TVelaMemoKeys()
 TVelaMemoKeys::~TVelaMemoKeys() {
     if (fHighlighter) {
         auto& list = fHighlighter->MemoList;
-        list.erase(std::remove(list.begin(), list.end(), dynamic_cast<TVelaMemo*>(this)), list.end());
+        list.erase(std::remove(list.begin(), list.end(), fAttachedAs), list.end());
     }
 }
 
@@ -66,6 +66,7 @@ void TVelaMemoKeys::SetHighlighter(TVelaHighlighter* value) {
         list.erase(std::remove(list.begin(), list.end(), self), list.end());
     }
     fHighlighter = value;
+    fAttachedAs = self;
     if (fHighlighter) fHighlighter->MemoList.push_back(self);
     if (KeysDesigning()) ReApplyKeywords();
 }

@@ -75,6 +75,7 @@ private:
     bool fApplyStartStopKeys = true;
     TvmUpperCase fUpperCaseType = vmuAscii;
     TVelaHighlighter* fHighlighter = nullptr;
+    TVelaMemo* fAttachedAs = nullptr; // this control as listed in the highlighter's MemoList
 };
 
 // The highlighting face of a control (null for a control without one).

@@ -192,39 +192,24 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     const int32_t o1 = Nav1.ParOffset();
     const int32_t o2 = std::min(Nav2.ParOffset(), len);
     const int32_t m = key.StopLen;
-    bool lc = key.StopLeftCheck, rc = key.StopRightCheck;
 
-    // Look back far enough for a stop ending at Nav1, but not into the range's own start key.
-    int32_t back = m + (lc ? 1 : 0);
-    if (o1 < back) {
-        back = o1;
-        lc = false;
-    }
-    int32_t ws = o1 - back;
-    if (Nav1.DynNb() > 0) {
-        const int32_t f = d.DynOffset + key.StartLen;
-        if (ws < f) ws = (lc && f - 1 >= 0) ? f - 1 : f;
-    }
-    int32_t we;
-    if (o2 + m + (rc ? 1 : 0) > len) {
-        we = len;
-        rc = false;
-    } else {
-        we = o2 + m + (rc ? 1 : 0);
-    }
-
+    // The stop may end at Nav1 at the earliest (it is looked for behind Nav1), may not overlap the
+    // range's own start key, and may begin at Nav2 at the latest.  Word checks are made against the
+    // paragraph text, so a paragraph edge counts as a delimiter and nothing else is let through.
+    int32_t first = std::max(0, o1 - m);
+    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + key.StartLen);
+    const int32_t last = std::min(o2, len - m);
     int32_t found = -1;
-    if (m > 0 && we > ws) {
+    if (m > 0 && last >= first) {
         const char16_t* text = ParChars(*par);
-        const char16_t* src = text + ws;
-        if (!HasWordOpt(key.Attributes.Options, woMatchCase)) src = keys->GetUpText(par, parNb, ws, we - ws);
+        const char16_t* src = text + first;
+        if (!HasWordOpt(key.Attributes.Options, woMatchCase))
+            src = keys->GetUpText(par, parNb, first, last + m - first);
         const TvmCharSet& dels = memo.Delimiters();
-        const int32_t first = ws + (lc ? 1 : 0);
-        const int32_t last = we - m - (rc ? 1 : 0);
         for (int32_t at = first; at <= last; ++at) {
-            if (!std::equal(key.StopKey.begin(), key.StopKey.begin() + m, src + (at - ws))) continue;
-            if (lc && !IsDelimiter(dels, text[at - 1])) continue;
-            if (rc && !IsDelimiter(dels, text[at + m])) continue;
+            if (!std::equal(key.StopKey.begin(), key.StopKey.begin() + m, src + (at - first))) continue;
+            if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
+            if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
             found = at;
             break;
         }

@@ -52,7 +52,7 @@ std::vector<std::pair<int32_t, int32_t>> Attrs(TVelaMemo& memo) {
     TParagraphsList& list = *memo.fParagraphs;
     for (int32_t p = 0; p < list.Count(); ++p)
         for (const DynInfoRec& r : GetDynArray(*list.Par(p)))
-            out.push_back({list.Par(p)->StartOffset + r.DynOffset, r.Context});
+            out.push_back({list.Par(p)->StartOffset + r.DynOffset, +r.Context});
     return out;
 }
 
@@ -98,7 +98,7 @@ TEST(InsertBuf, OwnBufferKeptWhileSlackIsSmall) {
     par.ParText = own;
     par.ParState.Include(vmpOwnTextBuffer);
     Edit(*memo, 50, 50, u"x");
-    EXPECT_EQ(par.ParText, own); // 101 < 102 and 102 < 101 + 12: in place
+    EXPECT_EQ(+par.ParText, own); // 101 < 102 and 102 < 101 + 12: in place
     EXPECT_EQ(vmStrBufSize(par.ParText), 102);
     EditResult r = Edit(*memo, 10, 31, u"");
     EXPECT_EQ(r.lines, 0);
@@ -148,7 +148,7 @@ TEST(InsertBuf, NewParagraphsShareTheAttributeInEffect) {
     const DynInfoRec* s1 = GetStartDynAttrib(*list.Par(1));
     EXPECT_EQ(s1, GetStartDynAttrib(*list.Par(2)));
     EXPECT_EQ(s1->Context, 7);
-    EXPECT_EQ(s1->DynOffset, 2); // two references
+    EXPECT_EQ(+s1->DynOffset, 2); // two references
     EXPECT_EQ(GetStartDynAttrib(*list.Par(0)), &DefaultDynInfo);
 }
 

@@ -100,11 +100,11 @@ TEST(ParRecords, SharedStartAttributeIsCountedAndFreedOnce) {
     DynInfoRec* shared = NewSharedDynAttrib(rec);
     SetStartDynAttrib(*list.Par(1), shared, false);
     SetStartDynAttrib(*list.Par(2), shared, false);
-    EXPECT_EQ(shared->DynOffset, 2);
+    EXPECT_EQ(+shared->DynOffset, 2);
     CheckAll(list);
     // Re-setting a paragraph to the record it already holds must not free it.
     SetStartDynAttrib(*list.Par(2), shared, false);
-    EXPECT_EQ(shared->DynOffset, 2);
+    EXPECT_EQ(+shared->DynOffset, 2);
     list.CleanUp(); // frees the record once (the sanitizer build catches a double free)
     EXPECT_EQ(list.Count(), 0);
     RemoveRef(&DefaultDynInfo);
@@ -184,8 +184,8 @@ TEST(DynArray2, ChunksNeverMoveAndIndexesAreChecked) {
     for (int32_t k = 0; k < 3000; ++k) list.Add(&p);
     EXPECT_EQ(first, list.getParPointers(0));
     EXPECT_EQ(mid, list.getParPointers(1259));
-    EXPECT_EQ(list.getParPointers(1260)->StartOffset, 1260);
-    EXPECT_EQ(list.Capacity(), 5 * 1260);
+    EXPECT_EQ(+list.getParPointers(1260)->StartOffset, 1260);
+    EXPECT_EQ(+list.Capacity(), 5 * 1260);
     EXPECT_THROW(list.getParPointers(list.Count()), tk::ERangeError);
     EXPECT_THROW(list.getParPointers(-1), tk::ERangeError);
     try {
@@ -194,10 +194,10 @@ TEST(DynArray2, ChunksNeverMoveAndIndexesAreChecked) {
         EXPECT_EQ(e.Message(), u"List index out of bounds");
     }
     list.SetCount(-4);
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.Capacity(), 5 * 1260); // the count never shrinks the capacity
+    EXPECT_EQ(+list.Count(), 0);
+    EXPECT_EQ(+list.Capacity(), 5 * 1260); // the count never shrinks the capacity
     list.SetCapacity(0);
-    EXPECT_EQ(list.Capacity(), 1260); // one chunk always stays
+    EXPECT_EQ(+list.Capacity(), 1260); // one chunk always stays
 }
 
 TEST(DynArray2, OffsetsShiftAcrossChunks) {
@@ -209,12 +209,12 @@ TEST(DynArray2, OffsetsShiftAcrossChunks) {
         list.Add(&p);
     }
     list.UpdateOffsetsLines(1000, 7, -1);
-    EXPECT_EQ(list.Par(999)->StartOffset, 999);
-    EXPECT_EQ(list.Par(1000)->StartOffset, 1007);
-    EXPECT_EQ(list.Par(3999)->StartOffset, 4006);
-    EXPECT_EQ(list.Par(3999)->StartLine, 3998);
+    EXPECT_EQ(+list.Par(999)->StartOffset, 999);
+    EXPECT_EQ(+list.Par(1000)->StartOffset, 1007);
+    EXPECT_EQ(+list.Par(3999)->StartOffset, 4006);
+    EXPECT_EQ(+list.Par(3999)->StartLine, 3998);
     list.UpdateOffsets(4000, 5); // past the end: nothing
-    EXPECT_EQ(list.Par(3999)->StartOffset, 4006);
+    EXPECT_EQ(+list.Par(3999)->StartOffset, 4006);
 }
 
 TEST(LinesList, CompactLineZeroAndGrowth) {

@@ -29,7 +29,7 @@ std::vector<std::u16string> Pars(TVelaMemo& memo) {
     std::vector<std::u16string> out;
     TParagraphsList& list = *memo.fParagraphs;
     for (int32_t p = 0; p < list.Count(); ++p)
-        out.emplace_back(list.Par(p)->ParText, GetParLength(*list.Par(p)));
+        out.emplace_back(+list.Par(p)->ParText, GetParLength(*list.Par(p)));
     return out;
 }
 
