@@ -9,6 +9,14 @@ bool Hidden(const ParInfo& par) {
     return par.ParState.Contains(vmpHidden);
 }
 
+// A paragraph lies inside a folded block when a folded level holds it below that block's first paragraph.
+bool InFoldedBlock(const ParInfo& par) {
+    const int32_t start = vmsGetParBlockStartLevel(par);
+    for (int32_t lv = 1; lv <= vmMinOf(start, BlockLevel(par.BlockState)); ++lv)
+        if (vmsGetParCollapsed(par, lv)) return true;
+    return false;
+}
+
 constexpr uint8_t kFlagBits = (1 << vmbCollapsed) | (1 << vmbEndBlock) | (1 << vmbStartBlock);
 
 } // namespace
@@ -69,6 +77,14 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
         if (vmsGetParBlockStartLevel(next) != notedEnd) {
             vmsSetParBlockStartLevel(next, notedEnd);
             ExtendMods(StopPar + 1, 0, StopPar + 1);
+            // Now the first paragraph of its block, it may no longer lie inside a folded one.
+            if (Hidden(next) && !InFoldedBlock(next)) {
+                const int32_t lc = GetLineCount(next);
+                next.ParState.Exclude(vmpHidden);
+                ShiftStartLines(StopPar + 2, lc);
+                fVisibleLineCount += lc;
+                fModLinesOffset += lc;
+            }
         }
     }
 }
@@ -82,10 +98,18 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
     ExtendMods(s, 0, s);
     ParInfo& start = *Par(s);
     if (vmsGetParCollapsed(start, L)) CollapseExpandBlock(s, L, false);
+    // Blocks nested inside that start at a paragraph are unfolded before they are flattened; a block
+    // may start beside a sibling of the same level, so the paragraph's own block start decides.
+    auto unfoldNested = [&](int32_t p) {
+        const ParInfo& par = *Par(p);
+        const int32_t level = BlockLevel(par.BlockState);
+        for (int32_t lv = vmMaxOf(L + 1, vmsGetParBlockStartLevel(par) + 1); lv <= level; ++lv)
+            if (vmsGetParCollapsed(*Par(p), lv)) CollapseExpandBlock(p, lv, false);
+    };
+    unfoldNested(s);
 
     const int32_t oldStart = vmsGetParBlockStartLevel(start);
     int32_t prevEnd = vmsGetParBlockEndLevel(start);
-    int32_t prevLevel = L;
     int32_t lastOldEnd = prevEnd;
     const bool collapsedFlag = start.BlockState.Contains(vmbCollapsed);
     start.BlockState.bits = static_cast<uint8_t>((L - 1) | (collapsedFlag ? 1 << vmbCollapsed : 0));
@@ -99,11 +123,7 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
     int32_t last = s;
     for (int32_t p = s + 1; p < fCount && prevEnd > L - 1; ++p) {
         ParInfo& cur = *Par(p);
-        const int32_t level = BlockLevel(cur.BlockState);
-        // Blocks nested inside start here: unfold them before they are flattened.
-        if (level > prevLevel)
-            for (int32_t lv = L + 1; lv <= level; ++lv)
-                if (vmsGetParCollapsed(cur, lv)) CollapseExpandBlock(p, lv, false);
+        unfoldNested(p);
         const int32_t oldEnd = vmsGetParBlockEndLevel(cur);
         cur.BlockState.bits = static_cast<uint8_t>((L - 1) | (collapsedFlag ? 1 << vmbCollapsed : 0));
         if (cur.HasExtra()) {
@@ -112,7 +132,6 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
             cur.ParExtra->StopBlockCount = 0;
         }
         prevEnd = lastOldEnd = oldEnd;
-        prevLevel = level;
         last = p;
     }
     ExtendMods(last, 0, last);
@@ -125,8 +144,9 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
 
 bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, bool Collapse) {
     ParInfo& start = *getParPointers(StartingParNb);
-    if (vmsGetParBlockStartLevel(start) >= Level) return false;
+    // A level-a block must start here: a paragraph outside every block (level 0) starts none.
     const int32_t a = vmMinOf(BlockLevel(start.BlockState), Level);
+    if (vmsGetParBlockStartLevel(start) >= a) return false;
     int32_t b = start.StartLine;
     int32_t change = 0;
     bool changed = false;
@@ -136,13 +156,14 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
             change -= slc - 1;
             ++b;
         }
-    } else if (!vmsParCollapsedUpTo(start, a - 1)) {
-        if (Hidden(start)) {
+    } else {
+        if (Hidden(start) && !vmsParCollapsedUpTo(start, a - 1)) {
             start.ParState.Exclude(vmpHidden);
             change += slc;
             changed = true;
         }
-        b += slc;
+        // A visible start paragraph keeps its lines, even while an outer block is folded.
+        if (!Hidden(start)) b += slc;
     }
     vmsSetParCollapsed(start, a, Collapse);
 

@@ -250,6 +250,7 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
             char16_t* buf = L > 0 ? vmAllocTextBuf(SlackCapacity(L)) : nullptr;
             int32_t w = 0;
             auto put = [&](const char16_t* s, int32_t len) {
+                if (len <= 0) return;
                 std::memcpy(buf + w, s, static_cast<size_t>(len) * sizeof(char16_t));
                 w += len;
             };

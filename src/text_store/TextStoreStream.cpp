@@ -148,14 +148,14 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
             fBufferList.push_back(TBufferRecord{nb, 0, 0});
             if (k < kTrimBelow) {
                 // Keep only the finished paragraphs of the old buffer.
-                char16_t* old = buf;
-                char16_t* trimmed = ReallocChars(old, k + 1);
-                if (trimmed != old)
-                    for (int32_t p = bufFirstPar; p < fCount; ++p) {
-                        ParInfo& par = *Par(p);
-                        par.ParText = trimmed + (par.ParText - old);
-                    }
+                char16_t* trimmed = ReallocChars(nullptr, k + 1);
+                std::memcpy(trimmed, buf, static_cast<size_t>(k + 1) * sizeof(char16_t));
+                for (int32_t p = bufFirstPar; p < fCount; ++p) {
+                    ParInfo& par = *Par(p);
+                    par.ParText = trimmed + (par.ParText - buf);
+                }
                 fBufferList[fBufferList.size() - 2].Buf = trimmed;
+                std::free(buf);
             }
             buf = nb;
             bufFirstPar = fCount;
@@ -219,7 +219,7 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
                     parStyle = running;
                     k = j + 1;
                     if (OnProgress && (fCount & 15) == 0 &&
-                        static_cast<int32_t>(TickCount() - deadline) > 0) {
+                        static_cast<int32_t>(TickCount() - deadline) >= 0) {
                         int64_t pos = Stream.Position();
                         fLoadPosition = static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos);
                         deadline = TickCount() + Interval;
