@@ -24,9 +24,14 @@ run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
   run_suite build-asan "-LE bench" -DCMAKE_BUILD_TYPE=Debug -DVELA_SANITIZE=ON -DVELA_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-if grep -rqs --include=CMakeLists.txt 'LABELS.*threads' tests 2>/dev/null || [ -n "${VELA_FORCE_TSAN:-}" ]; then
-  TSAN_OPTIONS=halt_on_error=1 \
-    run_suite build-tsan "-L threads" -DCMAKE_BUILD_TYPE=Debug -DVELA_TSAN=ON -DVELA_BUILD_BENCH=OFF \
-    -DVELA_WITH_QT=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-fi
+# The programs whose tests run threads; built and run once more under ThreadSanitizer.
+tsan_targets=(test_toolkit_rtl)
+tsan_labels=$(IFS='|'; echo "${tsan_targets[*]/#test_/}")
+echo "=== build-tsan: configure and build ${tsan_targets[*]}"
+cmake -S . -B build-tsan -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DVELA_TSAN=ON -DVELA_BUILD_BENCH=OFF \
+  -DVELA_WITH_QT=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
+echo "=== build-tsan: tests"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 \
+  -L "^(${tsan_labels})\$"
 echo "=== all test suites passed"

@@ -24,5 +24,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelaMemoConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/VelaMemoConfig.cmake ${PROJECT_BINARY_DIR}/VelaMemoConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VelaMemo)
 
+# The pkg-config file finds the prefix from its own place, so an installed tree can be moved.
+file(RELATIVE_PATH VELA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/velamemo.pc.in ${PROJECT_BINARY_DIR}/velamemo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/velamemo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

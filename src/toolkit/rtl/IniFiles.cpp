@@ -85,43 +85,28 @@ void TMemIniFile::WriteBool(const UnicodeString& section, const UnicodeString& i
 }
 
 void TMemIniFile::ReadSection(const UnicodeString& section, TStrings* strings) const {
-    strings->BeginUpdate();
-    try {
+    WithUpdate(*strings, [&] {
         strings->Clear();
         if (const Section* s = FindSection(section))
             for (const auto& e : s->entries)
                 if (e.hasValue) strings->Add(e.key);
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    });
 }
 
 void TMemIniFile::ReadSections(TStrings* strings) const {
-    strings->BeginUpdate();
-    try {
+    WithUpdate(*strings, [&] {
         strings->Clear();
         for (const auto& s : fSections) strings->Add(s.name);
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    });
 }
 
 void TMemIniFile::ReadSectionValues(const UnicodeString& section, TStrings* strings) const {
-    strings->BeginUpdate();
-    try {
+    WithUpdate(*strings, [&] {
         strings->Clear();
         if (const Section* s = FindSection(section))
             for (const auto& e : s->entries)
                 if (e.hasValue) strings->Add(e.key + u"=" + e.value);
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    });
 }
 
 bool TMemIniFile::SectionExists(const UnicodeString& section) const {
@@ -147,19 +132,14 @@ void TMemIniFile::DeleteKey(const UnicodeString& section, const UnicodeString& i
 }
 
 void TMemIniFile::GetStrings(TStrings* list) const {
-    list->BeginUpdate();
-    try {
+    WithUpdate(*list, [&] {
         list->Clear();
         for (const auto& s : fSections) {
             list->Add(u"[" + s.name + u"]");
             for (const auto& e : s.entries) list->Add(e.hasValue ? e.key + u"=" + e.value : e.key);
             list->Add(UnicodeString());
         }
-    } catch (...) {
-        list->EndUpdate();
-        throw;
-    }
-    list->EndUpdate();
+    });
 }
 
 void TMemIniFile::SetStrings(TStrings* list) {

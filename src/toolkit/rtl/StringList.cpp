@@ -8,18 +8,6 @@ namespace tk {
 
 namespace {
 
-// Runs fn inside one BeginUpdate/EndUpdate bracket, closing it also when fn throws.
-template <class Fn> void WithUpdate(TStrings& s, Fn fn) {
-    s.BeginUpdate();
-    try {
-        fn();
-    } catch (...) {
-        s.EndUpdate();
-        throw;
-    }
-    s.EndUpdate();
-}
-
 const char16_t* const kSortedListError = u"Operation not allowed on sorted list";
 
 } // namespace

@@ -116,6 +116,18 @@ private:
     bool fWriteBOM = true;
 };
 
+// Runs fn inside one BeginUpdate/EndUpdate bracket of s, closing it also when fn throws.
+template <class Fn> void WithUpdate(TStrings& s, Fn&& fn) {
+    s.BeginUpdate();
+    try {
+        fn();
+    } catch (...) {
+        s.EndUpdate();
+        throw;
+    }
+    s.EndUpdate();
+}
+
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 // Strings stored in memory, optionally kept sorted.

@@ -1,0 +1,55 @@
+#include "toolkit/controls/Shell.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tk {
+
+namespace {
+IUrlOpener* gOpener = nullptr;
+} // namespace
+
+void SetUrlOpener(IUrlOpener* opener) {
+    gOpener = opener;
+}
+
+IUrlOpener* UrlOpener() {
+    static TSystemUrlOpener system;
+    return gOpener ? gOpener : &system;
+}
+
+bool OpenURL(const UnicodeString& url) {
+    if (url.empty()) return false;
+    return UrlOpener()->Open(url);
+}
+
+bool TSystemUrlOpener::Open(const UnicodeString& url) {
+    std::string arg = UnicodeToUtf8(url);
+    // A URL starting with '-' would read as an option of the opener.
+    if (arg.empty() || arg[0] == '-' || arg.find('\0') != std::string::npos) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    char prog[] = "xdg-open";
+    char* argv[] = {prog, arg.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, prog, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    // The handler may run for long: reap it in the background so it never lingers as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace tk
