@@ -172,3 +172,28 @@ TEST(DisplayCoords, YAndPosAboveAndBelowTheText) {
 
 } // namespace
 } // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// A navigator asking for the lines of a paragraph not laid out yet gets them laid out, with the line
+// counts and later start lines kept in step; inside an update the paragraph keeps its one line.
+TEST(DisplayCoords, NavigatorLaysOutTheParagraphItNeeds) {
+    TLayoutMemo memo(56);
+    Load(memo, u"aaa bbb ccc\r\nddd");
+    TVelaNavigator nav(&memo);
+    memo.BeginUpdate();
+    nav.SetPos(9);
+    EXPECT_EQ(nav.ParLine(), 0);
+    memo.EndUpdate();
+    nav.Invalidate();
+    nav.SetPos(9);
+    EXPECT_EQ(nav.ParLine(), 2);
+    EXPECT_EQ(memo.IParList()->fVisibleLineCount, 4);
+    EXPECT_EQ(memo.IParList()->getParPointers(1)->StartLine, 3);
+    CheckAll(*memo.IParList());
+    EXPECT_EQ(DisplayX(nav), 8 + 8);
+}
+
+} // namespace
+} // namespace vela::test

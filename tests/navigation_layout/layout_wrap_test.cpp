@@ -232,3 +232,23 @@ TEST(Layout, ColumnConversions) {
 
 } // namespace
 } // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// Keywords are applied before measuring: a bold keyword no longer fits.
+TEST(Layout, KeywordsAreAppliedFirst) {
+    TLayoutMemo memo(72); // limit 56: "aaa bbb" just fits in plain text
+    memo.SetApplyKeyWords(true);
+    memo.Keywords()->AddKeyWord(u"bbb", 0, 1, 1, 0, clKeyNone, clKeyNone);
+    Load(memo, u"aaa bbb");
+    LayoutAll(memo);
+    EXPECT_EQ(Breaks(memo), "aaa |bbb");
+    EXPECT_EQ(LinesOf(memo, 0)[1].LineWidth, 27);
+    const ParInfo* par = memo.IParList()->getParPointers(0);
+    EXPECT_TRUE(par->ParState.Contains(vmpKeywDone));
+    EXPECT_TRUE(par->ParState.Contains(vmpFormatted));
+}
+
+} // namespace
+} // namespace vela::test
