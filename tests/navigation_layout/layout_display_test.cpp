@@ -190,7 +190,7 @@ TEST(DisplayCoords, NavigatorLaysOutTheParagraphItNeeds) {
     nav.SetPos(9);
     EXPECT_EQ(nav.ParLine(), 2);
     EXPECT_EQ(memo.IParList()->fVisibleLineCount, 4);
-    EXPECT_EQ(memo.IParList()->getParPointers(1)->StartLine, 3);
+    EXPECT_EQ(int32_t(memo.IParList()->getParPointers(1)->StartLine), 3); // a packed field
     CheckAll(*memo.IParList());
     EXPECT_EQ(DisplayX(nav), 8 + 8);
 }

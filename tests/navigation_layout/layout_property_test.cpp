@@ -21,7 +21,7 @@ TEST(LayoutProperty, RandomParagraphsKeepTheLayoutInvariants) {
         // Stops on multiples of 4 pixels, so that no tab is narrower than 2 pixels: hit-testing puts a
         // point on a character's middle to its right, and a 1-pixel character has its middle on its left.
         memo.fTabStops = pick(-1, 2) == 0 ? -4 * pick(2, 10) : pick(1, 6); // 0: tabs without width
-        memo.fWordWrapChars = pick(0, 1) ? u"-" : u"";
+        if (pick(0, 1)) memo.fWordWrapChars.assign(1, u'-');
         memo.fDisplayLeft = pick(0, 3) == 0 ? pick(0, 30) : 0;
         std::u16string text;
         const int32_t pars = pick(1, 3);

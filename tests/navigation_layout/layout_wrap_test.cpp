@@ -126,7 +126,7 @@ TEST(Layout, OneLineParagraphStaysCompactAndWidestLineIsKept) {
     Load(memo, u"ab\r\nmmmm\r\nabc");
     LayoutAll(memo);
     for (int32_t p = 0; p < 3; ++p) EXPECT_FALSE(memo.IParList()->getParPointers(p)->HasExtra());
-    EXPECT_EQ(memo.IParList()->getParPointers(1)->LineWidth, 48);
+    EXPECT_EQ(int32_t(memo.IParList()->getParPointers(1)->LineWidth), 48);
     EXPECT_EQ(memo.fMaxLineWidth, 48);
     EXPECT_EQ(memo.fMaxLineNumber, 1);
 }
