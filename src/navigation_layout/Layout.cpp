@@ -170,11 +170,20 @@ private:
         }
         return i;
     }
+    // Where the font may change next from the position on, at most end: a dynamic record's start or
+    // a style code.
+    int32_t NextFontChange(int32_t end) const {
+        if (fDn < static_cast<int32_t>(fDyn.size())) end = std::min(end, std::max(fDyn[fDn].DynOffset, fPos));
+        if (fStatic)
+            for (int32_t i = fPos; i < end; ++i)
+                if (IsStyleCode(fText[i])) return i;
+        return end;
+    }
     // Measures the word up to end in pieces of one font; the position ends at end.
     int32_t MeasureWord(int32_t end) {
         int32_t w = 0;
         int32_t piece = fPos;
-        while (fPos < end) {
+        while ((fPos = NextFontChange(end)) < end) {
             if (DynAtPos()) {
                 w += Measure(piece, fPos);
                 PassDyn();
@@ -186,9 +195,7 @@ private:
                 ++fPos;
                 CheckFont();
                 piece = fPos;
-                continue;
             }
-            ++fPos;
         }
         w += Measure(piece, fPos);
         if (!fColumns) w -= fKern;
