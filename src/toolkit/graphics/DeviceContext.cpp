@@ -169,9 +169,8 @@ int32_t TDeviceContext::DeviceCaps(int32_t index) const {
 // Fonts are immutable and held by their entry, so an entry whose font is the one selected is its
 // measures; a new object with the same logical font (a style set back) takes the entry over. The
 // backend is the one in use when the font was last selected for measuring.
-TDeviceContext::TFontMeasures& TDeviceContext::Measures() const {
+TDeviceContext::TFontMeasures& TDeviceContext::FindMeasures() const {
     const TFontObject* font = fState.Font.get();
-    if (fMeasured && fMeasured->Font.get() == font) return *fMeasured;
     const TGraphicsBackend* backend = &GraphicsBackend();
     constexpr size_t kept = 8;
     for (size_t i = fMeasures.size(); i-- > 0;) {

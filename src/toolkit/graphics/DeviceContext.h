@@ -327,7 +327,10 @@ private:
     };
     mutable std::vector<std::unique_ptr<TFontMeasures>> fMeasures; // most recently used last
     mutable TFontMeasures* fMeasured = nullptr;                    // the selected font's
-    TFontMeasures& Measures() const;
+    TFontMeasures& Measures() const {
+        return fMeasured && fMeasured->Font.get() == fState.Font.get() ? *fMeasured : FindMeasures();
+    }
+    TFontMeasures& FindMeasures() const;
     int32_t Advance(TFontMeasures& m, char16_t c) const;
 };
 
