@@ -179,7 +179,10 @@ private:
     // Where the font may change next from the position on, at most end: a dynamic record's start or
     // a style code.
     int32_t NextFontChange(int32_t end) const {
-        if (fDn < fDynCount) end = std::min(end, std::max(fDyn[fDn].DynOffset, fPos));
+        if (fDn < fDynCount) {
+            const int32_t next = fDyn[fDn].DynOffset; // by value: the records are packed
+            end = std::min(end, std::max(next, fPos));
+        }
         if (fStatic)
             for (int32_t i = fPos; i < end; ++i)
                 if (IsStyleCode(fText[i])) return i;

@@ -203,6 +203,11 @@ bool IsSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
+// Units the backend measures together from text[i], a surrogate: 2 for a pair, else 1.
+int32_t SurrogateUnits(const char16_t* text, int32_t i, int32_t count) {
+    return text[i] < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+}
+
 } // namespace
 
 // A surrogate pair is measured as one character by the backend, never from the table.
@@ -214,8 +219,7 @@ void TDeviceContext::MeasureChars(const char16_t* text, int32_t count, int32_t* 
             advances[i] = Advance(m, c);
             continue;
         }
-        const int32_t n =
-            c < 0xDC00 && i + 1 < count && IsSurrogate(text[i + 1]) && text[i + 1] >= 0xDC00 ? 2 : 1;
+        const int32_t n = SurrogateUnits(text, i, count);
         m.Backend->MeasureChars(m.Font->LogFont, text + i, n, advances + i);
         i += n - 1;
     }
@@ -234,8 +238,7 @@ int32_t TDeviceContext::TextWidth(const char16_t* text, int32_t count) const {
             table = m.Advances.data();
         } else {
             int32_t pair[2] = {0, 0};
-            const int32_t n =
-                c < 0xDC00 && i + 1 < count && IsSurrogate(text[i + 1]) && text[i + 1] >= 0xDC00 ? 2 : 1;
+            const int32_t n = SurrogateUnits(text, i, count);
             m.Backend->MeasureChars(m.Font->LogFont, text + i, n, pair);
             width += pair[0] + pair[1];
             i += n - 1;

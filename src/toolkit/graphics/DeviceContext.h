@@ -280,7 +280,8 @@ public:
 
     // -- measuring with the selected font --
     // Advance of each character; characters below 32 advance 0. The backend measures each character
-    // once per font: its metrics and advances are kept for the last few fonts selected.
+    // once per font: its metrics and advances are kept for the last few fonts selected, so one context
+    // measures on one thread at a time.
     virtual void MeasureChars(const char16_t* text, int32_t count, int32_t* advances) const;
     virtual const TEXTMETRICW& TextMetrics() const;
     // Sum of the advances of count characters (justification not included), without allocating; what
