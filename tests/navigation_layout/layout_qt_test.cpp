@@ -78,6 +78,26 @@ TEST_F(QtLayout, WordWrapBreaksFollowMeasuredWidths) {
     }
 }
 
+TEST_F(QtLayout, BoldWordIsMeasuredInTheBoldFont) {
+    TQtMemo probe;
+    tk::TFont bold;
+    bold.Assign(probe.memo.MemoFont());
+    bold.SetStyle(tk::TFontStyles{tk::fsBold});
+    probe.memo.LayoutCanvas()->SetFont(bold);
+    const int32_t boldLines = probe.memo.LayoutCanvas()->TextWidth(u"lines");
+    const int32_t fits = probe.Width(u"Wavy ") + boldLines;
+    ASSERT_GT(boldLines, probe.Width(u"lines"));
+    for (const int32_t limit : {fits, fits - 1}) {
+        TQtMemo m(limit);
+        m.memo.SetWordWrap(true);
+        Load(m.memo, u"Wavy \x02lines\x02 marking", true);
+        LayoutAll(m.memo);
+        EXPECT_EQ(Breaks(m.memo),
+                  limit == fits ? "Wavy \x02lines\x02 |marking" : "Wavy \x02|lines\x02 |marking");
+        EXPECT_EQ(LinesOf(m.memo, 0)[0].LineWidth, limit == fits ? fits : probe.Width(u"Wavy"));
+    }
+}
+
 TEST_F(QtLayout, OverlongWordBreaksWhereItsPrefixStopsFitting) {
     const std::u16string word = u"abcdefghijklmnopqrstuvwxyz";
     TQtMemo probe;
