@@ -45,6 +45,13 @@ inline const char16_t* ParChars(const ParInfo& par) {
     return par.ParText ? par.ParText : u"";
 }
 
+// n characters at a and b are equal (keys are short: a plain loop beats a library call).
+inline bool SameChars(const char16_t* a, const char16_t* b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Removes entries [from, to) of a paragraph; the caller keeps its navigators in step.
 void EraseEntries(ParInfo& par, int32_t from, int32_t to);
 

@@ -4,7 +4,9 @@
 
 namespace vela {
 
-TKeywordList::TKeywordList() = default;
+TKeywordList::TKeywordList() {
+    Refresh();
+}
 TKeywordList::~TKeywordList() = default;
 
 void TKeywordList::CheckIndex(int32_t index) const {
@@ -22,7 +24,12 @@ void TKeywordList::SetUpperCaseType(TvmUpperCase value) {
     Changed();
 }
 
+namespace {
+uint64_t gGeneration = 0;
+} // namespace
+
 void TKeywordList::Refresh() {
+    fGeneration = ++gGeneration;
     fGWOptions = WordOpt(woMatchCase);
     fLongestKeyword = 0;
     for (auto& e : fKeyList) {

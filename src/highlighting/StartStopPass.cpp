@@ -70,6 +70,14 @@ int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before)
     return removedBefore;
 }
 
+// The keys of a list, reached without index checks in the inner loops.
+std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
+    static std::vector<const StartStopInfo*> items;
+    items.resize(static_cast<size_t>(ss.Count()));
+    for (int32_t k = 0; k < ss.Count(); ++k) items[k] = ss.Items(k);
+    return items;
+}
+
 // The next paragraph starts in the attribute of an entry: a private copy, without the opening key's
 // length, whose characters lie in the earlier paragraph.
 void CarryInto(ParInfo& next, const DynInfoRec& entry) {
@@ -102,6 +110,8 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
     while (j < dynCount && dyn[j].DynOffset <= ws) ++j;
     const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : GetStartDynAttrib(*par);
 
+    const int32_t count = ss.Count();
+    std::vector<const StartStopInfo*>& items = KeyPointers(ss);
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
         while (j < dynCount && dyn[j].DynOffset <= ws + q) cur = &dyn[j++];
@@ -110,16 +120,15 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
             q = dyn[j].DynOffset - ws - 1; // jump to the next entry
             continue;
         }
-        for (int32_t k = 0; k < ss.Count(); ++k) {
-            const StartStopInfo& key = *ss.Items(k);
+        for (int32_t k = 0; k < count; ++k) {
+            const StartStopInfo& key = *items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
-            const char16_t* src = text + ws;
-            if (!HasWordOpt(key.Attributes.Options, woMatchCase)) {
-                if (!up) up = keys.GetUpText(par, parNb, ws, size);
-                src = up;
-            }
-            if (!std::equal(key.StartKey.begin(), key.StartKey.begin() + n, src + q)) continue;
+            const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+            if (upperCased && !up) up = keys.GetUpText(par, parNb, ws, size);
+            const char16_t* src = upperCased ? up : text + ws;
+            if (src[q] != key.StartKey[0] || !SameChars(key.StartKey.data() + 1, src + q + 1, n - 1))
+                continue;
             const int32_t at = ws + q;
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(dels, text[at + n])) continue;
@@ -216,7 +225,7 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
             src = keys->GetUpText(par, parNb, first, last + m - first);
         const TvmCharSet& dels = memo.Delimiters();
         for (int32_t at = first; at <= last; ++at) {
-            if (!std::equal(key.StopKey.begin(), key.StopKey.begin() + m, src + (at - first))) continue;
+            if (!SameChars(key.StopKey.data(), src + (at - first), m)) continue;
             if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
             found = at;
