@@ -2,6 +2,7 @@
 #pragma once
 
 #include "highlighting/KeyEngine.h"
+#include "highlighting/KeywordList.h"
 
 #include <memory>
 
@@ -51,6 +52,11 @@ inline bool SameChars(const char16_t* a, const char16_t* b, int32_t n) {
         if (a[i] != b[i]) return false;
     return true;
 }
+
+// The entry a key gives its text: base's key stack, one level up at `level` naming the key, and the
+// key's attributes; no collapsible section.
+DynInfoRec KeyedEntry(const DynInfoRec& base, int32_t level, int32_t keyIndex,
+                      const TKeywordInfo& attributes);
 
 // Removes entries [from, to) of a paragraph; the caller keeps its navigators in step.
 void EraseEntries(ParInfo& par, int32_t from, int32_t to);

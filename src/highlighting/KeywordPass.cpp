@@ -94,16 +94,7 @@ void KeywordScan::ApplyBatch(int32_t parNb) {
         if (lvl >= vmMaxKeyLevel) continue;
         if (lvl >= 0) SetStopKLen(pars, n1, 0);
         const TKeyInfoLen& k = *list.KeyList()[m.keyword];
-        DynInfoRec e = cur;
-        e.Level = static_cast<int8_t>(lvl + 1);
-        e.KeyIndex[e.Level] = static_cast<int16_t>(m.keyword);
-        e.DynStyle = static_cast<uint8_t>((k.BasicPart.Style & 0x3F) | vmdsKeyed);
-        e.CollpsLevel = 0;
-        e.CollpsState = dInfoCollpsStates();
-        e.Backgnd = k.BasicPart.Backgnd;
-        e.Foregnd = k.BasicPart.Foregnd;
-        e.Context = k.BasicPart.ContextNumber;
-        e.Cursor = k.BasicPart.Cursor;
+        DynInfoRec e = KeyedEntry(cur, lvl + 1, m.keyword, k.BasicPart);
         e.StartKlen = e.StopKLen = static_cast<uint16_t>(m.length);
         n2.Assign(n1);
         n2.SetPos(pos + m.length);
