@@ -68,6 +68,9 @@ public:
     bool ResetKeywords() const { return fResetKeywords; }
     void SetResetKeywords(bool value) { fResetKeywords = value; }
     int32_t LongestKeyword() const { return fLongestKeyword; }
+    // Changes with every refresh, and differs between lists: indexes built from the derived data
+    // know when they are stale.
+    uint64_t Generation() const { return fGeneration; }
 
     int32_t AddKeyWord(const UnicodeString& keyWord, TWordOptions options, TKeyFontStyles style,
                        int32_t contextNumber, TKeyCursor cursor, TKeyColor backgnd, TKeyColor foregnd);
@@ -111,6 +114,7 @@ private:
     TvmUpperCase fUpperCaseType = vmuAscii;
     bool fResetKeywords = false;
     int32_t fLongestKeyword = 0;
+    uint64_t fGeneration = 0;
 };
 
 } // namespace vela
