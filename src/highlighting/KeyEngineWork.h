@@ -27,9 +27,10 @@ private:
     TVelaNavigator* fNav[5] = {};
 };
 
-// The last entry at or before the navigator (which has passed the entries at its position), searched
-// back across paragraphs; null when there is none.
-DynInfoRec* LastEntryAtOrBefore(TParagraphsList& pars, TVelaNavigator& nav);
+// Sets the closing-key length of the attribute in effect at the navigator (which has passed the entries
+// at its position): on the last entry at or before it, searched back across paragraphs, and, when that
+// entry lies in an earlier paragraph, on the start attribute this paragraph carries of it.
+void SetStopKLen(TParagraphsList& pars, TVelaNavigator& nav, int32_t value);
 
 // Drops the navigator's record index; it is counted again on the next use.
 inline void ForgetDynNb(TVelaNavigator& nav) {

@@ -143,7 +143,7 @@ void TKeywordList::SaveToIniStrings(tk::TStrings* iniStrings) const {
 }
 
 void TKeywordList::DefineProperties(tk::TFiler* filer) {
-    tk::TStrings::DefineProperties(filer);
+    // Replaces the plain string list's own "Strings" property with the full entries.
     DefineKeyListProperty(
         filer, u"Strings", [this](tk::TReader& r) { ReadData(r); }, [this](tk::TWriter& w) { WriteData(w); },
         !fKeyList.empty());

@@ -84,6 +84,8 @@ public:
     // Component-stream form: the property "Strings".
     void ReadData(tk::TReader& reader);
     void WriteData(tk::TWriter& writer) const;
+    // Defines "Strings", stored while the list has entries.
+    void DefineProperties(tk::TFiler* filer) override;
 
     // The string-list face.
     void Clear() override;
@@ -96,7 +98,6 @@ protected:
     int32_t GetCount() override;
     void Put(int32_t index, const UnicodeString& s) override;
     void SetUpdateState(bool updating) override;
-    void DefineProperties(tk::TFiler* filer) override;
 
     // Ends every mutation: refreshes unless an update is under way.
     void Changed() { SetUpdateState(fUpdating); }

@@ -60,8 +60,7 @@ void KeywordScan::ApplyBatch(int32_t parNb) {
         const DynInfoRec cur = *n1.GetpDynInfo();
         const int32_t lvl = DynToLevel(cur);
         if (lvl >= vmMaxKeyLevel) continue;
-        if (lvl >= 0)
-            if (DynInfoRec* last = LastEntryAtOrBefore(pars, n1)) last->StopKLen = 0;
+        if (lvl >= 0) SetStopKLen(pars, n1, 0);
         const TKeyInfoLen& k = *list.KeyList()[m.keyword];
         DynInfoRec e = cur;
         e.Level = static_cast<int8_t>(lvl + 1);
@@ -94,17 +93,18 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     const DynInfoRec& startAttr = *GetStartDynAttrib(*par);
     const int32_t dynCount = GetDynCount(*par);
 
-    // Nothing to do where no keyword may lie and no entry changes that before the range end.
-    int32_t j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= so) ++j;
-    const DynInfoRec& atStart = j > 0 ? dyn[j - 1] : startAttr;
-    if (!KeywordAllowed(atStart, reset) && (j >= dynCount || dyn[j].DynOffset > eo)) return;
-
     const int32_t longest = list.LongestKeyword();
     const int32_t from = so > longest + 1 ? so - longest - 1 : 0;
     const int32_t end = std::min(eo + longest, len);
     const int32_t n = end - from;
     if (n <= 0) return;
+
+    // Nothing to do where no keyword may lie from the window start on and no entry changes that before
+    // the range end (a match may end right at the range start, so the window start is what counts).
+    int32_t j = 0;
+    while (j < dynCount && dyn[j].DynOffset <= from) ++j;
+    const DynInfoRec& atFrom = j > 0 ? dyn[j - 1] : startAttr;
+    if (!KeywordAllowed(atFrom, reset) && (j >= dynCount || dyn[j].DynOffset > eo)) return;
 
     const char16_t* text = ParChars(*par);
     plain.assign(text + from, text + end);

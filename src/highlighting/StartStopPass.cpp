@@ -70,6 +70,14 @@ int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before)
     return removedBefore;
 }
 
+// The next paragraph starts in the attribute of an entry: a private copy, without the opening key's
+// length, whose characters lie in the earlier paragraph.
+void CarryInto(ParInfo& next, const DynInfoRec& entry) {
+    DynInfoRec carried = entry;
+    carried.StartKlen = 0;
+    SetStartDynAttrib(next, &carried, true);
+}
+
 bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
                   TVelaNavigator& nav2) {
     TParagraphsList& pars = *memo.IParList();
@@ -128,8 +136,7 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
     const DynInfoRec cur2 = *nav2.GetpDynInfo();
     const int32_t lvl = DynToLevel(cur2) + 1;
     if (lvl > vmMaxKeyLevel) return false;
-    if (lvl > 0)
-        if (DynInfoRec* last = LastEntryAtOrBefore(pars, nav2)) last->StopKLen = 0;
+    if (lvl > 0) SetStopKLen(pars, nav2, 0);
     const int32_t idx = nav2.DynNb();
     RemoveKeyedEntries(*par, found + 1, found + n, INT_MAX);
     DynInfoRec e = KeyEntry(cur2, lvl, foundKey, key);
@@ -197,7 +204,9 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     // range's own start key, and may begin at Nav2 at the latest.  Word checks are made against the
     // paragraph text, so a paragraph edge counts as a delimiter and nothing else is let through.
     int32_t first = std::max(0, o1 - m);
-    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + key.StartLen);
+    // Only an entry that still carries its opening key (a copy restored after a nested key or a
+    // continuation carries less or none) keeps the stop off those characters.
+    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + std::min<int32_t>(key.StartLen, d.StartKlen));
     const int32_t last = std::min(o2, len - m);
     int32_t found = -1;
     if (m > 0 && last >= first) {
@@ -224,8 +233,7 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     }
     ForgetDynNb(Nav1);
     Nav1.RightOfDyn();
-    if (DynInfoRec* lastEntry = LastEntryAtOrBefore(pars, Nav1))
-        lastEntry->StopKLen = static_cast<uint16_t>(key.StopLen + (key.StopLeftCheck ? 1 : 0));
+    SetStopKLen(pars, Nav1, key.StopLen + (key.StopLeftCheck ? 1 : 0));
 
     // A chained key sharing the start key continues the range; otherwise the enclosing attribute
     // resumes.
@@ -255,6 +263,17 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         const TvmCharSet& dels = memo.Delimiters();
         ss->CheckDelimiters([&dels](char16_t c) { return IsDelimiter(dels, c); });
     }
+    // A range that closed or a key that began shortly after Stop may have depended on the text before
+    // Stop (a stop key reaching back over it, a word check of the character before a key): the stretch
+    // then reaches to that entry, whose attribute becomes the one to meet again.
+    if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && Stop.ParOffset() < GetParLength(*Stop.Par())) {
+        Stop.RightOfDyn();
+        const int32_t nb = Stop.DynNb();
+        ParInfo* sp = Stop.Par();
+        if (nb < GetDynCount(*sp) &&
+            GetDynArray(*sp)[nb].DynOffset - Stop.ParOffset() <= ss->LongestStopKey() + 1)
+            GoToOffset(Stop, GetDynArray(*sp)[nb].DynOffset);
+    }
     WorkNavs work(memo);
     TVelaNavigator& A = work[0];
     TVelaNavigator& B = work[1];
@@ -267,10 +286,14 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
     int32_t lastPar = Stop.ParNumber();
     const int32_t parCount = pars.Count();
     bool modified = false;
+    // FinalDyn came from an entry at Stop that opens a key there.
+    bool finalOpensAtStop = false;
 
     for (;;) {
-        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < parCount)
+        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < parCount) {
             FinalDyn = *GetStartDynAttrib(*pars.Par(lastPar + 1));
+            finalOpensAtStop = false;
+        }
         A.Assign(from);
         for (int32_t i = firstPar; i <= lastPar; ++i) {
             ParInfo* par = pars.Par(i);
@@ -285,8 +308,10 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
             B.RightOfDyn();
             if (i == lastPar && B.ParOffset() < len) {
                 const int32_t nb = B.DynNb();
-                if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset())
+                if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset()) {
                     FinalDyn = GetDynArray(*par)[nb - 1];
+                    finalOpensAtStop = FinalDyn.StartKlen > 0;
+                }
             }
 
             bool found;
@@ -339,7 +364,10 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
                     ForgetDynNb(B);
                     B.SetPos(par->StartOffset + len);
                     B.RightOfDyn();
-                    if (i >= lastPar && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
+                    if (i >= lastPar && i + 1 < parCount) {
+                        FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
+                        finalOpensAtStop = false;
+                    }
                 } else if (modified) {
                     ForgetDynNb(B);
                     B.RightOfDyn();
@@ -351,7 +379,7 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
                 ParInfo* next = pars.Par(i + 1);
                 const int32_t nb = A.DynNb();
                 if (nb > 0)
-                    SetStartDynAttrib(*next, &GetDynArray(*par)[nb - 1], true);
+                    CarryInto(*next, GetDynArray(*par)[nb - 1]);
                 else
                     SetStartDynAttrib(*next, GetStartDynAttrib(*par), false);
             }
@@ -361,10 +389,19 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         B.RightOfDyn();
         Stop.Assign(B);
         const DynInfoRec atEnd = *B.GetpDynInfo();
-        if (SameDynKey(atEnd, FinalDyn)) break;
         ParInfo* bPar = B.Par();
         const int32_t bParNb = B.ParNumber();
         const int32_t bLen = GetParLength(*bPar);
+        // Inside a paragraph the states only agree when both or neither begin with a key right here:
+        // the characters of an opening key cannot belong to a stop, those of a continued range can.
+        bool same = SameDynKey(atEnd, FinalDyn);
+        if (same && B.ParOffset() < bLen) {
+            const int32_t nb = B.DynNb();
+            const bool opensHere = nb > 0 && GetDynArray(*bPar)[nb - 1].DynOffset == B.ParOffset() &&
+                                   GetDynArray(*bPar)[nb - 1].StartKlen > 0;
+            same = opensHere == finalOpensAtStop;
+        }
+        if (same) break;
         if (B.ParOffset() < bLen) {
             // The state after the stretch changed: parse the rest of the paragraph.
             from.Assign(B);
@@ -384,7 +421,7 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
             next->ParState.Exclude(vmpKeywDone);
             const int32_t nb = B.DynNb();
             if (nb > 0)
-                SetStartDynAttrib(*next, &GetDynArray(*bPar)[nb - 1], true);
+                CarryInto(*next, GetDynArray(*bPar)[nb - 1]);
             else
                 SetStartDynAttrib(*next, GetStartDynAttrib(*bPar), false);
             pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);

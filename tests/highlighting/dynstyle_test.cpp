@@ -41,17 +41,18 @@ TEST(SetDynStyleP, StylesAndRestores) {
     Style(*memo, 5, 10, Attr('A'));
     EXPECT_EQ(Entries(*memo, 0), (E{{5, 'A'}, {10, '-'}}));
     // Inside an existing range the old attribute comes back after the stretch, with what is left of its
-    // opening key.
+    // opening key counted from where the range's entry stands.
     auto ranged = MemoWith("0123456789abcdefghijklmn");
     Style(*ranged, 0, 20, Attr('R', 7));
-    Style(*ranged, 5, 10, Attr('A'));
-    EXPECT_EQ(AllContexts(*ranged), "RRRRRAAAAARRRRRRRRRR....");
+    Style(*ranged, 2, 4, Attr('A'));
+    Style(*ranged, 8, 12, Attr('B'));
+    EXPECT_EQ(AllContexts(*ranged), "RRAARRRRBBBBRRRRRRRR....");
     const TDynInfoArray& dyn = GetDynArray(*ranged->IParList()->Par(0));
-    ASSERT_EQ(dyn.size(), 4u);
-    EXPECT_EQ(dyn[2].DynOffset, 10);
-    EXPECT_EQ(dyn[2].StartKlen, 2);
-    Style(*ranged, 12, 16, Attr('B'));
-    EXPECT_EQ(GetDynArray(*ranged->IParList()->Par(0))[4].StartKlen, 0); // never below 0
+    ASSERT_EQ(dyn.size(), 6u);
+    EXPECT_EQ(dyn[2].DynOffset, 4);
+    EXPECT_EQ(dyn[2].StartKlen, 3);
+    EXPECT_EQ(dyn[4].DynOffset, 12);
+    EXPECT_EQ(dyn[4].StartKlen, 0); // never below 0
 }
 
 TEST(SetDynStyleP, ClearingPlainTextAndStylingToTheEndAddNothing) {
