@@ -106,6 +106,9 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                        lengthChange, linesChange, removed);
     }
     const int32_t parChange = pars.Count() - parsBefore;
+    // The pending range covers the paragraphs the insertion made.
+    pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
+                    fSelStop->ParNumber());
     const int32_t newStart = fSelStart->Pos(), newStop = fSelStop->Pos();
     if (fLockedCount > 0) pars.Par(startPar)->ParState.Exclude(vmpFormatted);
     if (fUpParNb >= startPar) {
@@ -685,7 +688,9 @@ void TVelaMemo::UpdateCaret() {
     if (TVelaMemoLayout::fCanvas) return;
     TvmEvents ev;
     if (LiveDisplay() && fLockedCount == 0) {
-        FormatUpTo(fcp->ParNumber());
+        // Only the caret's own paragraph must be laid out to place it.
+        const int32_t p = fcp->ParNumber();
+        if (!fParagraphs->Par(p)->ParState.Contains(vmpFormatted)) FormatPar(p);
         // Client position of the caret; the scrolling module refines it with display coordinates.
         fCaretY = fcp->VisibleLineNumber() * fLineHeight - fTopOrigin;
         fCaretX = fLeftMargin - fDisplayLeft;
