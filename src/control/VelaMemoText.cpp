@@ -25,6 +25,11 @@ void GetBytes(const UnicodeString& s, size_t byteAt, void* data, size_t n) {
     std::memcpy(data, reinterpret_cast<const char*>(s.data()) + byteAt, n);
 }
 
+// A position between the two halves of a break stands for the start of the next paragraph.
+void OutOfBreak(TVelaNavigator& nav) {
+    if (nav.Text() == 10) nav.SetPos(nav.Pos() + 1);
+}
+
 } // namespace
 
 // ---- selection ----
@@ -608,6 +613,8 @@ void TVelaMemo::SetDynStyle(TVelaNavigator& Start, TVelaNavigator& Stop, uint8_t
     rec.Backgnd = static_cast<int32_t>(Backgnd);
     rec.Foregnd = static_cast<int32_t>(Foregnd);
     rec.Klen = 0;
+    OutOfBreak(Start);
+    OutOfBreak(Stop);
     const int32_t from = std::min(Start.Pos(), Stop.Pos());
     SetDynStyleP(*fParagraphs, Start, Stop, rec, true, true);
     InvalidateNavs(fNavigators, from, std::max(Start.ParNumber(), Stop.ParNumber()));
@@ -656,6 +663,8 @@ void TVelaMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
         }
         a.SetPos(FromRange);
         b.SetPos(ToRange);
+        OutOfBreak(a);
+        OutOfBreak(b);
         SetDynStyleP(*fParagraphs, a, b, DefaultDynInfo, false, true);
         InvalidateNavs(fNavigators, FromRange, b.ParNumber());
     } catch (...) {
@@ -749,6 +758,8 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
             rec.Klen = 0;
             a.SetPos(at + e.offset);
             b.SetPos(end);
+            OutOfBreak(a);
+            OutOfBreak(b);
             SetDynStyleP(*fParagraphs, a, b, rec, rec.Active(), false);
         }
         InvalidateNavs(fNavigators, at, fSelStop->ParNumber());

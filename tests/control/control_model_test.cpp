@@ -19,7 +19,8 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
     const char16_t* pieces[] = {u"x", u"yz", u"\r\n", u"ab\r\ncd", u"  ", u"\x02", u"word "};
     for (int step = 0; step < steps; ++step) {
         const int32_t len = static_cast<int32_t>(model.size());
-        switch (pick(7)) {
+        const int op = pick(7);
+        switch (op) {
         case 0: {
             const int32_t p = pick(len + 3) - 1;
             m.SetSelStart(p);
@@ -68,7 +69,6 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
             break;
         }
         case 6: {
-            if (getenv("NODYN")) break;
             const int32_t x = pick(len + 1), y = pick(len + 1);
             m.SetDynStyle(std::min(x, y), std::max(x, y), 1, pick(2) == 0, 5, 0, tk::clNone, tk::clNone,
                           pick(2) == 0);
