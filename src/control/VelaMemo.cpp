@@ -29,6 +29,7 @@ void TVelaMemo::SetDelimiters(const TvmCharSet& v) {
     fDelimiters = v;
     fDelimiters.set(10);
     fDelimiters.set(13);
+    DelimitersChanged();
 }
 
 void TVelaMemo::EndUpdate() {
@@ -36,6 +37,8 @@ void TVelaMemo::EndUpdate() {
     if (fLockedCount == 0) EndModifications();
 }
 
-void TVelaMemo::DoDynParse(int32_t, int32_t, bool) {}
+void TVelaMemo::DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) {
+    DynParseKeys(StartPar, StopPar, SectionsOnly);
+}
 
 } // namespace vela

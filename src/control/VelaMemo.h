@@ -1,8 +1,10 @@
 // TVelaMemo, the editor control. This first form holds what the store and the navigators need from
 // their control: the paragraph store, the navigator list, the wrapping and alignment settings, the
-// word delimiters, update brackets and the dynamic parse of a paragraph range.
+// word delimiters, update brackets and the dynamic parse of a paragraph range; and, inherited from
+// TVelaMemoKeys, its highlighting face: own key lists, the highlighter link and the parse steps.
 #pragma once
 
+#include "highlighting/MemoKeys.h"
 #include "navigation_layout/Navigator.h"
 #include "text_store/VMSupport.h"
 
@@ -13,7 +15,7 @@ namespace vela {
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
-class TVelaMemo {
+class TVelaMemo : public TVelaMemoKeys {
 public:
     TVelaMemo();
     virtual ~TVelaMemo();
@@ -27,7 +29,8 @@ public:
     void SetWordWrap(bool v) { fWordWrap = v; }
     TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment v) { fAlignment = v; }
-    // Every write adds line feed and carriage return to the set.
+    // Every write adds line feed and carriage return to the set; the own start/stop keys are checked
+    // against the new set before the next parse.
     const TvmCharSet& Delimiters() const { return fDelimiters; }
     void SetDelimiters(const TvmCharSet& v);
     int32_t GetTextLen() const { return fParagraphs->fTextLen; }
@@ -39,8 +42,8 @@ public:
     int32_t LockedCount() const { return fLockedCount; }
     // Lays out and shows what changed; the control core fills it in.
     virtual void EndModifications() {}
-    // Makes the dynamic attributes of paragraphs StartPar..StopPar complete (only the collapsible
-    // sections when SectionsOnly); nothing to do while no highlighting engine is attached.
+    // Makes the dynamic attributes of paragraphs StartPar..StopPar complete: start/stop keys up to
+    // StopPar and, unless SectionsOnly, keywords in every paragraph of the range that lacks them.
     virtual void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly);
 
     std::unique_ptr<TParagraphsList> fParagraphs;

@@ -55,15 +55,39 @@ WorkNavs::~WorkNavs() {
     if (fShared) gWorkInUse = false;
 }
 
-DynInfoRec* LastEntryAtOrBefore(TParagraphsList& pars, TVelaNavigator& nav) {
+void SetStopKLen(TParagraphsList& pars, TVelaNavigator& nav, int32_t value) {
+    const auto v = static_cast<uint16_t>(value);
     int32_t p = nav.ParNumber();
     const int32_t nb = nav.DynNb();
-    if (nb > 0) return &GetDynArray(*pars.Par(p))[nb - 1];
+    if (nb > 0) {
+        GetDynArray(*pars.Par(p))[nb - 1].StopKLen = v;
+        return;
+    }
+    // Shared start records are allocated mutable; the default record is never active.
+    const DynInfoRec* start = GetStartDynAttrib(*pars.Par(p));
+    if (start != &DefaultDynInfo && start->Active()) const_cast<DynInfoRec*>(start)->StopKLen = v;
     for (--p; p >= 0; --p) {
         ParInfo* par = pars.Par(p);
-        if (GetDynCount(*par) > 0) return &GetDynArray(*par).back();
+        if (GetDynCount(*par) > 0) {
+            GetDynArray(*par).back().StopKLen = v;
+            return;
+        }
     }
-    return nullptr;
+}
+
+DynInfoRec KeyedEntry(const DynInfoRec& base, int32_t level, int32_t keyIndex,
+                      const TKeywordInfo& attributes) {
+    DynInfoRec e = base;
+    e.Level = static_cast<int8_t>(level);
+    e.KeyIndex[level] = static_cast<int16_t>(keyIndex);
+    e.DynStyle = static_cast<uint8_t>((attributes.Style & 0x3F) | vmdsKeyed);
+    e.CollpsLevel = 0;
+    e.CollpsState = dInfoCollpsStates();
+    e.Cursor = attributes.Cursor;
+    e.Backgnd = attributes.Backgnd;
+    e.Foregnd = attributes.Foregnd;
+    e.Context = attributes.ContextNumber;
+    return e;
 }
 
 void GoToOffset(TVelaNavigator& nav, int32_t offset) {
@@ -100,6 +124,9 @@ void SetDynStyleP(TParagraphsList& Paragraphs, TVelaNavigator& StartNav, TVelaNa
     if (ExtendMods) Paragraphs.ExtendMods(startPar, start->ParLine(), stopPar);
 
     DynInfoRec old = *start->GetpDynInfo();
+    // Where the old attribute's entry stands: its opening key is counted from there.
+    int32_t oldPos = Paragraphs.Par(startPar)->StartOffset;
+    if (start->DynNb() > 0) oldPos += GetDynArray(*Paragraphs.Par(startPar))[start->DynNb() - 1].DynOffset;
     DynInfoRec nw = Dyn;
     nw.CollpsLevel = static_cast<int8_t>(DynToCollapseLevel(old));
     if (On)
@@ -122,6 +149,7 @@ void SetDynStyleP(TParagraphsList& Paragraphs, TVelaNavigator& StartNav, TVelaNa
             if (par->StartOffset + next.DynOffset > limit) break;
             stop->SetPos(par->StartOffset + next.DynOffset);
             old = next;
+            oldPos = stop->Pos();
             stop->RemoveDyn();
         }
         if (i > startPar) {
@@ -134,7 +162,7 @@ void SetDynStyleP(TParagraphsList& Paragraphs, TVelaNavigator& StartNav, TVelaNa
         }
     }
     // The part of the old attribute's opening key that still lies after the stretch.
-    old.StartKlen = static_cast<uint16_t>(std::max(0, old.StartKlen - (stopPos - stop->Pos())));
+    old.StartKlen = static_cast<uint16_t>(std::max(0, old.StartKlen - (stopPos - oldPos)));
     stop->SetPos(stopPos);
     if (stopPos < Paragraphs.fTextLen && (On || old.Active())) stop->AddDyn(old);
 }

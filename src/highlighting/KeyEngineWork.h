@@ -2,6 +2,7 @@
 #pragma once
 
 #include "highlighting/KeyEngine.h"
+#include "highlighting/KeywordList.h"
 
 #include <memory>
 
@@ -27,9 +28,10 @@ private:
     TVelaNavigator* fNav[5] = {};
 };
 
-// The last entry at or before the navigator (which has passed the entries at its position), searched
-// back across paragraphs; null when there is none.
-DynInfoRec* LastEntryAtOrBefore(TParagraphsList& pars, TVelaNavigator& nav);
+// Sets the closing-key length of the attribute in effect at the navigator (which has passed the entries
+// at its position): on the last entry at or before it, searched back across paragraphs, and, when that
+// entry lies in an earlier paragraph, on the start attribute this paragraph carries of it.
+void SetStopKLen(TParagraphsList& pars, TVelaNavigator& nav, int32_t value);
 
 // Drops the navigator's record index; it is counted again on the next use.
 inline void ForgetDynNb(TVelaNavigator& nav) {
@@ -43,6 +45,18 @@ void GoToOffset(TVelaNavigator& nav, int32_t offset);
 inline const char16_t* ParChars(const ParInfo& par) {
     return par.ParText ? par.ParText : u"";
 }
+
+// n characters at a and b are equal (keys are short: a plain loop beats a library call).
+inline bool SameChars(const char16_t* a, const char16_t* b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The entry a key gives its text: base's key stack, one level up at `level` naming the key, and the
+// key's attributes; no collapsible section.
+DynInfoRec KeyedEntry(const DynInfoRec& base, int32_t level, int32_t keyIndex,
+                      const TKeywordInfo& attributes);
 
 // Removes entries [from, to) of a paragraph; the caller keeps its navigators in step.
 void EraseEntries(ParInfo& par, int32_t from, int32_t to);

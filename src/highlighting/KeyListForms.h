@@ -45,6 +45,12 @@ void DefineKeyListProperty(tk::TFiler* filer, const UnicodeString& name,
                            std::function<void(tk::TReader&)> read, std::function<void(tk::TWriter&)> write,
                            bool hasData);
 
+// The attributes of a stream entry: the options with bit 7 set (the marker of the current layout),
+// then style, context, cursor (sign-extended), background and foreground.
+void WriteKeyAttributes(tk::TWriter& writer, const TKeywordInfo& attributes);
+// Reads them back; first receives the options value as stored, marker included.
+TKeywordInfo ReadKeyAttributes(tk::TReader& reader, int32_t& first);
+
 // The last integer of a stream entry holds Extra * 16 + the range options.  Decoding floors, so a
 // negative Extra survives the round trip.
 int32_t PackExtra(int32_t extra, TssOptions options);

@@ -4,7 +4,9 @@
 
 namespace vela {
 
-TKeywordList::TKeywordList() = default;
+TKeywordList::TKeywordList() {
+    Refresh();
+}
 TKeywordList::~TKeywordList() = default;
 
 void TKeywordList::CheckIndex(int32_t index) const {
@@ -22,7 +24,12 @@ void TKeywordList::SetUpperCaseType(TvmUpperCase value) {
     Changed();
 }
 
+namespace {
+uint64_t gGeneration = 0;
+} // namespace
+
 void TKeywordList::Refresh() {
+    fGeneration = ++gGeneration;
     fGWOptions = WordOpt(woMatchCase);
     fLongestKeyword = 0;
     for (auto& e : fKeyList) {
@@ -143,7 +150,7 @@ void TKeywordList::SaveToIniStrings(tk::TStrings* iniStrings) const {
 }
 
 void TKeywordList::DefineProperties(tk::TFiler* filer) {
-    tk::TStrings::DefineProperties(filer);
+    // Replaces the plain string list's own "Strings" property with the full entries.
     DefineKeyListProperty(
         filer, u"Strings", [this](tk::TReader& r) { ReadData(r); }, [this](tk::TWriter& w) { WriteData(w); },
         !fKeyList.empty());
@@ -154,14 +161,8 @@ void TKeywordList::DefineProperties(tk::TFiler* filer) {
 void TKeywordList::WriteData(tk::TWriter& writer) const {
     writer.WriteListBegin();
     for (auto& e : fKeyList) {
-        const TKeywordInfo& b = e->BasicPart;
         writer.WriteString(e->KeywordOrg);
-        writer.WriteInteger((b.Options & 0x7F) | 0x80);
-        writer.WriteInteger(b.Style);
-        writer.WriteInteger(b.ContextNumber);
-        writer.WriteInteger(static_cast<int32_t>(b.Cursor));
-        writer.WriteInteger(b.Backgnd);
-        writer.WriteInteger(b.Foregnd);
+        WriteKeyAttributes(writer, e->BasicPart);
         writer.WriteInteger(e->Scope);
         writer.WriteInteger(e->Priority);
         writer.WriteInteger(e->Extra);
@@ -180,14 +181,8 @@ void TKeywordList::ReadData(tk::TReader& reader) {
         while (!reader.EndOfList()) {
             auto e = std::make_unique<TKeyInfoLen>();
             e->KeywordOrg = reader.ReadString();
-            const int32_t first = reader.ReadInteger();
-            TKeywordInfo& b = e->BasicPart;
-            b.Options = static_cast<TWordOptions>(first & 0x7F);
-            b.Style = static_cast<TKeyFontStyles>(reader.ReadInteger());
-            b.ContextNumber = reader.ReadInteger();
-            b.Cursor = static_cast<TKeyCursor>(reader.ReadInteger());
-            b.Backgnd = reader.ReadInteger();
-            b.Foregnd = reader.ReadInteger();
+            int32_t first = 0;
+            e->BasicPart = ReadKeyAttributes(reader, first);
             if (first & 0x80) {
                 e->Scope = reader.ReadInteger();
                 e->Priority = reader.ReadInteger();

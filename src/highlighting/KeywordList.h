@@ -68,6 +68,9 @@ public:
     bool ResetKeywords() const { return fResetKeywords; }
     void SetResetKeywords(bool value) { fResetKeywords = value; }
     int32_t LongestKeyword() const { return fLongestKeyword; }
+    // Changes with every refresh, and differs between lists: indexes built from the derived data
+    // know when they are stale.
+    uint64_t Generation() const { return fGeneration; }
 
     int32_t AddKeyWord(const UnicodeString& keyWord, TWordOptions options, TKeyFontStyles style,
                        int32_t contextNumber, TKeyCursor cursor, TKeyColor backgnd, TKeyColor foregnd);
@@ -84,6 +87,8 @@ public:
     // Component-stream form: the property "Strings".
     void ReadData(tk::TReader& reader);
     void WriteData(tk::TWriter& writer) const;
+    // Defines "Strings", stored while the list has entries.
+    void DefineProperties(tk::TFiler* filer) override;
 
     // The string-list face.
     void Clear() override;
@@ -96,7 +101,6 @@ protected:
     int32_t GetCount() override;
     void Put(int32_t index, const UnicodeString& s) override;
     void SetUpdateState(bool updating) override;
-    void DefineProperties(tk::TFiler* filer) override;
 
     // Ends every mutation: refreshes unless an update is under way.
     void Changed() { SetUpdateState(fUpdating); }
@@ -110,6 +114,7 @@ private:
     TvmUpperCase fUpperCaseType = vmuAscii;
     bool fResetKeywords = false;
     int32_t fLongestKeyword = 0;
+    uint64_t fGeneration = 0;
 };
 
 } // namespace vela

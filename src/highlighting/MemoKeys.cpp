@@ -61,12 +61,12 @@ void TVelaMemoKeys::SetUpperCaseType(TvmUpperCase value) {
 void TVelaMemoKeys::SetHighlighter(TVelaHighlighter* value) {
     if (value == fHighlighter) return;
     TVelaMemo* self = &KeysMemo();
+    fAttachedAs = self;
     if (fHighlighter) {
         auto& list = fHighlighter->MemoList;
         list.erase(std::remove(list.begin(), list.end(), self), list.end());
     }
     fHighlighter = value;
-    fAttachedAs = self;
     if (fHighlighter) fHighlighter->MemoList.push_back(self);
     if (KeysDesigning()) ReApplyKeywords();
 }
@@ -114,7 +114,18 @@ const char16_t* TVelaMemoKeys::GetUpText(ParInfo* Par, int32_t ParNb, int32_t St
     return fUpText.data() + (Start - fUpOffset);
 }
 
+// Without keys to apply and without a highlighter the passes could only take attributes away: entries
+// placed by other means stay as they are.
+bool TVelaMemoKeys::HasStartStopWork() const {
+    return fHighlighter || (fApplyStartStopKeys && fStartStopKeys->Count() > 0);
+}
+
+bool TVelaMemoKeys::HasKeywordWork() const {
+    return fHighlighter || (fApplyKeyWords && fKeywords->Count() > 0);
+}
+
 void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
+    if (!HasStartStopWork()) return;
     TVelaMemo& memo = KeysMemo();
     TParagraphsList& pars = *memo.IParList();
     ParNb = std::min(ParNb, pars.Count() - 1);
@@ -139,7 +150,7 @@ void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool Section
     TParagraphsList& pars = *memo.IParList();
     StopPar = std::min(StopPar, pars.Count() - 1);
     ParseStartStopNow(StopPar);
-    if (SectionsOnly) return;
+    if (SectionsOnly || !HasKeywordWork()) return;
     // Every paragraph of the range that lacks its keywords gets them, also one before the first
     // paragraph not yet laid out.
     TVelaNavigator start(nullptr), stop(nullptr);

@@ -65,6 +65,8 @@ public:
 
 protected:
     TVelaMemo& KeysMemo();
+    bool HasStartStopWork() const;
+    bool HasKeywordWork() const;
     // True in the form designer (re-applying at once) and not while loading.
     bool KeysDesigning();
 
@@ -78,7 +80,7 @@ private:
     TVelaMemo* fAttachedAs = nullptr; // this control as listed in the highlighter's MemoList
 };
 
-// The highlighting face of a control (null for a control without one).
+// The highlighting face of a control.
 TVelaMemoKeys* KeysOf(TVelaMemo& memo);
 
 } // namespace vela

@@ -21,19 +21,9 @@ int32_t OwnKeyCount(TVelaMemoKeys& keys) {
     return ss ? ss->Count() : 0;
 }
 
-// The entry of a start/stop key: one level above the attribute it opens in.
+// The entry of a start/stop key: its index is stored less 32768.
 DynInfoRec KeyEntry(const DynInfoRec& base, int32_t level, int32_t index, const StartStopInfo& key) {
-    DynInfoRec e = base;
-    e.Level = static_cast<int8_t>(level);
-    e.KeyIndex[level] = static_cast<int16_t>(index - 32768);
-    e.DynStyle = static_cast<uint8_t>((key.Attributes.Style & 0x3F) | vmdsKeyed);
-    e.CollpsLevel = 0;
-    e.CollpsState = dInfoCollpsStates();
-    e.Cursor = key.Attributes.Cursor;
-    e.Backgnd = key.Attributes.Backgnd;
-    e.Foregnd = key.Attributes.Foregnd;
-    e.Context = key.Attributes.ContextNumber;
-    return e;
+    return KeyedEntry(base, level, index - 32768, key.Attributes);
 }
 
 // The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
@@ -70,6 +60,22 @@ int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before)
     return removedBefore;
 }
 
+// The keys of a list, reached without index checks in the inner loops.
+std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
+    static std::vector<const StartStopInfo*> items;
+    items.resize(static_cast<size_t>(ss.Count()));
+    for (int32_t k = 0; k < ss.Count(); ++k) items[k] = ss.Items(k);
+    return items;
+}
+
+// The next paragraph starts in the attribute of an entry: a private copy, without the opening key's
+// length, whose characters lie in the earlier paragraph.
+void CarryInto(ParInfo& next, const DynInfoRec& entry) {
+    DynInfoRec carried = entry;
+    carried.StartKlen = 0;
+    SetStartDynAttrib(next, &carried, true);
+}
+
 bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
                   TVelaNavigator& nav2) {
     TParagraphsList& pars = *memo.IParList();
@@ -94,6 +100,8 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
     while (j < dynCount && dyn[j].DynOffset <= ws) ++j;
     const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : GetStartDynAttrib(*par);
 
+    const int32_t count = ss.Count();
+    std::vector<const StartStopInfo*>& items = KeyPointers(ss);
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
         while (j < dynCount && dyn[j].DynOffset <= ws + q) cur = &dyn[j++];
@@ -102,16 +110,15 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
             q = dyn[j].DynOffset - ws - 1; // jump to the next entry
             continue;
         }
-        for (int32_t k = 0; k < ss.Count(); ++k) {
-            const StartStopInfo& key = *ss.Items(k);
+        for (int32_t k = 0; k < count; ++k) {
+            const StartStopInfo& key = *items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
-            const char16_t* src = text + ws;
-            if (!HasWordOpt(key.Attributes.Options, woMatchCase)) {
-                if (!up) up = keys.GetUpText(par, parNb, ws, size);
-                src = up;
-            }
-            if (!std::equal(key.StartKey.begin(), key.StartKey.begin() + n, src + q)) continue;
+            const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+            if (upperCased && !up) up = keys.GetUpText(par, parNb, ws, size);
+            const char16_t* src = upperCased ? up : text + ws;
+            if (src[q] != key.StartKey[0] || !SameChars(key.StartKey.data() + 1, src + q + 1, n - 1))
+                continue;
             const int32_t at = ws + q;
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(dels, text[at + n])) continue;
@@ -128,8 +135,7 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
     const DynInfoRec cur2 = *nav2.GetpDynInfo();
     const int32_t lvl = DynToLevel(cur2) + 1;
     if (lvl > vmMaxKeyLevel) return false;
-    if (lvl > 0)
-        if (DynInfoRec* last = LastEntryAtOrBefore(pars, nav2)) last->StopKLen = 0;
+    if (lvl > 0) SetStopKLen(pars, nav2, 0);
     const int32_t idx = nav2.DynNb();
     RemoveKeyedEntries(*par, found + 1, found + n, INT_MAX);
     DynInfoRec e = KeyEntry(cur2, lvl, foundKey, key);
@@ -207,7 +213,7 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
             src = keys->GetUpText(par, parNb, first, last + m - first);
         const TvmCharSet& dels = memo.Delimiters();
         for (int32_t at = first; at <= last; ++at) {
-            if (!std::equal(key.StopKey.begin(), key.StopKey.begin() + m, src + (at - first))) continue;
+            if (!SameChars(key.StopKey.data(), src + (at - first), m)) continue;
             if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
             found = at;
@@ -224,8 +230,7 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     }
     ForgetDynNb(Nav1);
     Nav1.RightOfDyn();
-    if (DynInfoRec* lastEntry = LastEntryAtOrBefore(pars, Nav1))
-        lastEntry->StopKLen = static_cast<uint16_t>(key.StopLen + (key.StopLeftCheck ? 1 : 0));
+    SetStopKLen(pars, Nav1, key.StopLen + (key.StopLeftCheck ? 1 : 0));
 
     // A chained key sharing the start key continues the range; otherwise the enclosing attribute
     // resumes.
@@ -255,22 +260,62 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         const TvmCharSet& dels = memo.Delimiters();
         ss->CheckDelimiters([&dels](char16_t c) { return IsDelimiter(dels, c); });
     }
+    // Inside a range or a keyword the stretch begins where the text was last at top level (or at the
+    // paragraph start), so the keys are searched as a parse of the whole paragraph would meet them,
+    // whatever nested keywords lie before Start.
+    {
+        ParInfo* sp = Start.Par();
+        const TDynInfoArray& dyn = GetDynArray(*sp);
+        const int32_t off = Start.ParOffset();
+        int32_t idx = 0;
+        while (idx < GetDynCount(*sp) && dyn[idx].DynOffset < off) ++idx;
+        int32_t back = off;
+        while (DynToLevel(idx > 0 ? dyn[idx - 1] : *GetStartDynAttrib(*sp)) >= 0) {
+            if (idx == 0) {
+                back = 0;
+                break;
+            }
+            back = dyn[--idx].DynOffset;
+        }
+        if (back < off) {
+            // Right of the entries there that close what came before, left of the one that opens.
+            ForgetDynNb(Start);
+            Start.SetPos(sp->StartOffset + back);
+            Start.fDynNb = idx;
+        } else {
+            ForgetDynNb(Start);
+        }
+    }
+    // A range that closed or a key that began shortly after Stop may have depended on the text before
+    // Stop (a stop key reaching back over it, a word check of the character before a key): the stretch
+    // then reaches to that entry, whose attribute becomes the one to meet again.
+    if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && Stop.ParOffset() < GetParLength(*Stop.Par())) {
+        Stop.RightOfDyn();
+        const int32_t nb = Stop.DynNb();
+        ParInfo* sp = Stop.Par();
+        if (nb < GetDynCount(*sp) &&
+            GetDynArray(*sp)[nb].DynOffset - Stop.ParOffset() <= ss->LongestStopKey() + 1)
+            GoToOffset(Stop, GetDynArray(*sp)[nb].DynOffset);
+    }
     WorkNavs work(memo);
     TVelaNavigator& A = work[0];
     TVelaNavigator& B = work[1];
     TVelaNavigator& C = work[2];
     TVelaNavigator& from = work[3];
     from.Assign(Start);
-    ForgetDynNb(from);
     const int32_t origStart = Start.Pos();
     int32_t firstPar = Start.ParNumber();
     int32_t lastPar = Stop.ParNumber();
     const int32_t parCount = pars.Count();
     bool modified = false;
+    // FinalDyn came from an entry at Stop that opens a key there.
+    bool finalOpensAtStop = false;
 
     for (;;) {
-        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < parCount)
+        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < parCount) {
             FinalDyn = *GetStartDynAttrib(*pars.Par(lastPar + 1));
+            finalOpensAtStop = false;
+        }
         A.Assign(from);
         for (int32_t i = firstPar; i <= lastPar; ++i) {
             ParInfo* par = pars.Par(i);
@@ -285,8 +330,10 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
             B.RightOfDyn();
             if (i == lastPar && B.ParOffset() < len) {
                 const int32_t nb = B.DynNb();
-                if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset())
+                if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset()) {
                     FinalDyn = GetDynArray(*par)[nb - 1];
+                    finalOpensAtStop = FinalDyn.StartKlen > 0;
+                }
             }
 
             bool found;
@@ -339,7 +386,10 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
                     ForgetDynNb(B);
                     B.SetPos(par->StartOffset + len);
                     B.RightOfDyn();
-                    if (i >= lastPar && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
+                    if (i >= lastPar && i + 1 < parCount) {
+                        FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
+                        finalOpensAtStop = false;
+                    }
                 } else if (modified) {
                     ForgetDynNb(B);
                     B.RightOfDyn();
@@ -351,7 +401,7 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
                 ParInfo* next = pars.Par(i + 1);
                 const int32_t nb = A.DynNb();
                 if (nb > 0)
-                    SetStartDynAttrib(*next, &GetDynArray(*par)[nb - 1], true);
+                    CarryInto(*next, GetDynArray(*par)[nb - 1]);
                 else
                     SetStartDynAttrib(*next, GetStartDynAttrib(*par), false);
             }
@@ -361,10 +411,19 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         B.RightOfDyn();
         Stop.Assign(B);
         const DynInfoRec atEnd = *B.GetpDynInfo();
-        if (SameDynKey(atEnd, FinalDyn)) break;
         ParInfo* bPar = B.Par();
         const int32_t bParNb = B.ParNumber();
         const int32_t bLen = GetParLength(*bPar);
+        // Inside a paragraph the states only agree when both or neither begin with a key right here:
+        // the characters of an opening key cannot belong to a stop, those of a continued range can.
+        bool same = SameDynKey(atEnd, FinalDyn);
+        if (same && B.ParOffset() < bLen) {
+            const int32_t nb = B.DynNb();
+            const bool opensHere = nb > 0 && GetDynArray(*bPar)[nb - 1].DynOffset == B.ParOffset() &&
+                                   GetDynArray(*bPar)[nb - 1].StartKlen > 0;
+            same = opensHere == finalOpensAtStop;
+        }
+        if (same) break;
         if (B.ParOffset() < bLen) {
             // The state after the stretch changed: parse the rest of the paragraph.
             from.Assign(B);
@@ -384,7 +443,7 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
             next->ParState.Exclude(vmpKeywDone);
             const int32_t nb = B.DynNb();
             if (nb > 0)
-                SetStartDynAttrib(*next, &GetDynArray(*bPar)[nb - 1], true);
+                CarryInto(*next, GetDynArray(*bPar)[nb - 1]);
             else
                 SetStartDynAttrib(*next, GetStartDynAttrib(*bPar), false);
             pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);

@@ -17,8 +17,7 @@ namespace vela::test {
 
 using tk::U;
 
-// A control with the highlighting face.
-class HlMemo : public TVelaMemo, public TVelaMemoKeys {};
+using HlMemo = TVelaMemo;
 
 // Replaces the whole text; breaks as CR LF.
 void LoadText(TVelaMemo& memo, const std::u16string& text);

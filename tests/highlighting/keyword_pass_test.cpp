@@ -69,9 +69,9 @@ TEST(KeywordPassRanges, KeywordsOnlyInsideRangesOfContextZero) {
             nav.SetPos(8);
             nav.RightOfDyn();
             const DynInfoRec d = nav.GetDynInfo();
-            EXPECT_EQ(d.Level, 1);
-            EXPECT_EQ(d.KeyIndex[0], 0 - 32768);
-            EXPECT_EQ(d.KeyIndex[1], 0);
+            EXPECT_EQ(int32_t(d.Level), 1);
+            EXPECT_EQ(int32_t(d.KeyIndex[0]), 0 - 32768);
+            EXPECT_EQ(int32_t(d.KeyIndex[1]), 0);
         }
     }
 }
@@ -90,12 +90,13 @@ TEST(KeywordPassRanges, RepeatedPassDoesNotMarkTwice) {
         const TDynInfoArray& after = GetDynArray(*memo->IParList()->Par(0));
         if (!reset) {
             ASSERT_EQ(after.size(), before.size());
-            for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].Level, before[i].Level);
+            for (size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ(int32_t(after[i].Level), int32_t(before[i].Level));
         } else {
             // Marked again over the existing keyword: one level up.
             a.SetPos(0);
             a.RightOfDyn();
-            EXPECT_EQ(a.GetDynInfo().Level, 1);
+            EXPECT_EQ(int32_t(a.GetDynInfo().Level), 1);
         }
     }
 }

@@ -70,7 +70,7 @@ TEST(StartStopPassSteps, OpenRangeReachesTheNextParagraphOnlyWhenAsked) {
     memo->ParseStartStopNow(1);
     TParagraphsList& pars = *memo->IParList();
     // The range carries over into the start attribute of paragraph 2, which is not parsed yet.
-    EXPECT_EQ(GetStartDynAttrib(*pars.Par(2))->Context, 'C');
+    EXPECT_EQ(int32_t(GetStartDynAttrib(*pars.Par(2))->Context), 'C');
     EXPECT_FALSE(pars.Par(2)->ParState.Contains(vmpSSDone));
     EXPECT_TRUE(pars.Par(1)->ParState.Contains(vmpSSDone));
     EXPECT_EQ(GetStartDynAttrib(*pars.Par(3)), &DefaultDynInfo);

@@ -1,5 +1,6 @@
 // TControl: bounds, appearance, the mouse handlers and the message entry shared by every control.
 #include "toolkit/controls/ActnList.h"
+#include "toolkit/controls/ComponentLinks.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/WindowState.h"
@@ -13,7 +14,6 @@ TControl::TControl(TComponent* owner) : TComponent(owner), fFont(std::make_uniqu
 TControl::~TControl() {
     Screen().ControlGone(this);
     if (fParent) fParent->RemoveControl(this);
-    if (fPopupMenu) fPopupMenu->RemoveFreeNotification(this);
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -132,9 +132,7 @@ void TControl::SetCursor(TCursor c) {
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
-    if (fPopupMenu) fPopupMenu->RemoveFreeNotification(this);
-    fPopupMenu = menu;
-    if (menu) menu->FreeNotification(this);
+    SetComponentLink(this, fPopupMenu, menu);
 }
 
 void TControl::SetText(const UnicodeString& s) {
@@ -247,22 +245,14 @@ void TControl::HandleMouseMessage(TMessage& msg) {
 }
 
 void TControl::WndProc(TMessage& msg) {
-    switch (msg.Msg) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
+    if (IsMouseMessage(msg.Msg)) {
         if (!fEnabled) return;
         HandleMouseMessage(msg);
         // The window procedure still sees a right release (it makes the context-menu request).
         if (msg.Msg == WM_RBUTTONUP) DefaultHandler(msg);
         return;
+    }
+    switch (msg.Msg) {
     case WM_CONTEXTMENU:
         if (fPopupMenu && fPopupMenu->AutoPopup()) {
             TPoint pt(GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));

@@ -278,8 +278,8 @@ protected:
     virtual void PaintWindow(HDC dc);
     virtual void DoEnter();
     virtual void DoExit();
-    bool DoKeyDown(TMessage& msg);
-    bool DoKeyUp(TMessage& msg);
+    // A key-down (down) or key-up message: form preview, then KeyDown/KeyUp; true when handled.
+    bool DoKeyMessage(TMessage& msg, bool down);
     bool DoKeyPress(TMessage& msg);
     void UpdateGeometry();
     // The native window's client rectangle inside the window (border and visible bars excluded).

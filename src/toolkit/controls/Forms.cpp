@@ -1,5 +1,6 @@
 // TCustomControl and its canvas, forms, the screen, and the guarded entry into window procedures.
 #include "toolkit/controls/ActnList.h"
+#include "toolkit/controls/ComponentLinks.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/controls/WindowState.h"
 #include "toolkit/rtl/Application.h"
@@ -127,9 +128,7 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 
 void TCustomForm::SetActiveControl(TWinControl* c) {
     if (c == fActiveControl) return;
-    if (fActiveControl) fActiveControl->RemoveFreeNotification(this);
-    fActiveControl = c;
-    if (c) c->FreeNotification(this);
+    SetComponentLink(this, fActiveControl, c);
     // A visible form hands the focus over at once; a hidden one when it gets activated.
     if (c && Showing() && c->CanFocus()) c->SetFocus();
 }
@@ -194,11 +193,7 @@ void TScreen::FocusMoved(TWinControl* c) {
     TCustomForm* form = GetParentForm(c);
     if (form) {
         fActiveForm = form;
-        if (c != form) {
-            if (form->fActiveControl) form->fActiveControl->RemoveFreeNotification(form);
-            form->fActiveControl = c;
-            c->FreeNotification(form);
-        }
+        if (c != form) SetComponentLink(form, form->fActiveControl, c);
     }
     if (OnActiveControlChange) OnActiveControlChange(nullptr);
 }

@@ -112,6 +112,11 @@ enum : UINT {
     WM_APP = 0x8000,
 };
 
+// Pointer moves and button presses, releases and double clicks (not the wheel).
+constexpr bool IsMouseMessage(UINT msg) {
+    return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK;
+}
+
 // ---- toolkit notifications, sent by the controls to themselves and their children ----
 enum : UINT {
     CM_BASE = 0xB000,

@@ -7,8 +7,9 @@ IPrinterBackend* gBackend = nullptr;
 } // namespace
 
 void SetPrinterBackend(IPrinterBackend* backend) {
+    // A document still open and the information context belong to the old backend.
+    if (Printer().Printing()) Printer().Abort();
     gBackend = backend;
-    // The printer's information context came from the old backend.
     Printer().SetPrinterIndex(-1);
 }
 IPrinterBackend* PrinterBackend() {

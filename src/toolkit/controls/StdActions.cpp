@@ -1,4 +1,5 @@
 #include "toolkit/controls/Clipbrd.h"
+#include "toolkit/controls/ComponentLinks.h"
 #include "toolkit/controls/StdActns.h"
 
 namespace tk {
@@ -12,10 +13,7 @@ TEditAction::~TEditAction() {
 }
 
 void TEditAction::SetControl(TCustomEdit* c) {
-    if (c == fControl) return;
-    if (fControl) fControl->RemoveFreeNotification(this);
-    fControl = c;
-    if (c) c->FreeNotification(this);
+    SetComponentLink(this, fControl, c);
 }
 
 void TEditAction::Notification(TComponent* component, TOperation operation) {
@@ -145,10 +143,7 @@ TFindDialog* TSearchAction::Dialog() {
 }
 
 void TSearchAction::SetSearchControl(TWinControl* c) {
-    if (c == fSearchControl) return;
-    if (fSearchControl) fSearchControl->RemoveFreeNotification(this);
-    fSearchControl = c;
-    if (c) c->FreeNotification(this);
+    SetComponentLink(this, fSearchControl, c);
 }
 
 void TSearchAction::Notification(TComponent* component, TOperation operation) {
@@ -207,17 +202,24 @@ void TSearchReplace::Replace(TObject*) {
         UnicodeString sel = edit->SelText();
         return options.Contains(frMatchCase) ? sel == find : AnsiCompareText(sel, find) == 0;
     };
+    bool all = options.Contains(frReplaceAll);
     int count = 0;
     if (edit->SelLength() > 0 && selectionMatches()) {
         edit->SetSelText(d->ReplaceText());
         ++count;
+        // A single replace then selects the next match for the next press.
+        if (!all) {
+            SearchEdit(edit, find, options, false);
+            return;
+        }
     }
+    // Each search goes on after the text just inserted, so a replacement holding the searched text
+    // is not searched again.
     do {
         if (!SearchEdit(edit, find, options, false)) break;
-        if (!options.Contains(frReplaceAll)) return; // the next match stays selected for the next press
         edit->SetSelText(d->ReplaceText());
         ++count;
-    } while (true);
+    } while (all);
     if (count == 0) ShowMessage(Format(STextNotFound, {find}));
 }
 
@@ -228,10 +230,7 @@ TSearchFindNext::~TSearchFindNext() {
 }
 
 void TSearchFindNext::SetSearchFind(TSearchFind* f) {
-    if (f == fSearchFind) return;
-    if (fSearchFind) fSearchFind->RemoveFreeNotification(this);
-    fSearchFind = f;
-    if (f) f->FreeNotification(this);
+    SetComponentLink(this, fSearchFind, f);
 }
 
 void TSearchFindNext::Notification(TComponent* component, TOperation operation) {

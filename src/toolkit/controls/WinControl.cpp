@@ -334,23 +334,15 @@ void TWinControl::KeyPress(char16_t& key) {
     if (OnKeyPress) OnKeyPress(this, key);
 }
 
-bool TWinControl::DoKeyDown(TMessage& msg) {
+bool TWinControl::DoKeyMessage(TMessage& msg, bool down) {
     TShiftState shift = KeyDataToShiftState(msg.LParam);
     TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyDown(msg)) return true;
+    if (form && form != this && form->KeyPreview() && form->DoKeyMessage(msg, down)) return true;
     WORD key = static_cast<WORD>(msg.WParam);
-    KeyDown(key, shift);
-    if (key == 0) return true;
-    msg.WParam = key;
-    return false;
-}
-
-bool TWinControl::DoKeyUp(TMessage& msg) {
-    TShiftState shift = KeyDataToShiftState(msg.LParam);
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyUp(msg)) return true;
-    WORD key = static_cast<WORD>(msg.WParam);
-    KeyUp(key, shift);
+    if (down)
+        KeyDown(key, shift);
+    else
+        KeyUp(key, shift);
     if (key == 0) return true;
     msg.WParam = key;
     return false;
@@ -402,6 +394,10 @@ void TWinControl::RouteMouseMessage(TMessage& msg) {
 }
 
 void TWinControl::WndProc(TMessage& msg) {
+    if (IsMouseMessage(msg.Msg)) {
+        if (fEnabled) RouteMouseMessage(msg);
+        return;
+    }
     switch (msg.Msg) {
     case WM_SETFOCUS:
         Screen().FocusMoved(this);
@@ -412,11 +408,11 @@ void TWinControl::WndProc(TMessage& msg) {
         return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        if (!DoKeyDown(msg)) DefaultHandler(msg);
+        if (!DoKeyMessage(msg, true)) DefaultHandler(msg);
         return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (!DoKeyUp(msg)) DefaultHandler(msg);
+        if (!DoKeyMessage(msg, false)) DefaultHandler(msg);
         return;
     case WM_CHAR:
     case WM_SYSCHAR:
@@ -437,19 +433,6 @@ void TWinControl::WndProc(TMessage& msg) {
             msg.Result = fParent->Perform(msg.Msg, msg.WParam, msg.LParam);
         return;
     }
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-        if (!fEnabled) return;
-        RouteMouseMessage(msg);
-        return;
     case CM_FONTCHANGED:
         Invalidate();
         for (TControl* c : fControls) c->Perform(CM_PARENTFONTCHANGED);

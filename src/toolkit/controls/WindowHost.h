@@ -117,8 +117,11 @@ IWindowHost* WindowHost();
 
 // Sends a message to the window's control now (null or destroyed window: returns 0).
 LRESULT DeliverMessage(HWND window, UINT msg, WPARAM w = 0, LPARAM l = 0);
-// Sends WM_PAINT when the window has a pending update region.
-void DispatchPaint(HWND window);
+// Sends WM_PAINT when the window has a pending update region. A backend painting because its own
+// system exposed part of the window passes that part: it joins the region without a new Invalidate.
+void DispatchPaint(HWND window, const TRect* exposed = nullptr);
+// The user (or the window system) moved or resized a window: the control takes the new outer bounds.
+void UserMovedWindow(HWND window, const TRect& bounds);
 // Records the keyboard and mouse-button state that input events carry (GetKeyState reads it).
 void SetInputKeyState(int vk, bool down);
 void SetInputModifiers(TShiftState shift);

@@ -93,6 +93,11 @@ LRESULT DeliverMessage(HWND window, UINT msg, WPARAM w, LPARAM l) {
     return m.Result;
 }
 
+void UserMovedWindow(HWND window, const TRect& bounds) {
+    if (TWinControl* c = FindControl(window))
+        c->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+}
+
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
     return DeliverMessage(wnd, msg, w, l);
 }
@@ -192,8 +197,11 @@ bool EndPaint(HWND wnd, const PAINTSTRUCT* ps) {
     return true;
 }
 
-void DispatchPaint(HWND window) {
-    if (!IsWindow(window) || window->UpdateRect.IsEmpty()) return;
+void DispatchPaint(HWND window, const TRect* exposed) {
+    if (!IsWindow(window)) return;
+    if (exposed)
+        window->UpdateRect = UnionRect(window->UpdateRect, IntersectRect(*exposed, ClientBounds(*window)));
+    if (window->UpdateRect.IsEmpty()) return;
     SendMessage(window, WM_PAINT);
     // A handler that never began painting leaves the region: drop it rather than ask again forever.
     if (IsWindow(window)) ValidateRect(window, nullptr);

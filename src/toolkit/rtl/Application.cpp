@@ -14,22 +14,37 @@ constexpr uint32_t kMinTimerInterval = 10;
 
 } // namespace
 
+// From the monotonic clock's own origin (the boot of the machine), so that no recent time is near 0,
+// which callers may keep for "never".
 uint64_t GetTickCount64() {
-    static const Clock::time_point start = Clock::now();
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
 uint32_t GetTickCount() {
     return static_cast<uint32_t>(GetTickCount64());
 }
 
+namespace {
+
+// False once the application object is gone (targets may outlive it at exit).
+std::atomic<bool> gApplicationAlive{false};
+
+} // namespace
+
 TApplication& Application() {
     static TApplication app;
+    static const bool alive = (gApplicationAlive = true);
+    (void)alive;
     return app;
 }
 
+IMessageTarget::~IMessageTarget() {
+    if (gApplicationAlive) Application().RemoveTarget(this);
+}
+
 TApplication::~TApplication() {
+    gApplicationAlive = false;
     // Release any thread still waiting on the queue.
     std::lock_guard<std::mutex> g(fLock);
     for (auto& item : fQueue)
@@ -40,9 +55,12 @@ TApplication::~TApplication() {
 
 void TApplication::Terminate() {
     fTerminated = true;
-    { std::lock_guard<std::mutex> g(fLock); }
+    {
+        // a HandleMessage between its check and its wait must see the flag
+        std::lock_guard<std::mutex> g(fLock);
+    }
     fQueued.notify_all();
-    if (fHost) fHost->WakeUp();
+    if (IEventLoopHost* host = fHost) host->WakeUp();
 }
 
 void TApplication::SetEventLoopHost(IEventLoopHost* host) {
@@ -55,7 +73,7 @@ void TApplication::Enqueue(Item item) {
         fQueue.push_back(std::move(item));
     }
     fQueued.notify_all();
-    if (fHost) fHost->WakeUp();
+    if (IEventLoopHost* host = fHost) host->WakeUp();
 }
 
 void TApplication::WaitFor(const std::shared_ptr<Waiter>& w) {
@@ -240,7 +258,7 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
-    if (fHost && fHost->Run()) return;
+    if (IEventLoopHost* host = fHost; host && host->Run()) return;
     while (!fTerminated) HandleMessage();
 }
 
@@ -259,7 +277,7 @@ void TApplication::SetTimer(const void* owner, uintptr_t id, uint32_t ms, std::f
     } else {
         fTimers.push_back(Timer{owner, id, ms, due, std::move(cb)});
     }
-    if (fHost) fHost->TimersChanged();
+    if (IEventLoopHost* host = fHost) host->TimersChanged();
 }
 
 bool TApplication::KillTimer(const void* owner, uintptr_t id) {
@@ -267,13 +285,13 @@ bool TApplication::KillTimer(const void* owner, uintptr_t id) {
                                  [&](const Timer& t) { return t.owner == owner && t.id == id; });
     if (it == fTimers.end()) return false;
     fTimers.erase(it);
-    if (fHost) fHost->TimersChanged();
+    if (IEventLoopHost* host = fHost) host->TimersChanged();
     return true;
 }
 
 void TApplication::KillTimers(const void* owner) {
     const auto n = std::erase_if(fTimers, [&](const Timer& t) { return t.owner == owner; });
-    if (n && fHost) fHost->TimersChanged();
+    if (IEventLoopHost* host = fHost; n && host) host->TimersChanged();
 }
 
 uint32_t TApplication::NextTimerDue() {
@@ -303,7 +321,7 @@ void TApplication::FireTimers() {
             HandleException(this, std::current_exception());
         }
     }
-    if (!due.empty() && fHost) fHost->TimersChanged();
+    if (IEventLoopHost* host = fHost; !due.empty() && host) host->TimersChanged();
 }
 
 } // namespace tk

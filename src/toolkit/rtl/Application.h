@@ -5,6 +5,7 @@
 #include "toolkit/rtl/Persistent.h"
 #include "toolkit/rtl/Threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -25,11 +26,27 @@ struct TMessage {
     intptr_t Result = 0;
 };
 
-// Anything that can receive messages.
+// Anything that can receive messages. A target that goes away takes its queued messages and its
+// timers (those keyed by its address) with it, so none reaches it afterwards.
 class IMessageTarget {
 public:
-    virtual ~IMessageTarget() = default;
+    IMessageTarget() = default;
+    IMessageTarget(const IMessageTarget&) = default;
+    IMessageTarget& operator=(const IMessageTarget&) = default;
+    virtual ~IMessageTarget();
     virtual void Dispatch(TMessage& message) = 0;
+};
+
+// A message target over a plain callable.
+class TMessageHandler : public IMessageTarget {
+public:
+    explicit TMessageHandler(std::function<void(TMessage&)> fn) : fFn(std::move(fn)) {}
+    void Dispatch(TMessage& message) override {
+        if (fFn) fFn(message);
+    }
+
+private:
+    std::function<void(TMessage&)> fFn;
 };
 
 // A foreign event loop (the Qt one) that serves the queue: it calls ProcessMessages when woken and
@@ -136,7 +153,7 @@ private:
     std::condition_variable fServed; // other threads: a waited-for item is done
     std::deque<Item> fQueue;
     std::vector<Timer> fTimers; // main thread only
-    IEventLoopHost* fHost = nullptr;
+    std::atomic<IEventLoopHost*> fHost{nullptr};
 };
 
 // The one application object.

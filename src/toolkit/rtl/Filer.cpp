@@ -54,6 +54,14 @@ TValueType TReader::NextValue() {
     return v;
 }
 
+// Not a value type: the byte may also be the length of the next property or class name.
+bool TReader::EndOfList() {
+    uint8_t b;
+    Read(&b, 1);
+    fStream.Seek(-1, TSeekOrigin::soCurrent);
+    return b == vaNull;
+}
+
 void TReader::ReadListBegin() {
     if (ReadValue() != vaList) InvalidValue();
 }
@@ -389,7 +397,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
         ReadSignature();
         root = ReadComponent(root, nullptr, nullptr, 0);
         for (const Fixup& f : fFixups) {
-            const auto* p = static_cast<const TPropertyInfo*>(f.property);
+            const TPropertyInfo* p = f.property;
             if (TComponent* target = ResolveName(root, f.name)) {
                 try {
                     p->set(f.instance, target);

@@ -41,6 +41,7 @@ enum TValueType : uint8_t {
 
 class TReader;
 class TWriter;
+struct TPropertyInfo;
 using TReaderProc = std::function<void(TReader&)>;
 using TWriterProc = std::function<void(TWriter&)>;
 using TStreamProc = std::function<void(TStream&)>;
@@ -80,7 +81,8 @@ public:
     // The type of the next value, without consuming it.
     TValueType NextValue();
     TValueType ReadValue();
-    bool EndOfList() { return NextValue() == vaNull; }
+    // True at a vaNull: the end of a list, of a component's properties or of its children.
+    bool EndOfList();
     void ReadListBegin();
     void ReadListEnd();
     // vaInt8, vaInt16 or vaInt32 (ReadInt64 also vaInt64).
@@ -120,7 +122,7 @@ private:
 
     struct Fixup {
         TPersistent* instance;
-        const void* property;
+        const TPropertyInfo* property;
         UnicodeString name;
     };
     std::vector<Fixup> fFixups;

@@ -130,4 +130,17 @@ template <class C, class T> TPropertyInfo PersistentProperty(const char16_t* nam
                          std::nullopt};
 }
 
+// The same for a getter that is not const.
+template <class C, class T> TPropertyInfo PersistentProperty(const char16_t* name, T* (C::*getter)()) {
+    static_assert(std::is_base_of_v<TPersistent, T>);
+    return TPropertyInfo{name,
+                         TPropertyKind::pkPersistent,
+                         [getter](const TPersistent* o) {
+                             auto* self = const_cast<C*>(static_cast<const C*>(o));
+                             return TPropertyValue(static_cast<TPersistent*>((self->*getter)()));
+                         },
+                         {},
+                         std::nullopt};
+}
+
 } // namespace tk

@@ -306,6 +306,15 @@ UnicodeString StrUpper(const UnicodeString& s) {
     return UpperCase(s);
 }
 
+char16_t* CharUpperW(char16_t* s) {
+    if (s) CharUpperBuffW(s, StrLen(s));
+    return s;
+}
+
+uint32_t GetACP() {
+    return 1252;
+}
+
 UnicodeString UpperCase(const UnicodeString& s) {
     UnicodeString r = s;
     for (auto& c : r)

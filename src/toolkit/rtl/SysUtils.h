@@ -88,6 +88,8 @@ UnicodeString StrUpper(const UnicodeString& s);
 UnicodeString AnsiUpperCase(const UnicodeString& s);
 UnicodeString AnsiLowerCase(const UnicodeString& s);
 char16_t CharUpperW(char16_t c);
+// In place on a zero-terminated string; returns it.
+char16_t* CharUpperW(char16_t* s);
 char16_t CharLowerW(char16_t c);
 void CharUpperBuffW(char16_t* buf, size_t len);
 void CharLowerBuffW(char16_t* buf, size_t len);
@@ -113,6 +115,9 @@ UnicodeString TrimRight(const UnicodeString& s);
 // ASCII-only case mapping.
 UnicodeString UpperCase(const UnicodeString& s);
 UnicodeString LowerCase(const UnicodeString& s);
+
+// The ANSI code page of the system: 1252, the code page of TEncoding::Default().
+uint32_t GetACP();
 
 // printf-style formatting: %s (string), %d, %u, %x (upper-case hexadecimal) and %%, each with optional
 // argument index "n:", flag '-', width and precision (%.3d pads digits, %.3s cuts the string).

@@ -3,6 +3,7 @@
 #include "toolkit/rtl/Application.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace tk {
 
@@ -78,8 +79,12 @@ TThread::~TThread() {
 void TThread::Start() {
     std::lock_guard<std::mutex> g(fLock);
     if (fStarted) throw EThread(u"Cannot call Start on a running or terminated thread");
+    try {
+        fThread = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        throw EThread(u"Thread creation error: " + Utf8ToUnicode(e.what()));
+    }
     fStarted = true;
-    fThread = std::thread([this] { Run(); });
     fThreadId = fThread.get_id();
     fLaunched = true;
     fCond.notify_all();

@@ -18,6 +18,7 @@ public:
     explicit TProbe(TComponent* owner) : TCustomControl(owner) { fControlStyle |= csOpaque; }
     std::vector<std::string> log;
     bool vertBar = false;
+    DWORD extraStyle = 0, extraExStyle = 0;
     TRect lastPaint;
 
     void KeyDown(WORD& key, TShiftState shift) override {
@@ -70,15 +71,24 @@ public:
             DestroyCaret();
             TCustomControl::WndProc(m);
             return;
-        case WM_TIMER: log.push_back("Timer " + std::to_string(m.WParam)); return;
+        case WM_TIMER:
+            log.push_back("Timer " + std::to_string(m.WParam));
+            return;
         case WM_VSCROLL:
             log.push_back("VScroll " + std::to_string(TWMScroll{m}.ScrollCode()) + " " +
                           std::to_string(TWMScroll{m}.Pos()));
             return;
-        case WM_SIZE: log.push_back("Size " + std::to_string(LOWORD(m.LParam))); break;
-        case WM_USER + 1: log.push_back("User " + std::to_string(m.WParam)); return;
-        case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-        default: break;
+        case WM_SIZE:
+            log.push_back("Size " + std::to_string(LOWORD(m.LParam)));
+            break;
+        case WM_USER + 1:
+            log.push_back("User " + std::to_string(m.WParam));
+            return;
+        case WM_GETDLGCODE:
+            m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+            return;
+        default:
+            break;
         }
         TCustomControl::WndProc(m);
     }
@@ -87,6 +97,8 @@ protected:
     void CreateParams(TCreateParams& p) override {
         TCustomControl::CreateParams(p);
         if (vertBar) p.Style |= WS_VSCROLL;
+        p.Style |= extraStyle;
+        p.ExStyle |= extraExStyle;
     }
     void Paint() override {
         lastPaint = Canvas()->ClipRect();
@@ -246,7 +258,9 @@ TEST_F(MessageFlow, WheelGoesToTheFocusedControlThenToItsParent) {
     headless::Focus(probe);
     bool formSaw = false;
     form->OnMouseWheel = [&](TObject*, TShiftState, int, TPoint, bool& handled) { formSaw = handled = true; };
-    probe->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) { handled = delta > 0; };
+    probe->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+        handled = delta > 0;
+    };
     headless::Wheel(probe, 120, 1, 2);
     EXPECT_FALSE(formSaw);
     headless::Wheel(probe, -240, 1, 2);
@@ -379,6 +393,66 @@ TEST_F(MessageFlow, ExceptionsInAHandlerGoToTheApplication) {
     EXPECT_EQ(seen, "boom");
 }
 
+TEST_F(MessageFlow, TheWindowStyleShapesTheClientArea) {
+    struct Case {
+        DWORD style, exStyle;
+        TRect client;  // client rectangle of the 120 x 60 control
+        TPoint screen; // screen point of its client origin
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0, 120, 60}, {110, 70}},
+        {WS_BORDER, 0, {0, 0, 118, 58}, {111, 71}},
+        {0, WS_EX_CLIENTEDGE, {0, 0, 116, 56}, {112, 72}},
+        {WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, {0, 0, 100, 40}, {112, 72}},
+    };
+    for (const Case& c : cases) {
+        probe->extraStyle = c.style;
+        probe->extraExStyle = c.exStyle;
+        probe->RecreateWnd();
+        EXPECT_EQ(probe->ClientRect(), c.client) << c.style << " " << c.exStyle;
+        EXPECT_EQ(probe->ClientToScreen(TPoint(0, 0)), c.screen);
+        EXPECT_EQ(probe->ScreenToClient(c.screen), TPoint(0, 0));
+    }
+}
+
+// A windowless control painted by its parent and fed the parent's mouse messages.
+class TBox : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    std::vector<std::string> log;
+    void MouseDown(TMouseButton b, TShiftState s, int x, int y) override {
+        TGraphicControl::MouseDown(b, s, x, y);
+        log.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void MouseUp(TMouseButton b, TShiftState s, int x, int y) override {
+        TGraphicControl::MouseUp(b, s, x, y);
+        log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void Click() override { log.push_back("click"); }
+
+protected:
+    void Paint() override {
+        Canvas()->Brush().SetColor(clGreen);
+        Canvas()->FillRect(TRect(0, 0, 100, 100)); // clipped to the control's 8 x 6 pixels
+    }
+};
+
+TEST_F(MessageFlow, WindowlessChildrenArePaintedAndClickedThroughTheParent) {
+    auto* box = new TBox(form.get());
+    box->SetBounds(40, 30, 8, 6);
+    box->SetParent(probe);
+    headless::RunPaints();
+    THeadlessWindow* w = headless::WindowOf(probe);
+    EXPECT_EQ(w->Pixel(40, 30), ColorToRGB(clGreen));
+    EXPECT_EQ(w->Pixel(47, 35), ColorToRGB(clGreen));
+    EXPECT_NE(w->Pixel(48, 35), ColorToRGB(clGreen));
+    EXPECT_NE(w->Pixel(47, 36), ColorToRGB(clGreen));
+    log().clear();
+    headless::Click(probe, 42, 33);
+    EXPECT_EQ(box->log, (std::vector<std::string>{"down 2,3", "click", "up 2,3"}));
+    EXPECT_TRUE(log().empty()); // the parent's own handlers did not run
+}
+
 TEST(Layout, AlignedChildrenShareTheClientAreaInOrder) {
     UseHeadlessBackend();
     TForm form(nullptr);
@@ -389,7 +463,7 @@ TEST(Layout, AlignedChildrenShareTheClientAreaInOrder) {
         TRect expected;
     };
     const Case cases[] = {
-        {alTop, 10, {0, 0, 200, 10}},     {alBottom, 20, {0, 80, 200, 100}}, {alLeft, 30, {0, 10, 30, 80}},
+        {alTop, 10, {0, 0, 200, 10}},      {alBottom, 20, {0, 80, 200, 100}}, {alLeft, 30, {0, 10, 30, 80}},
         {alRight, 40, {160, 10, 200, 80}}, {alClient, 0, {30, 10, 160, 80}},
     };
     std::vector<TControl*> children;

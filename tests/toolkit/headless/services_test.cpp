@@ -181,12 +181,9 @@ TEST(ShortCuts, TextAndKeysConvertBothWays) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {'S', {ssCtrl}, u"Ctrl+S"},
-        {VK_F3, {ssShift, ssCtrl}, u"Shift+Ctrl+F3"},
-        {VK_DELETE, {}, u"Del"},
-        {VK_INSERT, {ssShift}, u"Shift+Ins"},
-        {'7', {ssAlt}, u"Alt+7"},
-        {VK_NEXT, {}, u"PgDn"},
+        {'S', {ssCtrl}, u"Ctrl+S"}, {VK_F3, {ssShift, ssCtrl}, u"Shift+Ctrl+F3"},
+        {VK_DELETE, {}, u"Del"},    {VK_INSERT, {ssShift}, u"Shift+Ins"},
+        {'7', {ssAlt}, u"Alt+7"},   {VK_NEXT, {}, u"PgDn"},
     };
     for (const Case& c : cases) {
         TShortCut sc = ShortCut(c.key, c.shift);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace tk;
@@ -131,7 +132,8 @@ TEST(Component, RegistriesCreateByClassNameAndListThePalette) {
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].name, u"TRegisteredA");
     EXPECT_EQ(PalettePageOf(u"tregisteredb"), u"Test page");
-    EXPECT_NE(std::find(PalettePages().begin(), PalettePages().end(), u"Test page"), PalettePages().end());
+    const auto pages = PalettePages();
+    EXPECT_NE(std::find(pages.begin(), pages.end(), u"Test page"), pages.end());
 
     TComponent owner(nullptr);
     TComponent* c = CreateComponent(u"tregisteredb", &owner);

@@ -50,6 +50,8 @@ public:
     void SetShape(TShape v) { fShape = v; }
     int64_t Big() const { return fBig; }
     void SetBig(int64_t v) { fBig = v; }
+    bool ExtraLong() const { return fExtraLong; }
+    void SetExtraLong(bool v) { fExtraLong = v; }
     TWidget* Buddy() const { return fBuddy; }
     void SetBuddy(TWidget* w) { fBuddy = w; }
     TStyle* Style() const { return const_cast<TStyle*>(&fStyle); }
@@ -67,6 +69,8 @@ public:
              Property(u"Caption", &TWidget::Caption, &TWidget::SetCaption, u""),
              Property(u"Shape", &TWidget::Shape, &TWidget::SetShape, TShape::stBox),
              Property(u"Big", &TWidget::Big, &TWidget::SetBig, 0),
+             // a name longer than any value type code
+             Property(u"AnExtraLongPropertyNameHere", &TWidget::ExtraLong, &TWidget::SetExtraLong, false),
              ComponentProperty(u"Buddy", &TWidget::Buddy, &TWidget::SetBuddy),
              PersistentProperty(u"Style", &TWidget::Style)}};
         return &table;
@@ -94,6 +98,7 @@ private:
     UnicodeString fCaption;
     TShape fShape = TShape::stBox;
     int64_t fBig = 0;
+    bool fExtraLong = false;
     TWidget* fBuddy = nullptr;
     TStyle fStyle;
 };
@@ -187,6 +192,7 @@ TEST(Filer, ComponentTreeRoundTripStoresOnlyWhatDiffersFromDefaults) {
     root.SetCaption(u"T\u00EEtle");
     root.SetShape(TShape::stDiamond);
     root.SetBig(int64_t(1) << 33);
+    root.SetExtraLong(true);
     root.Style()->SetSize(14);
     root.items.SetText(u"one\r\n\r\nthree");
     root.blob = std::string("\0\1\2", 3);
@@ -211,6 +217,7 @@ TEST(Filer, ComponentTreeRoundTripStoresOnlyWhatDiffersFromDefaults) {
     EXPECT_EQ(w->Caption(), u"T\u00EEtle");
     EXPECT_EQ(w->Shape(), TShape::stDiamond);
     EXPECT_EQ(w->Big(), int64_t(1) << 33);
+    EXPECT_TRUE(w->ExtraLong());
     EXPECT_EQ(w->Style()->Size(), 14);
     EXPECT_EQ(w->Style()->Face(), u"Sans");
     EXPECT_EQ(w->items.Text(), u"one\r\n\r\nthree\r\n");

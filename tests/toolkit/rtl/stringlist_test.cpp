@@ -127,6 +127,13 @@ TEST(StringList, NamesValuesObjectsAndAssign) {
     copy.Assign(&l);
     EXPECT_TRUE(copy.Equals(&l));
     EXPECT_EQ(copy.Objects(0), obj);
+    TPersistent stranger;
+    try {
+        copy.Assign(&stranger);
+        ADD_FAILURE();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), u"Cannot assign a TPersistent to a TStringList");
+    }
 
     l.SetCommaText(u"a, \"b c\",\"d\"\"e\",");
     EXPECT_EQ(l.Count(), 4);

@@ -69,6 +69,9 @@ TEST(Integers, FormatsDecimalAndHexadecimal) {
 
 TEST(CaseMapping, AsciiOnlyAgainstUnicode) {
     EXPECT_EQ(StrUpper(u"abz\u00E9\u03C3"), u"ABZ\u00E9\u03C3");
+    char16_t buf[] = u"a\u00E9z";
+    EXPECT_EQ(CharUpperW(buf), buf); // in place
+    EXPECT_EQ(UnicodeString(buf), u"A\u00C9Z");
     EXPECT_EQ(AnsiUpperCase(u"abz\u00E9\u03C3\u00FF"), u"ABZ\u00C9\u03A3\u0178");
     EXPECT_EQ(AnsiLowerCase(u"\u00C9\u03A3A"), u"\u00E9\u03C3a");
     // one unit maps to one: sharp s has no single upper-case partner and stays

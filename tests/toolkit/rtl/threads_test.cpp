@@ -143,7 +143,15 @@ TEST(Application, PostedMessagesRunInOrderAndExceptionsReachOnException) {
     Application().PostMessage(&b, 4, 4);
     Application().RemoveTarget(&b);                     // going away: its messages are dropped
     EXPECT_EQ(Application().SendMessage(&a, 7, 5), 10); // on the main thread: at once
+    std::string handled;
+    TMessageHandler callable([&](TMessage& m) { handled += std::to_string(m.Msg); });
+    Application().PostMessage(&callable, 8);
+    {
+        TMessageHandler gone([&](TMessage&) { handled += "never"; });
+        Application().PostMessage(&gone, 9);
+    }
     Application().ProcessMessages();
+    EXPECT_EQ(handled, "8");
     Application().OnException = nullptr;
     EXPECT_EQ(a.log, "7:5 1:1 99:3 call ");
     EXPECT_EQ(b.log, "");
@@ -176,4 +184,22 @@ TEST(Application, SendMessageFromAWorkerWaitsForTheMainThread) {
     Application().ProcessMessages();
     t.WaitFor();
     EXPECT_EQ(result, 16);
+}
+
+TEST(Application, AHostIsWokenForQueuedWorkAndTimerChanges) {
+    struct THost : IEventLoopHost {
+        std::atomic<int> wakes{0}, timerChanges{0};
+        void WakeUp() override { ++wakes; }
+        void TimersChanged() override { ++timerChanges; }
+    } host;
+    Application().SetEventLoopHost(&host);
+    TLambdaThread t([](TLambdaThread&) { TThread::Queue([] {}); });
+    t.Start();
+    t.WaitFor();
+    Application().SetTimer(1, 50, [] {});
+    Application().KillTimer(1);
+    Application().ProcessMessages();
+    Application().SetEventLoopHost(nullptr);
+    EXPECT_EQ(host.wakes, 1);
+    EXPECT_EQ(host.timerChanges, 2);
 }

@@ -1,0 +1,788 @@
+#include "toolkit/qt/QtGraphics.h"
+
+#include "toolkit/qt/QtConvert.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPalette>
+#include <QPrinter>
+#include <QtMath>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace tk::qt {
+
+// ---- fonts --------------------------------------------------------------------------------------
+
+namespace {
+
+// A 96-dpi image that fonts are measured against, whatever the screens say.
+const QImage& ReferenceDevice() {
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(3780);
+        i.setDotsPerMeterY(3780);
+        return i;
+    }();
+    return image;
+}
+
+struct TFontKey {
+    UnicodeString Face;
+    int32_t Height, Size, Ppi;
+    uint8_t Style;
+    TFontPitch Pitch;
+    bool operator<(const TFontKey& o) const {
+        return std::tie(Face, Height, Size, Ppi, Style, Pitch) <
+               std::tie(o.Face, o.Height, o.Size, o.Ppi, o.Style, o.Pitch);
+    }
+};
+
+struct TFontEntry {
+    TQtFont Font;
+    std::vector<int16_t> Advances; // per UTF-16 unit of the basic plane, −1 until measured
+};
+
+std::mutex gFontMutex;
+std::map<TFontKey, std::unique_ptr<TFontEntry>> gFonts;
+
+QFont MakeQFont(const TLogFont& lf, double em) {
+    QFont f(ToQString(lf.FaceName));
+    f.setPointSizeF(std::max(em, 1.0) * 72.0 / 96.0);
+    f.setBold(lf.Style.Contains(fsBold));
+    f.setItalic(lf.Style.Contains(fsItalic));
+    if (lf.Pitch == TFontPitch::fpFixed) {
+        f.setFixedPitch(true);
+        f.setStyleHint(QFont::Monospace);
+    }
+    return f;
+}
+
+// The character height a logical font asks for: the exact size in points when its height came from
+// it, the height itself when negative, and for a positive (cell) height the em that gives that cell.
+double EmHeight(const TLogFont& lf) {
+    if (lf.Height < 0) {
+        double fromSize = lf.Size * lf.PixelsPerInch / 72.0;
+        return lf.Size > 0 && std::lround(fromSize) == -lf.Height ? fromSize : -lf.Height;
+    }
+    if (lf.Height > 0) {
+        QFontMetricsF fm(MakeQFont(lf, lf.Height), &ReferenceDevice());
+        double cell = fm.ascent() + fm.descent();
+        return cell > 0 ? lf.Height * lf.Height / cell : lf.Height;
+    }
+    return lf.Size > 0 ? lf.Size * lf.PixelsPerInch / 72.0 : 40.0 / 3.0;
+}
+
+TFontEntry& FontEntry(const TLogFont& lf) {
+    TFontKey key{lf.FaceName, lf.Height, lf.Size, lf.PixelsPerInch, lf.Style.Bits(), lf.Pitch};
+    auto it = gFonts.find(key);
+    if (it != gFonts.end()) return *it->second;
+    auto e = std::make_unique<TFontEntry>();
+    TQtFont& q = e->Font;
+    q.Em = EmHeight(lf);
+    q.Font = MakeQFont(lf, q.Em);
+    QFontMetricsF fm(q.Font, &ReferenceDevice());
+    TEXTMETRICW& tm = q.Metrics;
+    tm.tmAscent = qCeil(fm.ascent() - 1e-6);
+    tm.tmDescent = qCeil(fm.descent() - 1e-6);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - int32_t(std::lround(q.Em)));
+    tm.tmExternalLeading = std::max(0, qRound(fm.leading()));
+    tm.tmAveCharWidth = std::max(1, qRound(fm.averageCharWidth()));
+    tm.tmMaxCharWidth = std::max(tm.tmAveCharWidth, qCeil(fm.maxWidth()));
+    tm.tmWeight = lf.Style.Contains(fsBold) ? 700 : 400;
+    tm.tmItalic = lf.Style.Contains(fsItalic);
+    tm.tmUnderlined = lf.Style.Contains(fsUnderline);
+    tm.tmStruckOut = lf.Style.Contains(fsStrikeOut);
+    // The low bit set means a variable pitch, as the classic metrics record has it.
+    tm.tmPitchAndFamily = QFontInfo(q.Font).fixedPitch() ? 0 : 1;
+    tm.tmCharSet = lf.Charset;
+    q.UnderlinePos = std::max(1.0, fm.underlinePos());
+    q.StrikeOutPos = fm.strikeOutPos();
+    q.LineWidth = std::max(1.0, fm.lineWidth());
+    return *gFonts.emplace(key, std::move(e)).first->second;
+}
+
+} // namespace
+
+const TQtFont& QtFont(const TLogFont& font) {
+    std::lock_guard lock(gFontMutex);
+    return FontEntry(font).Font;
+}
+
+QFont QtFontForDpi(const TQtFont& font, double dpi) {
+    QFont f = font.Font;
+    f.setPointSizeF(std::max(font.Em, 1.0) * 72.0 / dpi);
+    return f;
+}
+
+// ---- surfaces -----------------------------------------------------------------------------------
+
+struct TQtSurface {
+    QImage Image;
+    double Ratio = 1;
+    TQtImageDC* Painting = nullptr; // the context whose painter is active on Image
+};
+
+namespace {
+
+QImage NewImage(int32_t width, int32_t height, double ratio) {
+    QImage image(std::max(1, qCeil(std::max(width, 0) * ratio)),
+                 std::max(1, qCeil(std::max(height, 0) * ratio)), QImage::Format_RGB32);
+    if (width <= 0 || height <= 0) image = QImage(0, 0, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
+int32_t LogicalWidth(const TQtSurface& s) {
+    return int32_t(std::lround(s.Image.width() / s.Ratio));
+}
+int32_t LogicalHeight(const TQtSurface& s) {
+    return int32_t(std::lround(s.Image.height() / s.Ratio));
+}
+
+// The device pixel that stands for a logical pixel (the one under its centre).
+QPoint DevicePixelOf(const TQtSurface& s, int32_t x, int32_t y) {
+    return QPoint(std::min(s.Image.width() - 1, int((x + 0.5) * s.Ratio)),
+                  std::min(s.Image.height() - 1, int((y + 0.5) * s.Ratio)));
+}
+
+// The last pixels read from a surface at a ratio above 1, with the device pixels they came from: a
+// copy between two such surfaces (BitBlt reads, then blits) then keeps the full resolution.
+struct TSharpRead {
+    TImageData Logical;
+    QImage Device;
+};
+thread_local TSharpRead tSharpRead;
+
+} // namespace
+
+std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double devicePixelRatio) {
+    auto s = std::make_shared<TQtSurface>();
+    s->Ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    s->Image = NewImage(width, height, s->Ratio);
+    return s;
+}
+QImage& SurfaceImage(TQtSurface& surface) {
+    return surface.Image;
+}
+double SurfaceRatio(const TQtSurface& surface) {
+    return surface.Ratio;
+}
+void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio) {
+    EndSurfacePainter(surface);
+    QImage next = NewImage(width, height, devicePixelRatio > 0 ? devicePixelRatio : 1);
+    if (!next.isNull() && !surface.Image.isNull()) {
+        QPainter p(&next);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), surface.Image);
+    }
+    surface.Image = next;
+    surface.Ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+}
+
+void EndSurfacePainter(TQtSurface& surface) {
+    if (surface.Painting) surface.Painting->EndPainter();
+}
+
+// ---- raster operations --------------------------------------------------------------------------
+
+namespace {
+
+// The painter mode of a pen raster operation; Source modes also say which colour to paint.
+struct TPenMode {
+    QPainter::CompositionMode Mode = QPainter::CompositionMode_Source;
+    enum { Pen, Black, White, NotPen, Nothing } Colour = Pen;
+};
+
+TPenMode PenMode(int32_t rop2) {
+    using M = QPainter;
+    switch (rop2) {
+    case R2_BLACK:
+        return {M::CompositionMode_Source, TPenMode::Black};
+    case R2_WHITE:
+        return {M::CompositionMode_Source, TPenMode::White};
+    case R2_NOP:
+        return {M::CompositionMode_Source, TPenMode::Nothing};
+    case R2_NOTCOPYPEN:
+        return {M::CompositionMode_Source, TPenMode::NotPen};
+    case R2_NOT:
+        return {M::RasterOp_NotDestination};
+    case R2_XORPEN:
+        return {M::RasterOp_SourceXorDestination};
+    case R2_NOTXORPEN:
+        return {M::RasterOp_NotSourceXorDestination};
+    case R2_MASKPEN:
+        return {M::RasterOp_SourceAndDestination};
+    case R2_MERGEPEN:
+        return {M::RasterOp_SourceOrDestination};
+    case R2_NOTMASKPEN:
+        return {M::RasterOp_NotSourceOrNotDestination};
+    case R2_NOTMERGEPEN:
+        return {M::RasterOp_NotSourceAndNotDestination};
+    case R2_MASKNOTPEN:
+        return {M::RasterOp_NotSourceAndDestination};
+    case R2_MASKPENNOT:
+        return {M::RasterOp_SourceAndNotDestination};
+    case R2_MERGENOTPEN:
+        return {M::RasterOp_NotSourceOrDestination};
+    case R2_MERGEPENNOT:
+        return {M::RasterOp_SourceOrNotDestination};
+    default:
+        return {M::CompositionMode_Source};
+    }
+}
+
+// Sets the painter up for a pen operation; false when nothing is to be drawn. A device without
+// raster operations copies the pen (paper is white, so masks and merges come out alike) and leaves
+// inversions out.
+bool SetupPen(QPainter& p, int32_t rop2, COLORREF color, bool raster, QColor& out) {
+    TPenMode m = PenMode(rop2);
+    if (m.Colour == TPenMode::Nothing) return false;
+    if (!raster && m.Mode != QPainter::CompositionMode_Source) {
+        if (rop2 == R2_NOT || rop2 == R2_XORPEN || rop2 == R2_NOTXORPEN) return false;
+        m.Mode = QPainter::CompositionMode_Source;
+    }
+    p.setCompositionMode(m.Mode);
+    switch (m.Colour) {
+    case TPenMode::Black:
+        out = QColor(0, 0, 0);
+        break;
+    case TPenMode::White:
+        out = QColor(255, 255, 255);
+        break;
+    case TPenMode::NotPen:
+        out = ToQColor(~color & 0xFFFFFF);
+        break;
+    default:
+        out = ToQColor(color);
+        break;
+    }
+    return true;
+}
+
+// Blit operations that a painter does itself over source and destination.
+std::optional<QPainter::CompositionMode> BlitMode(uint32_t rop3) {
+    using M = QPainter;
+    switch (rop3) {
+    case SRCCOPY:
+        return M::CompositionMode_Source;
+    case SRCPAINT:
+        return M::RasterOp_SourceOrDestination;
+    case SRCAND:
+        return M::RasterOp_SourceAndDestination;
+    case SRCINVERT:
+        return M::RasterOp_SourceXorDestination;
+    case SRCERASE:
+        return M::RasterOp_SourceAndNotDestination;
+    case NOTSRCCOPY:
+        return M::RasterOp_NotSource;
+    case NOTSRCERASE:
+        return M::RasterOp_NotSourceAndNotDestination;
+    case MERGEPAINT:
+        return M::RasterOp_NotSourceOrDestination;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Blit operations that use no source: the pen operation over the brush that does the same.
+std::optional<int32_t> PatternRop2(uint32_t rop3) {
+    switch (rop3) {
+    case PATCOPY:
+        return R2_COPYPEN;
+    case PATINVERT:
+        return R2_XORPEN;
+    case DSTINVERT:
+        return R2_NOT;
+    case BLACKNESS:
+        return R2_BLACK;
+    case WHITENESS:
+        return R2_WHITE;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The ternary operation over 24-bit values: bit (P·4 + S·2 + D) of the code's table gives each bit.
+uint32_t Rop3(uint32_t rop3, uint32_t p, uint32_t s, uint32_t d) {
+    const uint32_t table = (rop3 >> 16) & 0xFF;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        if (!(table & (1u << i))) continue;
+        out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return out & 0xFFFFFF;
+}
+
+// The width-1 dash patterns (on, off, ... in pixels).
+std::vector<int32_t> DashPattern(int32_t style) {
+    switch (style) {
+    case PS_DASH:
+        return {18, 6};
+    case PS_DOT:
+        return {3, 3};
+    case PS_DASHDOT:
+        return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+// ---- painting primitives ------------------------------------------------------------------------
+
+template <class Base> void TQtPaintingDC<Base>::SetBaseClip(std::optional<QRegion> clip) {
+    fBaseClip = std::move(clip);
+    ClipChanged();
+}
+
+template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
+    std::optional<QRegion> clip = fBaseClip;
+    if (const auto& c = this->State().Clip) {
+        QRegion r = ToQRegion(c->Rects());
+        clip = clip ? *clip & r : r;
+    }
+    if (clip)
+        p.setClipRegion(*clip);
+    else
+        p.setClipping(false);
+}
+
+template <class Base> void TQtPaintingDC<Base>::ClipChanged() {
+    if (QPainter* p = Painter()) ApplyClip(*p);
+}
+
+template <class Base> void TQtPaintingDC<Base>::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
+    if (r.IsEmpty()) return;
+    QPainter* p = Painter();
+    QColor c;
+    if (!p || !SetupPen(*p, rop2, color, RasterDevice(), c)) return;
+    p->fillRect(ToQRect(r), c);
+}
+
+template <class Base>
+void TQtPaintingDC<Base>::FillSegments(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
+    const bool horizontal = a.y == b.y;
+    const int32_t length = horizontal ? std::abs(b.x - a.x) : std::abs(b.y - a.y);
+    const int32_t step = (horizontal ? b.x - a.x : b.y - a.y) > 0 ? 1 : -1;
+    const int32_t width = std::max(1, pen.Width);
+    const int32_t across = (horizontal ? a.y : a.x) - width / 2;
+    std::vector<int32_t> dashes = width == 1 ? DashPattern(pen.Style) : std::vector<int32_t>{};
+    if (dashes.empty()) dashes = {length};
+    int32_t pos = 0;
+    for (size_t i = 0; pos < length; i = (i + 1) % dashes.size()) {
+        int32_t run = std::min(dashes[i], length - pos);
+        if (i % 2 == 0) {
+            // pixels pos .. pos + run − 1 along the line, from the start point in its direction
+            int32_t from = (horizontal ? a.x : a.y) + step * pos;
+            int32_t to = from + step * (run - 1);
+            int32_t lo = std::min(from, to), hi = std::max(from, to) + 1;
+            TRect seg =
+                horizontal ? TRect(lo, across, hi, across + width) : TRect(across, lo, across + width, hi);
+            FillDeviceRect(seg, pen.Color, rop2);
+        }
+        pos += run;
+    }
+}
+
+template <class Base>
+void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
+    if (pen.Style == PS_NULL || a == b) return;
+    if (a.x == b.x || a.y == b.y) return FillSegments(a, b, pen, rop2);
+    QPainter* p = Painter();
+    QColor c;
+    if (!p || !SetupPen(*p, rop2, pen.Color, RasterDevice(), c)) return;
+    const int32_t width = std::max(1, pen.Width);
+    QPen qpen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (width == 1) {
+        std::vector<int32_t> d = DashPattern(pen.Style);
+        if (!d.empty()) qpen.setDashPattern(QList<qreal>(d.begin(), d.end()));
+    }
+    p->setPen(qpen);
+    const double half = width % 2 ? 0.5 : 0.0;
+    p->drawLine(QPointF(a.x + half, a.y + half), QPointF(b.x + half, b.y + half));
+}
+
+template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run) {
+    QPainter* p = Painter();
+    if (!p) return;
+    const TQtFont& font = QtFont(run.Font);
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    if (run.OpaqueRect && !run.OpaqueRect->IsEmpty())
+        p->fillRect(ToQRect(*run.OpaqueRect), ToQColor(run.BkColor));
+    p->save();
+    if (run.ClipRect)
+        p->setClipRect(ToQRect(*run.ClipRect), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (run.OpaqueBackground && run.Width > 0)
+        p->fillRect(QRect(run.Left, run.Top, run.Width, run.Metrics.tmHeight), ToQColor(run.BkColor));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setFont(DeviceDpi() == 96 ? font.Font : QtFontForDpi(font, DeviceDpi()));
+    p->setPen(ToQColor(run.TextColor));
+    // Each character sits in its own cell; marks and the second half of a surrogate pair (advance 0)
+    // go with the character before them.
+    for (int32_t i = 0; i < run.Count;) {
+        int32_t j = i + 1;
+        while (j < run.Count && run.Dx[size_t(j)] == 0 && run.Text[j] >= 32) ++j;
+        char16_t c = run.Text[i];
+        if (c > 32) p->drawText(QPointF(run.X[size_t(i)], run.Baseline), ToQString(run.Text + i, j - i));
+        i = j;
+    }
+    const QColor ink = ToQColor(run.TextColor);
+    if (run.Font.Style.Contains(fsUnderline) && run.Width > 0)
+        p->fillRect(QRectF(run.Left, run.Baseline + std::round(font.UnderlinePos), run.Width,
+                           std::round(font.LineWidth)),
+                    ink);
+    if (run.Font.Style.Contains(fsStrikeOut) && run.Width > 0)
+        p->fillRect(QRectF(run.Left, run.Baseline - std::round(font.StrikeOutPos), run.Width,
+                           std::round(font.LineWidth)),
+                    ink);
+    p->restore();
+}
+
+template <class Base>
+void TQtPaintingDC<Base>::Combine(const TRect& dest, const TImageData& src, const TRect& srcRect,
+                                  uint32_t rop3, COLORREF brush) {
+    TImageData d = this->ReadPixels(dest);
+    for (int32_t y = 0; y < d.Height; ++y)
+        for (int32_t x = 0; x < d.Width; ++x) {
+            uint32_t s = 0;
+            if (!src.Empty() && !srcRect.IsEmpty()) {
+                int32_t sx = std::clamp(srcRect.Left + x * srcRect.Width() / d.Width, 0, src.Width - 1);
+                int32_t sy = std::clamp(srcRect.Top + y * srcRect.Height() / d.Height, 0, src.Height - 1);
+                s = src.At(sx, sy);
+            }
+            d.At(x, y) = OpaquePixel(Rop3(rop3, brush, s, d.At(x, y)));
+        }
+    QPainter* p = Painter();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(ToQRect(dest), ToQImage(d));
+}
+
+template <class Base>
+void TQtPaintingDC<Base>::BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect,
+                                    uint32_t rop3, COLORREF brush) {
+    if (dest.IsEmpty()) return;
+    QPainter* p = Painter();
+    if (!p) return;
+    if (auto rop2 = PatternRop2(rop3)) return FillDeviceRect(dest, brush, *rop2);
+    auto mode = BlitMode(rop3);
+    if (!mode && !RasterDevice()) mode = QPainter::CompositionMode_Source;
+    if (!mode) return Combine(dest, src, srcRect, rop3, brush);
+    if (!RasterDevice()) mode = QPainter::CompositionMode_Source;
+    QImage image;
+    QRectF from(ToQRect(srcRect));
+    if (!tSharpRead.Device.isNull() && srcRect == TRect(0, 0, src.Width, src.Height) &&
+        tSharpRead.Logical == src) {
+        image = tSharpRead.Device;
+        from = QRectF(0, 0, image.width(), image.height());
+    } else {
+        image = ToQImage(src).convertToFormat(QImage::Format_RGB32);
+    }
+    p->setCompositionMode(*mode);
+    p->drawImage(QRectF(ToQRect(dest)), image, from);
+}
+
+template <class Base>
+void TQtPaintingDC<Base>::DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) {
+    QPainter* p = Painter();
+    if (!p || dest.IsEmpty() || src.Empty()) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->drawImage(QRectF(ToQRect(dest)), ToQImage(src), QRectF(ToQRect(srcRect)));
+}
+
+template class TQtPaintingDC<TBitmapDeviceContext>;
+template class TQtPaintingDC<TDeviceContext>;
+
+// ---- image device contexts ----------------------------------------------------------------------
+
+TQtImageDC::TQtImageDC(int32_t width, int32_t height, double devicePixelRatio)
+    : fSurface(MakeQtSurface(width, height, devicePixelRatio)) {}
+
+TQtImageDC::TQtImageDC(std::shared_ptr<TQtSurface> surface) : fSurface(std::move(surface)) {}
+
+TQtImageDC::~TQtImageDC() {
+    EndPainter();
+}
+
+void TQtImageDC::EndPainter() {
+    if (!fPainter) return;
+    fPainter->end();
+    fPainter.reset();
+    if (fSurface->Painting == this) fSurface->Painting = nullptr;
+}
+
+QPainter* TQtImageDC::Painter() {
+    if (fPainter) return fPainter.get();
+    if (fSurface->Image.isNull()) return nullptr;
+    EndSurfacePainter(*fSurface);
+    fPainter = std::make_unique<QPainter>(&fSurface->Image);
+    fPainter->setRenderHint(QPainter::Antialiasing, false);
+    fPainter->setRenderHint(QPainter::TextAntialiasing, true);
+    fSurface->Painting = this;
+    ApplyClip(*fPainter);
+    return fPainter.get();
+}
+
+const QImage& TQtImageDC::QtImage() const {
+    return fSurface->Image;
+}
+
+int32_t TQtImageDC::Width() const {
+    return LogicalWidth(*fSurface);
+}
+int32_t TQtImageDC::Height() const {
+    return LogicalHeight(*fSurface);
+}
+
+void TQtImageDC::Resize(int32_t width, int32_t height) {
+    ResizeSurface(*fSurface, width, height, fSurface->Ratio);
+}
+
+TImageData TQtImageDC::ReadPixels(const TRect& r) const {
+    TImageData out(r.Width(), r.Height(), 0xFF000000);
+    const TQtSurface& s = *fSurface;
+    const int32_t w = Width(), h = Height();
+    for (int32_t y = 0; y < out.Height; ++y)
+        for (int32_t x = 0; x < out.Width; ++x) {
+            int32_t lx = r.Left + x, ly = r.Top + y;
+            if (lx < 0 || ly < 0 || lx >= w || ly >= h) continue;
+            QPoint d = DevicePixelOf(s, lx, ly);
+            out.At(x, y) = OpaquePixel(FromQRgb(s.Image.pixel(d)));
+        }
+    if (s.Ratio != 1 && !out.Empty()) {
+        QRect dev(qFloor(r.Left * s.Ratio), qFloor(r.Top * s.Ratio), qCeil(r.Width() * s.Ratio),
+                  qCeil(r.Height() * s.Ratio));
+        tSharpRead.Device = s.Image.copy(dev);
+        tSharpRead.Device.setDevicePixelRatio(s.Ratio);
+        tSharpRead.Logical = out;
+    }
+    return out;
+}
+
+TImageData TQtImageDC::Image() const {
+    if (fSurface->Ratio == 1) {
+        TImageData out = FromQImage(fSurface->Image);
+        for (uint32_t& p : out.Pixels) p |= 0xFF000000u;
+        return out;
+    }
+    return ReadPixels(DeviceBounds());
+}
+
+void TQtImageDC::SetImage(const TImageData& image) {
+    EndSurfacePainter(*fSurface);
+    QImage next = NewImage(image.Width, image.Height, fSurface->Ratio);
+    if (!next.isNull()) {
+        QPainter p(&next);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        QImage src = ToQImage(image).convertToFormat(QImage::Format_RGB32);
+        p.drawImage(QRectF(0, 0, image.Width, image.Height), src);
+    }
+    fSurface->Image = next;
+}
+
+COLORREF TQtImageDC::GetDevicePixel(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    return FromQRgb(fSurface->Image.pixel(DevicePixelOf(*fSurface, x, y)));
+}
+
+// ---- printer device contexts --------------------------------------------------------------------
+
+int32_t PrinterDeviceCaps(const QPrinter& printer, int32_t index) {
+    const int dpi = printer.resolution();
+    const QPageLayout layout = printer.pageLayout();
+    const QRect full = layout.fullRectPixels(dpi);
+    const QRect paint = layout.paintRectPixels(dpi);
+    switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return dpi;
+    case HORZRES:
+        return paint.width();
+    case VERTRES:
+        return paint.height();
+    case PHYSICALWIDTH:
+        return full.width();
+    case PHYSICALHEIGHT:
+        return full.height();
+    case PHYSICALOFFSETX:
+        return paint.left();
+    case PHYSICALOFFSETY:
+        return paint.top();
+    case HORZSIZE:
+        return int32_t(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
+    case VERTSIZE:
+        return int32_t(std::lround(layout.paintRect(QPageLayout::Millimeter).height()));
+    case BITSPIXEL:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+TQtPrinterDC::TQtPrinterDC(QPrinter& printer, QPainter& painter) : fPrinter(printer), fPainter(painter) {}
+
+TRect TQtPrinterDC::DeviceBounds() const {
+    return {0, 0, PrinterDeviceCaps(fPrinter, HORZRES), PrinterDeviceCaps(fPrinter, VERTRES)};
+}
+
+int32_t TQtPrinterDC::DeviceCaps(int32_t index) const {
+    return PrinterDeviceCaps(fPrinter, index);
+}
+
+TImageData TQtPrinterDC::ReadPixels(const TRect& r) const {
+    return TImageData(r.Width(), r.Height(), 0xFFFFFFFF);
+}
+
+COLORREF TQtPrinterDC::GetDevicePixel(int32_t, int32_t) const {
+    return 0xFFFFFF;
+}
+
+QPainter* TQtPrinterDC::Painter() {
+    if (!fPainter.isActive()) return nullptr;
+    if (!fClipApplied) {
+        fClipApplied = true;
+        ApplyClip(fPainter);
+    }
+    return &fPainter;
+}
+
+double TQtPrinterDC::DeviceDpi() const {
+    return fPrinter.resolution();
+}
+
+// ---- the backend --------------------------------------------------------------------------------
+
+COLORREF TQtGraphicsBackend::SystemColor(int32_t index) const {
+    const QPalette pal = QGuiApplication::palette();
+    using P = QPalette;
+    auto c = [&](P::ColorRole role, P::ColorGroup group = P::Active) {
+        return FromQColor(pal.color(group, role));
+    };
+    switch (index) {
+    case 0:
+        return c(P::Button); // scroll bar
+    case 1:
+        return c(P::Dark); // desktop
+    case 2:
+        return c(P::Highlight); // active caption
+    case 3:
+        return c(P::Highlight, P::Inactive); // inactive caption
+    case 4:
+        return c(P::Window); // menu
+    case 5:
+        return c(P::Base); // window
+    case 6:
+        return c(P::Shadow); // window frame
+    case 7:
+        return c(P::WindowText); // menu text
+    case 8:
+        return c(P::Text); // window text
+    case 9:
+        return c(P::HighlightedText); // caption text
+    case 10:
+        return c(P::Mid); // active border
+    case 11:
+        return c(P::Window); // inactive border
+    case 12:
+        return c(P::Dark); // application work space
+    case 13:
+        return c(P::Highlight); // highlight
+    case 14:
+        return c(P::HighlightedText); // highlight text
+    case 15:
+        return c(P::Button); // button face
+    case 16:
+        return c(P::Dark); // button shadow
+    case 17:
+        return c(P::Text, P::Disabled); // grey text
+    case 18:
+        return c(P::ButtonText); // button text
+    case 19:
+        return c(P::HighlightedText, P::Inactive);
+    case 20:
+        return c(P::Light); // button highlight
+    case 21:
+        return c(P::Shadow); // 3-D dark shadow
+    case 22:
+        return c(P::Midlight); // 3-D light
+    case 23:
+        return c(P::ToolTipText); // info text
+    case 24:
+        return c(P::ToolTipBase); // info background
+    case 26:
+        return c(P::Link); // hot light
+    case 27:
+        return FromQColor(pal.color(P::Active, P::Highlight).lighter(150));
+    case 28:
+        return FromQColor(pal.color(P::Inactive, P::Highlight).lighter(150));
+    case 29:
+        return c(P::Highlight); // menu highlight
+    case 30:
+        return c(P::Window); // menu bar
+    default:
+        return 0;
+    }
+}
+
+TEXTMETRICW TQtGraphicsBackend::FontMetrics(const TLogFont& font) const {
+    return QtFont(font).Metrics;
+}
+
+void TQtGraphicsBackend::MeasureChars(const TLogFont& font, const char16_t* text, int32_t count,
+                                      int32_t* advances) const {
+    std::lock_guard lock(gFontMutex);
+    TFontEntry& e = FontEntry(font);
+    std::optional<QFontMetricsF> fm;
+    auto metrics = [&]() -> QFontMetricsF& {
+        if (!fm) fm.emplace(e.Font.Font, &ReferenceDevice());
+        return *fm;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        char16_t c = text[i];
+        if (c < 32) {
+            advances[i] = 0;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(text[i + 1])) {
+            advances[i] = qRound(metrics().horizontalAdvance(ToQString(text + i, 2)));
+            advances[++i] = 0;
+        } else if (QChar::isSurrogate(c)) {
+            advances[i] = 0;
+        } else {
+            if (e.Advances.empty()) e.Advances.assign(0x10000, -1);
+            int16_t& a = e.Advances[c];
+            if (a < 0) a = int16_t(std::clamp(qRound(metrics().horizontalAdvance(QChar(c))), 0, 32767));
+            advances[i] = a;
+        }
+    }
+}
+
+std::unique_ptr<TBitmapDeviceContext> TQtGraphicsBackend::CreateBitmapDC(int32_t width, int32_t height) {
+    double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return std::make_unique<TQtImageDC>(width, height, ratio);
+}
+
+TImageData TQtGraphicsBackend::DecodeImage(const std::string& bytes) const {
+    QImage image;
+    if (image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size())))
+        return FromQImage(image);
+    return TGraphicsBackend::DecodeImage(bytes);
+}
+
+TQtGraphicsBackend& QtGraphicsBackend() {
+    static TQtGraphicsBackend backend;
+    return backend;
+}
+
+} // namespace tk::qt

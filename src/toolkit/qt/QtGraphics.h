@@ -1,0 +1,145 @@
+// Drawing through Qt: fonts and metrics from QFont/QFontMetricsF, device contexts over QPainter on a
+// QImage (bitmaps and window surfaces) or on a QPrinter, and system colours from the palette.
+//
+// Coordinates are logical pixels. An image surface may carry a device pixel ratio above 1 (its QImage
+// is that much larger), so text and lines drawn into it stay sharp on a high-density screen, while
+// every pixel read answers in logical pixels.
+#pragma once
+
+#include "toolkit/graphics/GraphicsBackend.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <memory>
+#include <optional>
+
+class QPrinter;
+
+namespace tk::qt {
+
+// A Qt font made for a logical font, with its metrics at logical pixels.
+struct TQtFont {
+    QFont Font;    // sized for a 96-dpi device (one point = 4/3 pixel)
+    double Em = 0; // character height in pixels
+    TEXTMETRICW Metrics;
+    double UnderlinePos = 1, StrikeOutPos = 3, LineWidth = 1;
+};
+// The font for a logical font (made once, then cached; safe from any thread).
+const TQtFont& QtFont(const TLogFont& font);
+// The same font sized for a device of another resolution (a printer).
+QFont QtFontForDpi(const TQtFont& font, double dpi);
+
+// A pixel surface shared by the device contexts drawing on it (a window's or a bitmap's).
+struct TQtSurface;
+
+// Painting primitives over a QPainter, shared by the image and printer device contexts.
+template <class Base> class TQtPaintingDC : public Base {
+public:
+    void FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) override;
+    void DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) override;
+    void DrawTextRun(const TTextRun& run) override;
+    void BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                   COLORREF brush) override;
+    void DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) override;
+    void ClipChanged() override;
+
+    // A hard limit under the clip region (device coordinates): the update region of a paint.
+    void SetBaseClip(std::optional<QRegion> clip);
+
+protected:
+    // The painter, begun and clipped; null when there is nothing to paint on.
+    virtual QPainter* Painter() = 0;
+    // Whether the device combines pixels (raster operations); printers only copy.
+    virtual bool RasterDevice() const = 0;
+    // Resolution of the device, for sizing fonts.
+    virtual double DeviceDpi() const { return 96; }
+    void ApplyClip(QPainter& p) const;
+
+private:
+    std::optional<QRegion> fBaseClip;
+    void FillSegments(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2);
+    void Combine(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                 COLORREF brush);
+};
+
+// A device context over an image surface: a bitmap of its own, or the surface of a window.
+class TQtImageDC : public TQtPaintingDC<TBitmapDeviceContext> {
+public:
+    // A white surface of its own.
+    TQtImageDC(int32_t width, int32_t height, double devicePixelRatio = 1);
+    // Draws on a shared surface (a window's); the surface outlives the context.
+    explicit TQtImageDC(std::shared_ptr<TQtSurface> surface);
+    ~TQtImageDC() override;
+
+    int32_t Width() const override;
+    int32_t Height() const override;
+    void Resize(int32_t width, int32_t height) override;
+    TImageData Image() const override;
+    void SetImage(const TImageData& image) override;
+    TImageData ReadPixels(const TRect& r) const override;
+    COLORREF GetDevicePixel(int32_t x, int32_t y) const override;
+
+    // The surface image (device pixels, with its device pixel ratio).
+    const QImage& QtImage() const;
+    // Ends the painter so that the image may be read or replaced.
+    void EndPainter();
+
+protected:
+    QPainter* Painter() override;
+    bool RasterDevice() const override { return true; }
+
+private:
+    std::shared_ptr<TQtSurface> fSurface;
+    std::unique_ptr<QPainter> fPainter;
+};
+
+// Makes a surface of a logical size (white) at a device pixel ratio.
+std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double devicePixelRatio);
+// The surface's image, its logical size and ratio.
+QImage& SurfaceImage(TQtSurface& surface);
+double SurfaceRatio(const TQtSurface& surface);
+// Gives the surface a new logical size and ratio, keeping the pixels that still fit (new ones white).
+void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio);
+// Ends whatever painter draws on the surface now.
+void EndSurfacePainter(TQtSurface& surface);
+
+// A device context drawing on a QPrinter's current page through the printer's painter.
+class TQtPrinterDC : public TQtPaintingDC<TDeviceContext> {
+public:
+    // painter is active on printer; both outlive the context.
+    TQtPrinterDC(QPrinter& printer, QPainter& painter);
+    TRect DeviceBounds() const override;
+    int32_t DeviceCaps(int32_t index) const override;
+    TImageData ReadPixels(const TRect& r) const override;
+    COLORREF GetDevicePixel(int32_t x, int32_t y) const override;
+
+protected:
+    QPainter* Painter() override;
+    bool RasterDevice() const override { return false; }
+    double DeviceDpi() const override;
+
+private:
+    QPrinter& fPrinter;
+    QPainter& fPainter;
+    bool fClipApplied = false;
+};
+
+// The page metrics a printer reports through GetDeviceCaps (device pixels at its resolution).
+int32_t PrinterDeviceCaps(const QPrinter& printer, int32_t index);
+
+class TQtGraphicsBackend : public TGraphicsBackend {
+public:
+    COLORREF SystemColor(int32_t index) const override;
+    TEXTMETRICW FontMetrics(const TLogFont& font) const override;
+    void MeasureChars(const TLogFont& font, const char16_t* text, int32_t count,
+                      int32_t* advances) const override;
+    std::unique_ptr<TBitmapDeviceContext> CreateBitmapDC(int32_t width, int32_t height) override;
+    TImageData DecodeImage(const std::string& bytes) const override;
+};
+
+TQtGraphicsBackend& QtGraphicsBackend();
+
+} // namespace tk::qt

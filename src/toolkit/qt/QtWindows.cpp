@@ -1,0 +1,764 @@
+#include "toolkit/qt/QtWindows.h"
+
+#include "toolkit/controls/Controls.h"
+#include "toolkit/controls/Menus.h"
+#include "toolkit/controls/WinApi.h"
+#include "toolkit/controls/WindowState.h"
+#include "toolkit/qt/QtConvert.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+
+#include <map>
+
+namespace tk::qt {
+
+namespace {
+
+// Controls put into an application's widget, with that widget.
+std::map<TWinControl*, QPointer<QWidget>>& EmbedParents() {
+    static std::map<TWinControl*, QPointer<QWidget>> m;
+    return m;
+}
+
+bool gApplyingFocus = false; // focus moved by the toolkit: its messages are sent already
+Qt::MouseButtons gHeld;      // the buttons of the last mouse event
+
+// Asks the window for its pointer shape, as the platform does before each mouse message (not while
+// a window holds the capture).
+void SetCursorFor(HWND w, UINT msg) {
+    if (!GetCapture()) DeliverMessage(w, WM_SETCURSOR, WPARAM(w), MAKELPARAM(HTCLIENT, int(msg)));
+}
+
+LPARAM PackPoint(QPoint p) {
+    return MAKELPARAM(p.x(), p.y());
+}
+
+QColor SysColor(int index) {
+    return ToQColor(GraphicsBackend().SystemColor(index));
+}
+
+} // namespace
+
+// ---- client widget ------------------------------------------------------------------------------
+
+TQtClientWidget::TQtClientWidget(TQtNativeWindow& owner, QWidget* parent) : QWidget(parent), fOwner(&owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+HWND TQtClientWidget::Window() const {
+    return fOwner ? fOwner->fWindow : nullptr;
+}
+
+bool TQtClientWidget::event(QEvent* e) {
+    // Tab goes to the control when it asks for it; otherwise Qt moves focus as a dialog would.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            LRESULT code = Window() ? DeliverMessage(Window(), WM_GETDLGCODE) : 0;
+            if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
+                keyPressEvent(k);
+                return true;
+            }
+        }
+    }
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys the control handles itself are not taken by application shortcuts.
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TQtClientWidget::paintEvent(QPaintEvent* e) {
+    if (!fOwner) return;
+    HWND w = Window();
+    if (w && IsWindow(w)) DispatchPaint(w);
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    TQtSurface& s = fOwner->Surface();
+    EndSurfacePainter(s);
+    for (const QRect& r : e->region())
+        p.drawImage(QRectF(r), SurfaceImage(s),
+                    QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
+    if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn) {
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        p.fillRect(fOwner->CaretRect(), Qt::black);
+    }
+    if (!fOwner->fPreedit.isEmpty()) {
+        // The composition window: the text being composed, where the control asked for it.
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QRect r = fOwner->PreeditRect();
+        p.fillRect(r, SysColor(5));
+        if (fOwner->fCompositionFont) p.setFont(QtFont(*fOwner->fCompositionFont).Font);
+        p.setPen(SysColor(8));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fOwner->fPreedit);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), SysColor(8));
+    }
+}
+
+// The surface follows the client size; what still fits is kept, the toolkit repaints the rest.
+void TQtClientWidget::resizeEvent(QResizeEvent*) {
+    if (fOwner) fOwner->Surface();
+}
+
+void TQtClientWidget::Key(QKeyEvent* e, bool down) {
+    HWND w = Window();
+    if (!w) return;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    SetInputModifiers(QtShiftState(mods, QGuiApplication::mouseButtons()));
+    const int vk = VirtualKey(e->key(), mods);
+    const bool alt = (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
+    LPARAM data = 1 | (LPARAM(e->nativeScanCode() & 0xFF) << 16);
+    if (alt) data |= LPARAM(1) << 29;
+    if (!down)
+        data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+    else if (e->isAutoRepeat())
+        data |= LPARAM(1) << 30;
+    if (vk) {
+        SetInputKeyState(vk, down);
+        UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        DeliverMessage(w, msg, WPARAM(vk), data);
+    }
+    if (!down || !IsWindow(w)) return;
+    // The characters of the key, one message per UTF-16 unit; Ctrl with a letter gives its control
+    // code, Ctrl with other keys no character.
+    QString text = e->text();
+    const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
+    if (ctrl && text.size() == 1) {
+        QChar c = text[0];
+        if (c.isLetter() && c.unicode() < 128)
+            text = QString(QChar(c.toUpper().unicode() & 0x1F));
+        else if (c.unicode() >= 32)
+            text.clear();
+    }
+    if (text.isEmpty() && vk == VK_RETURN) text = QStringLiteral("\r");
+    for (QChar c : text) {
+        if (!IsWindow(w)) return;
+        DeliverMessage(w, alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c.unicode()), data);
+    }
+}
+
+void TQtClientWidget::keyPressEvent(QKeyEvent* e) {
+    Key(e, true);
+}
+void TQtClientWidget::keyReleaseEvent(QKeyEvent* e) {
+    Key(e, false);
+}
+
+// msgLeft is the left-button message of the kind (down, up or double click); the right and middle
+// ones follow it by 3 and 6.
+void TQtClientWidget::Mouse(QMouseEvent* e, UINT msgLeft) {
+    HWND w = Window();
+    if (!w) return;
+    UINT msg = msgLeft;
+    int vk = VK_LBUTTON;
+    switch (e->button()) {
+    case Qt::RightButton:
+        msg += 3, vk = VK_RBUTTON;
+        break;
+    case Qt::MiddleButton:
+        msg += 6, vk = VK_MBUTTON;
+        break;
+    case Qt::LeftButton:
+        break;
+    default:
+        return;
+    }
+    gHeld = e->buttons();
+    fOwner->ReportGeometry();
+    SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
+    SetInputKeyState(vk, msgLeft != WM_LBUTTONUP);
+    SetCursorFor(w, msg);
+    if (!IsWindow(w)) return;
+    DeliverMessage(w, msg, QtMouseKeys(e->modifiers(), e->buttons()), PackPoint(e->position().toPoint()));
+}
+
+void TQtClientWidget::mousePressEvent(QMouseEvent* e) {
+    Mouse(e, WM_LBUTTONDOWN);
+}
+void TQtClientWidget::mouseReleaseEvent(QMouseEvent* e) {
+    Mouse(e, WM_LBUTTONUP);
+}
+void TQtClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    Mouse(e, WM_LBUTTONDBLCLK);
+}
+
+void TQtClientWidget::mouseMoveEvent(QMouseEvent* e) {
+    HWND w = Window();
+    if (!w) return;
+    gHeld = e->buttons();
+    fOwner->ReportGeometry();
+    SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
+    NoteMouseWindow(w);
+    SetCursorFor(w, WM_MOUSEMOVE);
+    if (IsWindow(w))
+        DeliverMessage(w, WM_MOUSEMOVE, QtMouseKeys(e->modifiers(), e->buttons()),
+                       PackPoint(e->position().toPoint()));
+}
+
+void TQtClientWidget::leaveEvent(QEvent*) {
+    if (HWND w = Window()) DeliverMessage(w, WM_MOUSELEAVE);
+}
+
+void TQtClientWidget::wheelEvent(QWheelEvent* e) {
+    HWND w = Window();
+    if (!w) return;
+    fOwner->ReportGeometry();
+    SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
+    // Qt counts in eighths of a degree: one notch of 15 degrees is 120, as the wheel message has it.
+    const QPoint delta = e->angleDelta();
+    const WPARAM keys = QtMouseKeys(e->modifiers(), e->buttons());
+    const LPARAM at = PackPoint(e->globalPosition().toPoint());
+    if (delta.y()) DeliverMessage(w, WM_MOUSEWHEEL, MAKEWPARAM(int(keys), delta.y()), at);
+    if (delta.x() && IsWindow(w)) DeliverMessage(w, WM_MOUSEHWHEEL, MAKEWPARAM(int(keys), -delta.x()), at);
+    e->accept();
+}
+
+void TQtClientWidget::focusInEvent(QFocusEvent* e) {
+    if (e->reason() != Qt::PopupFocusReason && !gApplyingFocus && Window()) UserFocusChanged(Window());
+    QWidget::focusInEvent(e);
+}
+
+void TQtClientWidget::focusOutEvent(QFocusEvent* e) {
+    // Focus moving to another window of ours is told by that window's focus-in.
+    auto* next = dynamic_cast<TQtClientWidget*>(QApplication::focusWidget());
+    if (e->reason() != Qt::PopupFocusReason && !gApplyingFocus && !next && Window())
+        UserFocusChanged(nullptr);
+    QWidget::focusOutEvent(e);
+}
+
+void TQtClientWidget::inputMethodEvent(QInputMethodEvent* e) {
+    HWND w = Window();
+    if (!w) return;
+    const QString commit = e->commitString();
+    const QString preedit = e->preeditString();
+    if (!fOwner->fComposing && !preedit.isEmpty()) {
+        fOwner->fComposing = true;
+        DeliverMessage(w, WM_IME_STARTCOMPOSITION);
+    }
+    for (QChar c : commit) {
+        if (!IsWindow(w)) return;
+        DeliverMessage(w, WM_CHAR, WPARAM(c.unicode()), 1);
+    }
+    if (!IsWindow(w)) return;
+    if (fOwner->fComposing && preedit.isEmpty()) {
+        fOwner->fComposing = false;
+        DeliverMessage(w, WM_IME_ENDCOMPOSITION);
+    }
+    update(fOwner->PreeditRect());
+    fOwner->fPreedit = preedit;
+    update(fOwner->PreeditRect());
+    e->accept();
+}
+
+QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (!fOwner) return QWidget::inputMethodQuery(query);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle: {
+        int h = fOwner->fCompositionFont ? QtFont(*fOwner->fCompositionFont).Metrics.tmHeight
+                                         : std::max(fOwner->fCaret.Height, 16);
+        return QRect(ToQPoint(fOwner->fCompositionPos), QSize(1, h));
+    }
+    case Qt::ImFont:
+        if (fOwner->fCompositionFont) return QtFont(*fOwner->fCompositionFont).Font;
+        return font();
+    case Qt::ImHints:
+        return int(Qt::ImhNone);
+    case Qt::ImSurroundingText:
+        return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return 0;
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+// ---- frame widget -------------------------------------------------------------------------------
+
+TQtFrameWidget::TQtFrameWidget(TQtNativeWindow& owner, QWidget* parent) : QWidget(parent), fOwner(&owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TQtFrameWidget::paintEvent(QPaintEvent*) {
+    if (!fOwner) return;
+    QPainter p(this);
+    const QRect all = rect();
+    p.fillRect(all, SysColor(15));
+    if (fOwner->fExStyle & WS_EX_CLIENTEDGE) {
+        // A sunken edge: shadows above and left, lights below and right.
+        p.fillRect(QRect(0, 0, all.width(), 1), SysColor(16));
+        p.fillRect(QRect(0, 0, 1, all.height()), SysColor(16));
+        p.fillRect(QRect(1, 1, all.width() - 2, 1), SysColor(21));
+        p.fillRect(QRect(1, 1, 1, all.height() - 2), SysColor(21));
+        p.fillRect(QRect(0, all.height() - 1, all.width(), 1), SysColor(20));
+        p.fillRect(QRect(all.width() - 1, 0, 1, all.height()), SysColor(20));
+        p.fillRect(QRect(1, all.height() - 2, all.width() - 2, 1), SysColor(22));
+        p.fillRect(QRect(all.width() - 2, 1, 1, all.height() - 2), SysColor(22));
+    } else if (fOwner->fStyle & WS_BORDER) {
+        p.setPen(SysColor(6));
+        p.drawRect(all.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TQtFrameWidget::resizeEvent(QResizeEvent*) {
+    if (fOwner) fOwner->ReportGeometry();
+}
+void TQtFrameWidget::moveEvent(QMoveEvent*) {
+    if (fOwner) fOwner->ReportGeometry();
+}
+
+bool TQtFrameWidget::eventFilter(QObject*, QEvent* e) {
+    // An embedded window's screen position changes when the application's window moves.
+    if (fOwner && (e->type() == QEvent::Move || e->type() == QEvent::Show)) fOwner->ReportGeometry();
+    return false;
+}
+
+void TQtFrameWidget::closeEvent(QCloseEvent* e) {
+    if (HWND w = fOwner ? fOwner->fWindow : nullptr) {
+        e->ignore();
+        DeliverMessage(w, WM_CLOSE);
+    }
+}
+
+// ---- native window ------------------------------------------------------------------------------
+
+TQtNativeWindow::TQtNativeWindow(HWND window, const TCreateParams& params, QWidget* parent, bool embedded)
+    : fWindow(window), fStyle(params.Style), fExStyle(params.ExStyle), fEmbedded(embedded) {
+    fFrame = new TQtFrameWidget(*this, parent);
+    fClient = new TQtClientWidget(*this, fFrame);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        auto* b = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, fFrame);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+        QObject::connect(b, &QAbstractSlider::actionTriggered, b,
+                         [this, bar](int action) { ScrollAction(bar, action); });
+        QObject::connect(b, &QAbstractSlider::sliderReleased, b, [this, bar] {
+            if (!fWindow) return;
+            int pos = fBars[bar]->sliderPosition();
+            UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+            DeliverMessage(fWindow, msg, MAKEWPARAM(SB_THUMBPOSITION, pos));
+            if (fWindow) DeliverMessage(fWindow, msg, MAKEWPARAM(SB_ENDSCROLL, 0));
+        });
+        fBars[bar] = b;
+    }
+    if (!params.Caption.empty()) fFrame->setWindowTitle(ToQString(params.Caption));
+    if (fEmbedded && parent) parent->window()->installEventFilter(fFrame);
+    fSurface = MakeQtSurface(0, 0, 1);
+    fBlink = new QTimer(fFrame);
+    QObject::connect(fBlink, &QTimer::timeout, fFrame, [this] {
+        fCaretOn = !fCaretOn;
+        if (fClient) fClient->update(CaretRect());
+    });
+}
+
+TQtNativeWindow::~TQtNativeWindow() {
+    fWindow = nullptr;
+    fDCs.clear();
+    if (fClient) fClient->Detach();
+    if (fFrame) fFrame->Detach();
+    for (auto& bar : fBars)
+        if (bar) bar->disconnect();
+    if (fBlink) fBlink->stop();
+    if (fFrame) {
+        if (fEmbedded && fFrame->parentWidget()) fFrame->parentWidget()->window()->removeEventFilter(fFrame);
+        fFrame->hide();
+        fFrame->deleteLater();
+    }
+}
+
+TQtSurface& TQtNativeWindow::Surface() {
+    // The client size at the widget's pixel ratio; a new size keeps the pixels that still fit.
+    const int w = fClient ? fClient->width() : 0, h = fClient ? fClient->height() : 0;
+    const double ratio = fClient ? fClient->devicePixelRatioF() : 1.0;
+    const QImage& img = SurfaceImage(*fSurface);
+    const int dw = w > 0 && h > 0 ? std::max(1, qCeil(w * ratio)) : 0;
+    const int dh = w > 0 && h > 0 ? std::max(1, qCeil(h * ratio)) : 0;
+    if (img.width() != dw || img.height() != dh || SurfaceRatio(*fSurface) != ratio)
+        ResizeSurface(*fSurface, w, h, ratio);
+    return *fSurface;
+}
+
+void TQtNativeWindow::SetGeometry(const TRect& bounds, const TRect& client) {
+    fBounds = bounds;
+    fClientRect = client;
+    if (!fFrame) return;
+    fSyncing = true;
+    QRect r = ToQRect(bounds);
+    if (fEmbedded && fFrame->parentWidget())
+        r.moveTopLeft(fFrame->parentWidget()->mapFromGlobal(r.topLeft()));
+    fFrame->setGeometry(r);
+    fClient->setGeometry(ToQRect(client));
+    LayoutBars();
+    fSyncing = false;
+}
+
+void TQtNativeWindow::LayoutBars() {
+    const int size = QtWindowHost().ScrollBarSize();
+    const QRect c = ToQRect(fClientRect);
+    if (fBars[SB_VERT]) fBars[SB_VERT]->setGeometry(c.right() + 1, c.top(), size, c.height());
+    if (fBars[SB_HORZ]) fBars[SB_HORZ]->setGeometry(c.left(), c.bottom() + 1, c.width(), size);
+}
+
+// Tells the control where Qt (a layout, the window manager) put the window: its bounds are counted
+// on the screen for a window without a parent of ours.
+void TQtNativeWindow::ReportGeometry() {
+    if (fSyncing || !fWindow || !fFrame) return;
+    TWinControl* control = FindControl(fWindow);
+    if (!control) return;
+    QRect g = fFrame->geometry();
+    if (fEmbedded || fFrame->isWindow()) g.moveTopLeft(fFrame->mapToGlobal(QPoint(0, 0)));
+    if (FromQRect(g) == fBounds) return;
+    fBounds = FromQRect(g);
+    control->SetBounds(g.x(), g.y(), g.width(), g.height());
+}
+
+void TQtNativeWindow::SetVisible(bool visible) {
+    if (fFrame) fFrame->setVisible(visible);
+}
+
+void TQtNativeWindow::SetCaption(const UnicodeString& caption) {
+    if (fFrame) fFrame->setWindowTitle(ToQString(caption));
+}
+
+void TQtNativeWindow::Invalidate(const TRect& r) {
+    if (fClient) fClient->update(ToQRect(r));
+}
+
+void TQtNativeWindow::PaintNow() {
+    if (fWindow) DispatchPaint(fWindow);
+    if (fClient) fClient->update();
+}
+
+HDC TQtNativeWindow::Keep(std::unique_ptr<TDeviceContext> dc) {
+    fDCs.push_back(std::move(dc));
+    return fDCs.back().get();
+}
+
+void TQtNativeWindow::Drop(HDC dc) {
+    std::erase_if(fDCs, [dc](const auto& p) { return p.get() == dc; });
+}
+
+HDC TQtNativeWindow::BeginPaint(const TRect& clip) {
+    Surface();
+    auto dc = std::make_unique<TQtImageDC>(fSurface);
+    dc->State().Clip = TRegion(clip);
+    dc->SetBaseClip(QRegion(ToQRect(clip)));
+    return Keep(std::move(dc));
+}
+
+void TQtNativeWindow::EndPaint(HDC dc) {
+    Drop(dc);
+}
+
+HDC TQtNativeWindow::GetDC() {
+    Surface();
+    return Keep(std::make_unique<TQtImageDC>(fSurface));
+}
+
+void TQtNativeWindow::ReleaseDC(HDC dc) {
+    Drop(dc);
+    if (fClient) fClient->update();
+}
+
+void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& clip) {
+    TQtSurface& s = Surface();
+    EndSurfacePainter(s);
+    QImage& img = SurfaceImage(s);
+    if (img.isNull()) return;
+    const QImage before = img.copy();
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect within = ToQRect(area) & ToQRect(clip);
+    p.setClipRect(within);
+    const double k = SurfaceRatio(s);
+    const QRect from = ToQRect(area);
+    p.drawImage(QRectF(from.translated(dx, dy)), before, QRectF(from.topLeft() * k, from.size() * k));
+    p.end();
+    if (fClient) fClient->update(within);
+}
+
+void TQtNativeWindow::ScrollBarChanged(int bar, const TScrollBarState& state) {
+    QScrollBar* b = bar == SB_HORZ || bar == SB_VERT ? fBars[bar].data() : nullptr;
+    if (!b) return;
+    QSignalBlocker block(b);
+    const int page = std::max(state.Page, 0);
+    b->setRange(state.Min, std::max(state.Min, state.Max - std::max(page, 1) + 1));
+    b->setPageStep(std::max(page, 1));
+    b->setSingleStep(1);
+    if (!b->isSliderDown()) b->setValue(state.Pos);
+    b->setEnabled(!state.Disabled);
+    b->setVisible(state.Visible);
+    LayoutBars();
+}
+
+// A scroll-bar action as the scroll message the control expects; the bar then shows the position
+// the control chose (it stays where the user drags the thumb meanwhile).
+void TQtNativeWindow::ScrollAction(int bar, int action) {
+    if (!fWindow) return;
+    QScrollBar* b = fBars[bar];
+    int code;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = SB_TOP;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = SB_BOTTOM;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        break;
+    default:
+        return;
+    }
+    const int pos = b->sliderPosition();
+    if (code == SB_THUMBTRACK) fWindow->Bars[bar].TrackPos = pos;
+    const UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    DeliverMessage(fWindow, msg, MAKEWPARAM(code, code == SB_THUMBTRACK ? pos : 0));
+    if (fWindow && code != SB_THUMBTRACK) {
+        DeliverMessage(fWindow, msg, MAKEWPARAM(SB_ENDSCROLL, 0));
+        if (fWindow) b->setSliderPosition(fWindow->Bars[bar].Pos);
+    }
+}
+
+QRect TQtNativeWindow::CaretRect() const {
+    return QRect(fCaret.X, fCaret.Y, std::max(fCaret.Width, 1), std::max(fCaret.Height, 1));
+}
+
+QRect TQtNativeWindow::PreeditRect() const {
+    if (fPreedit.isEmpty() || !fClient) return {};
+    QFont f = fCompositionFont ? QtFont(*fCompositionFont).Font : fClient->font();
+    QFontMetrics fm(f);
+    return QRect(ToQPoint(fCompositionPos), QSize(fm.horizontalAdvance(fPreedit) + 2, fm.height() + 1));
+}
+
+void TQtNativeWindow::CaretChanged(const TCaretState& state) {
+    if (fClient) fClient->update(CaretRect());
+    fCaret = state;
+    fCaretOn = true;
+    if (fBlink) {
+        const int flash = QApplication::cursorFlashTime();
+        if (state.Visible() && flash > 0)
+            fBlink->start(flash / 2);
+        else
+            fBlink->stop();
+    }
+    if (fClient) fClient->update(CaretRect());
+}
+
+void TQtNativeWindow::SetCompositionPosition(const TPoint& pt) {
+    fCompositionPos = pt;
+    if (fClient && fClient->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TQtNativeWindow::SetCompositionFont(const LOGFONTW& font) {
+    fCompositionFont = font;
+    if (fClient && fClient->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImFont);
+}
+
+// ---- host ---------------------------------------------------------------------------------------
+
+std::unique_ptr<INativeWindow> TQtWindowHost::CreateNativeWindow(HWND window, const TCreateParams& params) {
+    QWidget* parent = nullptr;
+    bool embedded = false;
+    if (params.WndParent) {
+        if (auto* n = NativeWindow(params.WndParent)) parent = n->Client();
+    } else if (window->Control) {
+        auto it = EmbedParents().find(window->Control);
+        if (it != EmbedParents().end() && it->second) parent = it->second, embedded = true;
+    }
+    return std::make_unique<TQtNativeWindow>(window, params, parent, embedded);
+}
+
+void TQtWindowHost::FocusChanged(HWND window) {
+    TQtNativeWindow* n = window ? NativeWindow(window) : nullptr;
+    if (!n || !n->Client() || n->Client()->hasFocus()) return;
+    gApplyingFocus = true;
+    n->Client()->setFocus(Qt::OtherFocusReason);
+    gApplyingFocus = false;
+}
+
+void TQtWindowHost::CaptureChanged(HWND window) {
+    if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
+    // While a button is held Qt already sends the pointer's moves to the pressed widget.
+    if (gHeld != Qt::NoButton) return;
+    if (QWidget* c = window ? ClientWidget(window) : nullptr) c->grabMouse();
+}
+
+QCursor QtCursor(HCURSOR cursor) {
+    if (!cursor) return QCursor(Qt::BlankCursor);
+    if (!cursor->ResourceName.empty()) {
+        static std::map<UnicodeString, QCursor> made;
+        auto it = made.find(cursor->ResourceName);
+        if (it != made.end()) return it->second;
+        TResourceImage image;
+        if (GraphicsBackend().FindResourceImage(cursor->ResourceName, image)) {
+            QCursor c(QPixmap::fromImage(ToQImage(image.Image)), image.HotSpot.x, image.HotSpot.y);
+            return made.emplace(cursor->ResourceName, c).first->second;
+        }
+        return QCursor(Qt::ArrowCursor);
+    }
+    switch (cursor->StandardId) {
+    case crNone:
+        return QCursor(Qt::BlankCursor);
+    case crCross:
+        return QCursor(Qt::CrossCursor);
+    case crIBeam:
+        return QCursor(Qt::IBeamCursor);
+    case crSizeNESW:
+        return QCursor(Qt::SizeBDiagCursor);
+    case crSizeNS:
+        return QCursor(Qt::SizeVerCursor);
+    case crSizeNWSE:
+        return QCursor(Qt::SizeFDiagCursor);
+    case crSizeWE:
+        return QCursor(Qt::SizeHorCursor);
+    case crUpArrow:
+        return QCursor(Qt::UpArrowCursor);
+    case crHourGlass:
+    case crSQLWait:
+        return QCursor(Qt::WaitCursor);
+    case crDrag:
+    case crMultiDrag:
+        return QCursor(Qt::DragCopyCursor);
+    case crNoDrop:
+    case crNo:
+        return QCursor(Qt::ForbiddenCursor);
+    case crHSplit:
+        return QCursor(Qt::SplitHCursor);
+    case crVSplit:
+        return QCursor(Qt::SplitVCursor);
+    case crAppStart:
+        return QCursor(Qt::BusyCursor);
+    case crHelp:
+        return QCursor(Qt::WhatsThisCursor);
+    case crHandPoint:
+        return QCursor(Qt::PointingHandCursor);
+    case crSizeAll:
+        return QCursor(Qt::SizeAllCursor);
+    default:
+        return QCursor(Qt::ArrowCursor);
+    }
+}
+
+// The shape shows over the window the pointer is in (or the one holding the capture).
+void TQtWindowHost::SetCursor(HCURSOR cursor) {
+    HWND w = GetCapture() ? GetCapture() : MouseWindow();
+    if (QWidget* c = w ? ClientWidget(w) : nullptr) c->setCursor(QtCursor(cursor));
+}
+
+namespace {
+
+void AddItems(QMenu& menu, TMenuItem* parent) {
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
+        if (!item->Visible()) continue;
+        if (item->IsLine()) {
+            menu.addSeparator();
+            continue;
+        }
+        if (item->Count() > 0) {
+            QMenu* sub = menu.addMenu(ToQString(item->Caption()));
+            sub->setEnabled(item->Enabled());
+            AddItems(*sub, item);
+            continue;
+        }
+        QAction* a = menu.addAction(ToQString(item->Caption()));
+        a->setEnabled(item->Enabled());
+        a->setCheckable(item->Checked());
+        a->setChecked(item->Checked());
+        if (item->ShortCut()) a->setShortcut(QKeySequence(ToQString(ShortCutToText(item->ShortCut()))));
+        a->setShortcutVisibleInContextMenu(true);
+        a->setData(QVariant::fromValue(static_cast<void*>(item)));
+    }
+}
+
+} // namespace
+
+// The menu runs modally; the chosen item is clicked after it closed, so that its handler may
+// change or free the menu.
+void TQtWindowHost::Popup(TPopupMenu* menu, int x, int y) {
+    if (!menu || !menu->Items()) return;
+    QMenu qmenu;
+    AddItems(qmenu, menu->Items());
+    QAction* chosen = qmenu.exec(QPoint(x, y));
+    if (!chosen) return;
+    auto* item = static_cast<TMenuItem*>(chosen->data().value<void*>());
+    if (item) item->Click();
+}
+
+TPoint TQtWindowHost::CursorPos() {
+    return FromQPoint(QCursor::pos());
+}
+
+int TQtWindowHost::ScrollBarSize() {
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+int TQtWindowHost::BorderWidth(DWORD style, DWORD exStyle) {
+    if (exStyle & WS_EX_CLIENTEDGE) return 2;
+    return (style & WS_BORDER) ? 1 : 0;
+}
+
+UINT TQtWindowHost::WheelScrollLines() {
+    return UINT(std::max(1, QApplication::wheelScrollLines()));
+}
+
+TRect TQtWindowHost::ScreenRect() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? FromQRect(s->geometry()) : TRect(0, 0, 1024, 768);
+}
+
+TQtWindowHost& QtWindowHost() {
+    static TQtWindowHost host;
+    return host;
+}
+
+TQtNativeWindow* NativeWindow(HWND window) {
+    return window && IsWindow(window) ? dynamic_cast<TQtNativeWindow*>(window->Native.get()) : nullptr;
+}
+
+QWidget* ClientWidget(HWND window) {
+    TQtNativeWindow* n = NativeWindow(window);
+    return n ? n->Client() : nullptr;
+}
+
+QWidget* EmbedControl(TWinControl& control, QWidget* parent) {
+    if (control.HandleAllocated() && EmbedParents()[&control] != parent) control.DestroyHandle();
+    EmbedParents()[&control] = parent;
+    TQtNativeWindow* n = NativeWindow(control.Handle());
+    if (!n) return nullptr;
+    n->Frame()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    n->Frame()->show();
+    return n->Frame();
+}
+
+} // namespace tk::qt
