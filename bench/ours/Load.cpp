@@ -1,0 +1,9 @@
+#include "Ours.h"
+
+namespace bench::ours {
+
+Result LoadText(const Context&) {
+    return NotBuiltYet();
+}
+
+} // namespace bench::ours

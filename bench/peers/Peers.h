@@ -1,0 +1,19 @@
+// The peers: editor widgets of other designs and command-line exporters, each in a file of its own.
+#pragma once
+
+#include "../Contender.h"
+
+namespace bench {
+
+// Workloads the peer widgets take part in.
+inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load, Workload::Highlight, Workload::Layout,
+                                                       Workload::Typing};
+
+std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when built without QScintilla
+std::unique_ptr<Contender> MakePlainTextEditPeer(); // "not available" when built without Qt
+void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out);
+
+// The versions of the peer widgets' libraries in this build, for the table's heading.
+std::string PeerVersions();
+
+} // namespace bench

@@ -1,0 +1,169 @@
+// QScintilla, with its C++ lexer (given our keywords) where the workload colours the text.
+#include "Peers.h"
+#include "QtSupport.h"
+
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractEventDispatcher>
+
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+// The C++ lexer with the benchmark's keywords as its only keyword set.
+class BenchLexer : public QsciLexerCPP {
+public:
+    BenchLexer() {
+        for (const std::string& k : Keywords()) {
+            if (!fKeywords.empty()) fKeywords += ' ';
+            fKeywords += k;
+        }
+        setDefaultFont(PeerFont());
+        setFont(PeerFont(), -1);
+    }
+    const char* keywords(int set) const override { return set == 1 ? fKeywords.c_str() : nullptr; }
+
+private:
+    std::string fKeywords;
+};
+
+using Sci = QsciScintillaBase;
+
+long Send(QsciScintilla* s, unsigned int msg, unsigned long w = 0, long l = 0) {
+    return s->SendScintilla(msg, w, l);
+}
+
+// An editor whose text area is kWrapWidth pixels wide, with no margins.
+std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLexer>& lexer) {
+    auto s = std::make_unique<QsciScintilla>();
+    s->setFont(PeerFont());
+    s->setMarginWidth(0, 0);
+    s->setMarginWidth(1, 0);
+    s->setMarginWidth(2, 0);
+    s->setUtf8(false);
+    if (withLexer) {
+        lexer = std::make_unique<BenchLexer>();
+        s->setLexer(lexer.get());
+    }
+    s->resize(kWrapWidth + 40, 600);
+    s->show();
+    s->resize(s->width() + kWrapWidth - s->viewport()->width(), 600);
+    return s;
+}
+
+class QScintillaPeer : public Contender {
+public:
+    std::string Name() const override { return "QScintilla"; }
+    bool Applies(Workload w) const override {
+        return w == Workload::Load || w == Workload::Highlight || w == Workload::Layout ||
+               w == Workload::Typing;
+    }
+    Result Run(Workload w, const Context& ctx) override {
+        switch (w) {
+        case Workload::Load:
+            return Load(ctx);
+        case Workload::Highlight:
+            return Highlight(ctx);
+        case Workload::Layout:
+            return Layout(ctx);
+        case Workload::Typing:
+            return Typing(ctx);
+        default:
+            return NotAvailable();
+        }
+    }
+
+private:
+    std::unique_ptr<BenchLexer> fLexer;
+    std::unique_ptr<QsciScintilla> fEditor;
+
+    void Drop() {
+        fEditor.reset();
+        fLexer.reset();
+    }
+
+    // Text in, until the first screen is painted.
+    Result Load(const Context& ctx) {
+        const std::string& text = ctx.inputs.text;
+        return Measure(
+            ctx.policy, static_cast<double>(text.size()), [&] { fEditor = NewEditor(false, fLexer); },
+            [&] {
+                fEditor->setText(ToQString(text));
+                PaintNow(fEditor->viewport());
+            },
+            [&] { Drop(); });
+    }
+
+    // The whole source coloured by the lexer.
+    Result Highlight(const Context& ctx) {
+        const std::string& src = ctx.inputs.source;
+        Result r = Measure(
+            ctx.policy, static_cast<double>(src.size()),
+            [&] {
+                fEditor = NewEditor(true, fLexer);
+                fEditor->setText(ToQString(src));
+            },
+            [&] {
+                Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
+                if (Send(fEditor.get(), Sci::SCI_GETENDSTYLED) < Send(fEditor.get(), Sci::SCI_GETLENGTH))
+                    throw std::runtime_error("the lexer stopped short of the end");
+            },
+            [&] { Drop(); });
+        return r;
+    }
+
+    // Every line wrapped to kWrapWidth pixels.  Scintilla wraps the visible lines at once and the rest
+    // in idle time, so events are handled until the event loop would wait.
+    Result Layout(const Context& ctx) {
+        const std::string& text = ctx.inputs.text;
+        long lines = 0;
+        Result r = Measure(
+            ctx.policy, static_cast<double>(text.size()),
+            [&] {
+                fEditor = NewEditor(false, fLexer);
+                fEditor->setText(ToQString(text));
+                PaintNow(fEditor->viewport());
+            },
+            [&] {
+                fEditor->setWrapMode(QsciScintilla::WrapWord);
+                PaintNow(fEditor->viewport());
+                while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+                }
+                long docLines = Send(fEditor.get(), Sci::SCI_GETLINECOUNT);
+                lines = Send(fEditor.get(), Sci::SCI_VISIBLEFROMDOCLINE,
+                             static_cast<unsigned long>(docLines - 1)) +
+                        Send(fEditor.get(), Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(docLines - 1));
+            },
+            [&] { Drop(); });
+        if (r.status == Status::Ok) r.note = std::to_string(lines) + " display lines";
+        return r;
+    }
+
+    // Keystrokes in the middle of the coloured text, each painted before the next.
+    Result Typing(const Context& ctx) {
+        fEditor = NewEditor(true, fLexer);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
+        int line = fEditor->lines() / 2;
+        fEditor->setCursorPosition(line, fEditor->text(line).size() - 1); // before the line feed
+        fEditor->ensureCursorVisible();
+        PaintNow(fEditor->viewport());
+        Result r = TimeKeystrokes(ctx, fEditor->viewport(), [&](char ch) { TypeChar(fEditor.get(), ch); });
+        bool arrived = fEditor->text(line).chopped(1).endsWith(TypedText(ctx.keystrokes));
+        Drop();
+        if (!arrived) return Failed("failed: the typed text did not arrive");
+        r.note = "no wrap";
+        return r;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Contender> MakeQScintillaPeer() {
+    return std::make_unique<QScintillaPeer>();
+}
+
+} // namespace bench
