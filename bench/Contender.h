@@ -23,6 +23,7 @@ struct Context {
     const Inputs& inputs;
     RunPolicy policy;
     int keystrokes = 1000;  // characters typed in the typing workload
+    double timeLimit = 120; // seconds after which a peer's run-to-completion loop is stopped
     std::string sourceFile; // the source written to disk, for the command-line exporters
     std::string scratchDir; // where command-line exporters write their output
 };

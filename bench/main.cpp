@@ -44,19 +44,23 @@ struct Options {
     double scale = 1.0;
     RunPolicy policy;
     int keystrokes = 1000;
+    double timeLimit = 120;
     std::string outDir;
     std::set<std::string> only; // workload ids; empty for all
 };
 
 [[noreturn]] void Usage(const char* error) {
     if (error) std::fprintf(stderr, "velabench: %s\n", error);
-    std::fprintf(stderr, "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--out DIR]\n"
-                         "                 [--only load,highlight,layout,typing,export-html,export-rtf]\n"
-                         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
-                         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
-                         "  --budget S  no further run once the runs so far took S seconds; default 20\n"
-                         "  --keys N    characters typed in the typing workload; default 1000\n"
-                         "  --out DIR   also write table.txt and table.csv into DIR\n");
+    std::fprintf(
+        stderr,
+        "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--limit S] [--out DIR]\n"
+        "                 [--only load,highlight,layout,typing,export-html,export-rtf]\n"
+        "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
+        "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
+        "  --budget S  no further run once the runs so far took S seconds; default 20\n"
+        "  --keys N    characters typed in the typing workload; default 1000\n"
+        "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
+        "  --out DIR   also write table.txt and table.csv into DIR\n");
     std::exit(error ? 2 : 0);
 }
 
@@ -80,6 +84,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--keys") {
             o.keystrokes = static_cast<int>(std::strtol(v, &end, 10));
             if (*end || o.keystrokes < 1) Usage("--keys takes a positive integer");
+        } else if (a == "--limit") {
+            o.timeLimit = std::strtod(v, &end);
+            if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
         } else if (a == "--out") {
             o.outDir = v;
         } else if (a == "--only") {
@@ -153,7 +160,7 @@ int Run(const Options& opt) {
     const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
     WriteFile(textFile, inputs.text);
     WriteFile(sourceFile, inputs.source);
-    Context ctx{inputs, opt.policy, opt.keystrokes, sourceFile, scratch};
+    Context ctx{inputs, opt.policy, opt.keystrokes, opt.timeLimit, sourceFile, scratch};
 
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());

@@ -54,6 +54,20 @@ std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLe
     return s;
 }
 
+// Indexes of the lines with more than n characters.
+std::vector<long> LinesLongerThan(const std::string& text, size_t n) {
+    std::vector<long> out;
+    long line = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        if (i - start > n) out.push_back(line);
+        ++line;
+        start = i + 1;
+    }
+    return out;
+}
+
 class QScintillaPeer : public Contender {
 public:
     std::string Name() const override { return "QScintilla"; }
@@ -116,30 +130,60 @@ private:
     }
 
     // Every line wrapped to kWrapWidth pixels.  Scintilla wraps the visible lines at once and the rest
-    // in idle time, so events are handled until the event loop would wait.
+    // in idle time, so events are handled until the event loop would wait.  Its idle wrap slows down as
+    // it goes; past ctx.timeLimit the run stops and its time is extrapolated from the share wrapped.
     Result Layout(const Context& ctx) {
         const std::string& text = ctx.inputs.text;
         long lines = 0;
+        double share = 1;
+        std::vector<long> longLines; // lines that wrap however narrow the glyphs
         Result r = Measure(
             ctx.policy, static_cast<double>(text.size()),
             [&] {
                 fEditor = NewEditor(false, fLexer);
                 fEditor->setText(ToQString(text));
                 PaintNow(fEditor->viewport());
+                longLines = LinesLongerThan(text, 2 * kWrapWidth / 8);
             },
             [&] {
                 fEditor->setWrapMode(QsciScintilla::WrapWord);
                 PaintNow(fEditor->viewport());
+                auto start = Clock::now();
+                bool complete = true;
                 while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+                    if (SecondsSince(start) > ctx.timeLimit) {
+                        complete = false;
+                        break;
+                    }
                 }
+                share = complete ? 1 : WrappedShare(longLines);
                 long docLines = Send(fEditor.get(), Sci::SCI_GETLINECOUNT);
                 lines = Send(fEditor.get(), Sci::SCI_VISIBLEFROMDOCLINE,
                              static_cast<unsigned long>(docLines - 1)) +
                         Send(fEditor.get(), Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(docLines - 1));
             },
             [&] { Drop(); });
-        if (r.status == Status::Ok) r.note = std::to_string(lines) + " display lines";
+        if (r.status != Status::Ok) return r;
+        if (share < 1) {
+            for (double& s : r.runs) s /= std::max(share, 1e-6);
+            r.note = "at least: extrapolated from " + FormatFixed(share * 100, 1) +
+                     "% of long lines wrapped in " + FormatSeconds(ctx.timeLimit);
+        } else {
+            r.note = std::to_string(lines) + " display lines";
+        }
         return r;
+    }
+
+    // The share of the long lines already wrapped, which spread evenly over the generated text.  A line
+    // is wrapped once it takes more than one display line (the wrap count itself lays the line out).
+    double WrappedShare(const std::vector<long>& longLines) {
+        size_t wrapped = 0;
+        auto display = [&](long line) {
+            return Send(fEditor.get(), Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+        };
+        for (long line : longLines)
+            if (display(line + 1) - display(line) > 1) ++wrapped;
+        return longLines.empty() ? 1 : static_cast<double>(wrapped) / static_cast<double>(longLines.size());
     }
 
     // Keystrokes in the middle of the coloured text, each painted before the next.
