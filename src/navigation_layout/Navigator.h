@@ -1,0 +1,118 @@
+// TVelaNavigator: one lazily resolved position in the text of a control, seen in every coordinate
+// system the control uses (absolute position, paragraph and offset, display line, line numbers, the
+// dynamic record in effect).
+#pragma once
+
+#include "text_store/VMSupport.h"
+
+#include <functional>
+#include <vector>
+
+namespace vela {
+
+class TVelaNavigator : public tk::TObject {
+public:
+    // With a control the navigator registers itself in the control's navigator list; a null control
+    // makes a detached scratch navigator (its owner sets fVMemo afterwards).
+    explicit TVelaNavigator(TVelaMemo* control);
+    virtual ~TVelaNavigator();
+    TVelaNavigator(const TVelaNavigator&) = delete;
+    TVelaNavigator& operator=(const TVelaNavigator&) = delete;
+
+    // Copies Pos, the paragraph, its index, line, offset and record index.
+    void Assign(const TVelaNavigator& source);
+    // Forgets everything but Pos.
+    void Invalidate();
+
+    int32_t Pos() const { return fPos; }
+    void SetPos(int32_t a);
+    int32_t ParNumber();
+    void SetParNumber(int32_t v);
+    int32_t ParOffset();
+    void SetParOffset(int32_t v);
+    int32_t ParLine();
+    void SetParLine(int32_t v);
+    int32_t Col();
+    void SetCol(int32_t v);
+    int32_t TrueLineNumber();
+    void SetTrueLineNumber(int32_t a);
+    int32_t VisibleLineNumber();
+    void SetVisibleLineNumber(int32_t a);
+    bool IsVisible();
+    int32_t DynNb();
+    void SetDynNb(int32_t v);
+    ParInfo* Par();
+    const DynInfoRec* GetpDynInfo();
+    DynInfoRec GetDynInfo() { return *GetpDynInfo(); }
+    const DynInfoRec* pDynAttr() { return GetpDynInfo(); }
+    DynInfoRec DynAttr() { return *GetpDynInfo(); }
+    int32_t Context();
+    TVelaFontStyles Style();
+    // The character at the navigator: 13 at the paragraph end, 10 between the break's two halves.
+    char16_t Text();
+    uint8_t AnsiText() { return vmChar(Text()); }
+    UnicodeString Line();
+    UnicodeString Word();
+    TLinesList& NavLines();
+
+    bool AdjustRight() const { return fAdjustRight; }
+    void SetAdjustRight(bool v) { fAdjustRight = v; }
+    bool FreeOnDelete() const { return fFreeOnDelete; }
+    void SetFreeOnDelete(bool v) { fFreeOnDelete = v; }
+
+    // Dynamic records.
+    void AddDyn(const DynInfoRec& rec);
+    void RemoveDyn();
+    void RightOfDyn();
+    bool AdvanceDyn();
+    bool ForwardToDyn(int32_t Max);
+    bool BackToDyn(int32_t Min);
+    bool NextDyn();
+    bool PreviousDyn();
+
+    // Word motion; a character is tested as vmChar(ch).
+    void ToPreviousWord(const TvmCharSet& Dels);
+    void ToNextWord(const TvmCharSet& Dels);
+    void ToEndOfWord(const TvmCharSet& Dels);
+    void ToStartOfWord(const TvmCharSet& Dels);
+
+    // Copies Len characters from the navigator into buffer (breaks as 13, 10) and a 0 after them.
+    void GetTextBuf(char16_t* buffer, int32_t Len);
+
+    // Folding of dynamic sections.
+    bool GetCollapseLevels(int32_t& StartLevel, int32_t& EndLevel, int32_t& BarLevel);
+    bool Collapse(bool DoOuterSection);
+    bool Expand(bool DoOuterSection);
+    bool ExpandAllLevels();
+
+    tk::TNotifyEvent OnFree;
+
+    bool fAdjustRight = false;
+    TVelaMemo* fVMemo = nullptr;
+    int32_t fPos = 0;
+    ParInfo* fPar = nullptr;
+    int32_t fParNb = -1;
+    int32_t fOffset = -1;
+    int32_t fDynNb = -1;
+    int32_t fParLine = -1;
+    TLinesList* fNavLines = nullptr;
+    bool fFreeOnDelete = false;
+    int32_t fExtra = 0;
+
+private:
+    TParagraphsList& List() const;
+    void Resolve();
+    void Bind(int32_t parNb);
+    bool InDels(const TvmCharSet& Dels) { return Dels[vmChar(Text())]; }
+    int32_t FindSectionStart(int32_t level);
+};
+
+// Every navigator with a resolved paragraph, Pos >= pos and ParNumber <= parnb forgets its line and
+// record index.
+void InvalidateNavs(std::vector<TVelaNavigator*>& navs, int32_t pos, int32_t parnb);
+
+// Makes the line records of a paragraph usable by a navigator. Until line layout exists, a paragraph
+// keeps the one line that covers it, as an unwrapped store holds.
+void PrepareNavLines(TVelaMemo& memo, int32_t parNb);
+
+} // namespace vela

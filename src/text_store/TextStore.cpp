@@ -1,0 +1,542 @@
+// Paragraph records, their accessors, the chunked container and the paragraph list's bookkeeping.
+#include "text_store/VMSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vela {
+
+const DynInfoRec DefaultDynInfo = [] {
+    DynInfoRec r{};
+    r.Backgnd = -1;
+    r.Foregnd = -1;
+    return r;
+}();
+
+namespace {
+
+constexpr int32_t kClNone = 0x1FFFFFFF;
+TDynInfoArray gNoDyns;
+
+// A compact paragraph's line 0, as a paragraph without extension stands for it.
+LineInfo CompactFirstLine(const ParInfo& par) {
+    LineInfo l;
+    l.Start = 0;
+    l.Stop = par.ParLength;
+    l.LineWidth = l.TotalWidth = par.LineWidth;
+    l.TotalColumns = par.ParLength;
+    l.JustifyStart = par.ParLength;
+    return l;
+}
+
+} // namespace
+
+// ---- own text buffers ----------------------------------------------------------------------------
+
+// Each own buffer is preceded by 8 bytes holding its capacity in characters.
+char16_t* vmAllocTextBuf(int32_t capacity) {
+    if (capacity <= 0) return nullptr;
+    auto* raw = static_cast<char*>(std::malloc(8 + static_cast<size_t>(capacity) * sizeof(char16_t)));
+    if (!raw) throw std::bad_alloc();
+    std::memcpy(raw, &capacity, sizeof capacity);
+    return reinterpret_cast<char16_t*>(raw + 8);
+}
+
+void vmFreeTextBuf(char16_t* p) {
+    if (p) std::free(reinterpret_cast<char*>(p) - 8);
+}
+
+int32_t vmStrBufSize(const char16_t* p) {
+    if (!p) return 0;
+    int32_t cap;
+    std::memcpy(&cap, reinterpret_cast<const char*>(p) - 8, sizeof cap);
+    return cap;
+}
+
+// ---- accessors -----------------------------------------------------------------------------------
+
+void SetParExtras(ParInfo& par) {
+    if (par.HasExtra()) return;
+    auto* x = new ParExtraInfo;
+    x->ParLength = par.ParLength;
+    x->FirstLine = CompactFirstLine(par);
+    x->StartBlockCount = par.BlockState.Contains(vmbStartBlock) ? 1 : 0;
+    x->StopBlockCount = par.BlockState.Contains(vmbEndBlock) ? 1 : 0;
+    par.ParExtra = x;
+    par.ParState.Include(vmpHasExtra);
+}
+
+int32_t GetParLength(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->ParLength : par.ParLength;
+}
+
+void SetParLength(ParInfo& par, int32_t n) {
+    if (!par.HasExtra() && n < 65535) {
+        par.ParLength = static_cast<uint16_t>(n);
+        return;
+    }
+    SetParExtras(par);
+    par.ParExtra->ParLength = n;
+}
+
+int32_t GetLineCount(const ParInfo& par) {
+    return par.HasExtra() ? static_cast<int32_t>(par.ParExtra->Lines.size()) + 1 : 1;
+}
+
+LineInfo GetFirstLine(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->FirstLine : CompactFirstLine(par);
+}
+
+void SetFirstLine(ParInfo& par, const LineInfo& line) {
+    if (!par.HasExtra() && line.Stop == par.ParLength && line.LineWidth >= 0 && line.LineWidth <= 65535 &&
+        line.JustifyStart >= par.ParLength && line.StartAttrib == 0) {
+        par.LineWidth = static_cast<uint16_t>(line.LineWidth);
+        return;
+    }
+    SetParExtras(par);
+    par.ParExtra->FirstLine = line;
+}
+
+int32_t GetDynCount(const ParInfo& par) {
+    return par.HasExtra() ? static_cast<int32_t>(par.ParExtra->DynCodes.size()) : 0;
+}
+
+void SetDynCount(ParInfo& par, int32_t n) {
+    if (n > 0) SetParExtras(par);
+    if (par.HasExtra()) par.ParExtra->DynCodes.resize(n > 0 ? n : 0);
+}
+
+TDynInfoArray& GetDynArray(ParInfo& par) {
+    if (par.HasExtra()) return par.ParExtra->DynCodes;
+    gNoDyns.clear();
+    return gNoDyns;
+}
+
+void SetParDyns(ParInfo& par, const TDynInfoArray& dyns) {
+    if (!par.HasExtra() && dyns.empty()) return;
+    SetParExtras(par);
+    par.ParExtra->DynCodes = dyns;
+}
+
+const DynInfoRec* GetStartDynAttrib(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->StartDynAttrib : &DefaultDynInfo;
+}
+
+void RemoveRef(const DynInfoRec* rec) {
+    if (!rec || rec == &DefaultDynInfo) return;
+    auto* r = const_cast<DynInfoRec*>(rec); // shared start records are allocated mutable
+    if (r->DynOffset <= 1)
+        delete r;
+    else
+        --r->DynOffset;
+}
+
+DynInfoRec* NewSharedDynAttrib(const DynInfoRec& rec) {
+    auto* r = new DynInfoRec(rec);
+    r->DynOffset = 0;
+    return r;
+}
+
+void SetStartDynAttrib(ParInfo& par, const DynInfoRec* rec, bool copy) {
+    if (!rec) rec = &DefaultDynInfo;
+    const DynInfoRec* keep = &DefaultDynInfo;
+    if (rec->Active()) {
+        if (copy) {
+            DynInfoRec* r = NewSharedDynAttrib(*rec);
+            r->DynOffset = 1;
+            keep = r;
+        } else {
+            ++const_cast<DynInfoRec*>(rec)->DynOffset;
+            keep = rec;
+        }
+        SetParExtras(par);
+    }
+    // The new reference is taken before the old one is dropped: both may be the same record.
+    if (!par.HasExtra()) return;
+    RemoveRef(par.ParExtra->StartDynAttrib);
+    par.ParExtra->StartDynAttrib = keep;
+}
+
+TVelaFontStyles GetStartAttrib(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->FirstLine.StartAttrib : 0;
+}
+
+void SetStartAttrib(ParInfo& par, TVelaFontStyles style) {
+    if (!par.HasExtra() && style == 0) return;
+    SetParExtras(par);
+    par.ParExtra->FirstLine.StartAttrib = style;
+}
+
+int32_t vmsGetParForegnd(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->Foregnd : -1;
+}
+int32_t vmsGetParBackgnd(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->Backgnd : -1;
+}
+
+void vmsSetParForegnd(ParInfo& par, int32_t color) {
+    if (!par.HasExtra() && (color == -1 || color == kClNone)) return;
+    SetParExtras(par);
+    par.ParExtra->Foregnd = color;
+}
+
+void vmsSetParBackgnd(ParInfo& par, int32_t color) {
+    if (!par.HasExtra() && (color == -1 || color == kClNone)) return;
+    SetParExtras(par);
+    par.ParExtra->Backgnd = color;
+}
+
+void MakeOwnTextBuffer(TParagraphsList& list, int32_t index, ParInfo* par) {
+    if (!par) par = list.getParPointers(index);
+    if (par->ParState.Contains(vmpOwnTextBuffer)) return;
+    int32_t len = GetParLength(*par);
+    char16_t* buf = nullptr;
+    if (len > 0) {
+        buf = vmAllocTextBuf(len + 1);
+        std::memcpy(buf, par->ParText, static_cast<size_t>(len) * sizeof(char16_t));
+        buf[len] = 0;
+    }
+    par->ParText = buf;
+    par->ParState.Include(vmpOwnTextBuffer);
+}
+
+// ---- block flags ---------------------------------------------------------------------------------
+
+bool vmsGetParCollapsed(const ParInfo& par, int32_t level) {
+    if (level == 1) return par.BlockState.Contains(vmbCollapsed);
+    if (level >= 2 && level <= 33 && par.HasExtra())
+        return (par.ParExtra->BlocksCollapsed >> (level - 2)) & 1;
+    return false;
+}
+
+void vmsSetParCollapsed(ParInfo& par, int32_t level, bool collapsed) {
+    if (level == 1) {
+        par.BlockState.Set(vmbCollapsed, collapsed);
+    } else if (level >= 2 && level <= 33) {
+        SetParExtras(par);
+        uint32_t bit = 1u << (level - 2);
+        if (collapsed)
+            par.ParExtra->BlocksCollapsed |= bit;
+        else
+            par.ParExtra->BlocksCollapsed &= ~bit;
+    }
+}
+
+int32_t vmsGetParBlockStartLevel(const ParInfo& par) {
+    int32_t level = BlockLevel(par.BlockState);
+    if (!par.BlockState.Contains(vmbStartBlock)) return level;
+    if (level == 1) return 0;
+    return level - (par.HasExtra() ? par.ParExtra->StartBlockCount : 0);
+}
+
+int32_t vmsGetParBlockEndLevel(const ParInfo& par) {
+    int32_t level = BlockLevel(par.BlockState);
+    if (!par.BlockState.Contains(vmbEndBlock)) return level;
+    if (level == 1) return 0;
+    return level - (par.HasExtra() ? par.ParExtra->StopBlockCount : 0);
+}
+
+void vmsSetParBlockStartLevel(ParInfo& par, int32_t s) {
+    int32_t level = BlockLevel(par.BlockState);
+    bool starts = s < level;
+    par.BlockState.Set(vmbStartBlock, starts);
+    if (par.HasExtra()) par.ParExtra->StartBlockCount = static_cast<uint8_t>(starts ? level - s : 0);
+}
+
+void vmsSetParBlockEndLevel(ParInfo& par, int32_t e) {
+    int32_t level = BlockLevel(par.BlockState);
+    bool ends = e < level;
+    par.BlockState.Set(vmbEndBlock, ends);
+    if (par.HasExtra()) par.ParExtra->StopBlockCount = static_cast<uint8_t>(ends ? level - e : 0);
+}
+
+bool vmsParCollapsedUpTo(const ParInfo& par, int32_t level) {
+    for (int32_t l = 1; l <= level; ++l)
+        if (vmsGetParCollapsed(par, l)) return true;
+    return false;
+}
+
+void vmsGetParLevels(const ParInfo& par, int32_t line, int32_t& StartLevel, int32_t& EndLevel,
+                     int32_t& BarLevel, bool& Collapsed) {
+    Collapsed = false;
+    int32_t level = BlockLevel(par.BlockState);
+    if (level > 0) {
+        BarLevel = level;
+        StartLevel = vmsGetParBlockStartLevel(par);
+        EndLevel = vmsGetParBlockEndLevel(par);
+        for (int32_t n = 1; n <= level; ++n)
+            if (vmsGetParCollapsed(par, n)) {
+                BarLevel = n;
+                Collapsed = true;
+                EndLevel = vmMinOf(EndLevel, n);
+                break;
+            }
+        return;
+    }
+    LineInfo li;
+    if (line <= 0 || !par.HasExtra())
+        li = GetFirstLine(par);
+    else
+        li = par.ParExtra->Lines[vmMinOf(line, static_cast<int32_t>(par.ParExtra->Lines.size())) - 1];
+    int32_t i = static_cast<int32_t>(li.StartDynNb);
+    const TDynInfoArray* dyns = par.HasExtra() ? &par.ParExtra->DynCodes : nullptr;
+    int32_t count = dyns ? static_cast<int32_t>(dyns->size()) : 0;
+    if (i >= 1 && i <= count)
+        BarLevel = DynToCollapseLevel((*dyns)[i - 1]);
+    else if (par.HasExtra())
+        BarLevel = DynToCollapseLevel(*par.ParExtra->StartDynAttrib);
+    else
+        BarLevel = 0;
+    StartLevel = EndLevel = BarLevel;
+    for (; i < count && (*dyns)[i].DynOffset <= li.Stop; ++i) {
+        const DynInfoRec& r = (*dyns)[i];
+        EndLevel = DynToCollapseLevel(r);
+        if (EndLevel > BarLevel) {
+            BarLevel = EndLevel;
+            if (r.CollpsState.Contains(vmdCollapsed)) {
+                Collapsed = true;
+                break;
+            }
+        }
+    }
+    if (EndLevel <= StartLevel) BarLevel = StartLevel;
+}
+
+// ---- attribute records and style codes -----------------------------------------------------------
+
+int16_t DynToLevel(const DynInfoRec& rec) {
+    return (rec.DynStyle & (vmdsActive | vmdsContentDependent)) == (vmdsActive | vmdsContentDependent)
+               ? rec.Level
+               : -1;
+}
+int32_t DynToContext(const DynInfoRec& rec) {
+    return rec.Active() ? rec.Context : 0;
+}
+int32_t DynToCollapseLevel(const DynInfoRec& rec) {
+    return rec.Active() ? rec.CollpsLevel : 0;
+}
+
+void XORStyleCode(TVelaFontStyles& style, char16_t ch) {
+    switch (ch) {
+    case vmcItalic:
+        style ^= 1 << vfsItalic;
+        break;
+    case vmcBold:
+        style ^= 1 << vfsBold;
+        break;
+    case vmcHighlight:
+        style ^= 1 << vfsHighlight;
+        break;
+    case vmcAltFont:
+        style ^= 1 << vfsAltFont;
+        break;
+    case vmcUnderline:
+        style ^= 1 << vfsUnderline;
+        break;
+    default:
+        break;
+    }
+}
+
+UnicodeString StripCodes(const UnicodeString& text) {
+    UnicodeString r;
+    r.reserve(text.size());
+    for (char16_t c : text)
+        if (!IsStyleCode(c)) r.push_back(c);
+    return r;
+}
+
+const char16_t* vmStrScan(const char16_t* p, char16_t ch) {
+    if (!p) return nullptr;
+    for (;; ++p) {
+        if (*p == ch) return p;
+        if (*p == 0) return nullptr;
+    }
+}
+
+void vmCharUpper(char16_t* p) {
+    if (!p) return;
+    for (; *p; ++p) *p = tk::CharUpperW(*p);
+}
+
+// ---- line view -----------------------------------------------------------------------------------
+
+int32_t TLinesList::Count() const {
+    return LLPar ? GetLineCount(*LLPar) : 0;
+}
+
+void TLinesList::SetCount(int32_t n) {
+    if (n < 1) n = 1;
+    if (!LLPar->HasExtra()) {
+        if (n == 1) return;
+        SetParExtras(*LLPar);
+    }
+    LLPar->ParExtra->Lines.resize(n - 1);
+}
+
+int32_t TLinesList::Add(const LineInfo& line) {
+    int32_t n = Count();
+    SetCount(n + 1);
+    LLPar->ParExtra->Lines[n - 1] = line;
+    return n;
+}
+
+void TLinesList::SetItem(int32_t i, const LineInfo& line) {
+    if (i == 0 && LLPar && !LLPar->HasExtra())
+        SetFirstLine(*LLPar, line);
+    else
+        *GetLinesPointer(i) = line;
+}
+
+LineInfo* TLinesList::GetLinesPointer(int32_t i) {
+    if (!LLPar || i < 0 || i >= Count()) throw tk::ERangeError();
+    if (LLPar->HasExtra()) return i == 0 ? &LLPar->ParExtra->FirstLine : &LLPar->ParExtra->Lines[i - 1];
+    fFirstLine = CompactFirstLine(*LLPar);
+    return &fFirstLine;
+}
+
+// ---- chunked container ---------------------------------------------------------------------------
+
+TDynArray2::TDynArray2(uint16_t elementSize, uint16_t elementsPerBuffer)
+    : fElementSize(elementSize), fElementSpace(elementSize), fElementsPerBuffer(elementsPerBuffer) {}
+
+TDynArray2::~TDynArray2() {
+    for (uint8_t* chunk : fList) std::free(chunk);
+}
+
+void TDynArray2::SetCapacity(int32_t n) {
+    if (n < fCount) n = fCount; // chunks holding elements are never freed
+    int32_t chunks = (n - 1) / fElementsPerBuffer + 1;
+    if (chunks < 1) chunks = 1;
+    while (static_cast<int32_t>(fList.size()) > chunks) {
+        std::free(fList.back());
+        fList.pop_back();
+    }
+    while (static_cast<int32_t>(fList.size()) < chunks) {
+        auto* chunk = static_cast<uint8_t*>(std::malloc(vmChunkBytes));
+        if (!chunk) throw std::bad_alloc();
+        fList.push_back(chunk);
+    }
+    fCapacity = chunks * fElementsPerBuffer;
+}
+
+void TDynArray2::SetCount(int32_t n) {
+    if (n < 0) n = 0;
+    if (n == fCount) return;
+    if (n > fCapacity) SetCapacity(n);
+    fCount = n;
+}
+
+int32_t TDynArray2::Add(const void* item) {
+    if (fCount >= fCapacity) SetCapacity(fCount + 1);
+    std::memcpy(At(fCount), item, fElementSize);
+    return fCount++;
+}
+
+void* TDynArray2::GetPointer(int32_t i) const {
+    if (i < 0 || i >= fCount) throw tk::ERangeError();
+    return At(i);
+}
+
+void TDynArray2::MoveElements(int32_t dst, int32_t src, int32_t count) {
+    const int32_t per = fElementsPerBuffer;
+    if (dst == src || count <= 0) return;
+    if (dst < src) {
+        while (count > 0) {
+            int32_t run = vmMinOf(count, vmMinOf(per - src % per, per - dst % per));
+            std::memmove(At(dst), At(src), static_cast<size_t>(run) * fElementSpace);
+            src += run;
+            dst += run;
+            count -= run;
+        }
+    } else {
+        while (count > 0) {
+            int32_t sEnd = src + count, dEnd = dst + count;
+            int32_t run = vmMinOf(count, vmMinOf((sEnd - 1) % per + 1, (dEnd - 1) % per + 1));
+            std::memmove(At(dEnd - run), At(sEnd - run), static_cast<size_t>(run) * fElementSpace);
+            count -= run;
+        }
+    }
+}
+
+// ---- paragraph list ------------------------------------------------------------------------------
+
+TParagraphsList::TParagraphsList() : TDynArray2(sizeof(ParInfo), vmParsPerChunk) {}
+
+TParagraphsList::~TParagraphsList() {
+    CleanUp();
+}
+
+void TParagraphsList::ReleasePar(ParInfo& par) {
+    if (par.ParState.Contains(vmpOwnTextBuffer) && par.ParText) vmFreeTextBuf(par.ParText);
+    par.ParText = nullptr;
+    if (par.HasExtra()) {
+        RemoveRef(par.ParExtra->StartDynAttrib);
+        delete par.ParExtra;
+        par.ParExtra = nullptr;
+        par.ParState.Exclude(vmpHasExtra);
+    }
+    par.BlockState = TBlockStates();
+}
+
+void TParagraphsList::CleanUp() {
+    for (int32_t i = 0; i < fCount; ++i) ReleasePar(*Par(i));
+    fTextLen = fVisibleLineCount = fTrueLineCount = 0;
+    SetCount(0);
+    SetCapacity(4);
+    for (TBufferRecord& b : fBufferList) std::free(b.Buf);
+    fBufferList.clear();
+    fUpdateStopPar = -1;
+}
+
+void TParagraphsList::ExtendMods(int32_t startpar, int32_t startline, int32_t stoppar) {
+    if (fCount == 0) return;
+    if (startpar < 0) startpar = 0;
+    if (startpar >= fCount) startpar = fCount - 1;
+    if (fModStopPar < fModStartPar) {
+        const ParInfo& last = *Par(fCount - 1);
+        fModStartPar = fCount;
+        fModStartLine = last.StartLine + GetLineCount(last);
+    }
+    if (fModStartPar >= startpar) {
+        fModStartPar = startpar;
+        int32_t line = startline + Par(startpar)->StartLine;
+        if (line < fModStartLine) fModStartLine = line;
+    }
+    if (fModStopPar < stoppar) fModStopPar = stoppar;
+    if (fLastStartStopParsed >= startpar) fLastStartStopParsed = startpar - 1;
+    fNoCompleteFormat = false;
+}
+
+void TParagraphsList::MarkUnformatted() {
+    for (int32_t i = 0; i < fCount; ++i) Par(i)->ParState.Exclude(vmpFormatted);
+    fUpdateStartPar = 0;
+    fUpdateStopPar = fCount - 1;
+}
+
+void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int32_t LineChange) {
+    if (FromPar < 0) FromPar = 0;
+    // Chunk by chunk: one pointer walk per chunk rather than an index lookup per record.
+    for (int32_t i = FromPar; i < fCount;) {
+        auto* p = reinterpret_cast<ParInfo*>(At(i));
+        int32_t run = vmMinOf(fCount - i, fElementsPerBuffer - i % fElementsPerBuffer);
+        for (int32_t k = 0; k < run; ++k, ++p) {
+            p->StartOffset += OffChange;
+            p->StartLine += LineChange;
+        }
+        i += run;
+    }
+}
+
+void TParagraphsList::UpdateOffsets(int32_t FromPar, int32_t OffChange) {
+    UpdateOffsetsLines(FromPar, OffChange, 0);
+}
+void TParagraphsList::UpdateLines(int32_t FromPar, int32_t Change) {
+    UpdateOffsetsLines(FromPar, 0, Change);
+}
+void TParagraphsList::ShiftStartLines(int32_t fromPar, int32_t change) {
+    if (change != 0) UpdateLines(fromPar, change);
+}
+
+} // namespace vela

@@ -1,0 +1,214 @@
+// Paragraph blocks: ranges of whole paragraphs declared collapsible, nested up to level 31.
+#include "text_store/VMSupport.h"
+
+namespace vela {
+
+namespace {
+
+bool Hidden(const ParInfo& par) {
+    return par.ParState.Contains(vmpHidden);
+}
+
+// A paragraph lies inside a folded block when a folded level holds it below that block's first paragraph.
+bool InFoldedBlock(const ParInfo& par) {
+    const int32_t start = vmsGetParBlockStartLevel(par);
+    for (int32_t lv = 1; lv <= vmMinOf(start, BlockLevel(par.BlockState)); ++lv)
+        if (vmsGetParCollapsed(par, lv)) return true;
+    return false;
+}
+
+constexpr uint8_t kFlagBits = (1 << vmbCollapsed) | (1 << vmbEndBlock) | (1 << vmbStartBlock);
+
+} // namespace
+
+void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
+    if (StartPar >= StopPar) return;
+    ParInfo& start = *getParPointers(StartPar);
+    getParPointers(StopPar);
+    const int32_t a = BlockLevel(start.BlockState);
+    if (a >= 31) return;
+    const int32_t b = a + 1;
+
+    vmsSetParCollapsed(start, b, false);
+    const uint8_t flags = start.BlockState.bits & kFlagBits;
+    const uint32_t collapsedBits = start.HasExtra() ? start.ParExtra->BlocksCollapsed : 0;
+    SetBlockLevel(start.BlockState, b);
+    start.BlockState.Include(vmbStartBlock);
+    start.BlockState.Exclude(vmbEndBlock);
+    if (start.HasExtra()) ++start.ParExtra->StartBlockCount;
+    const bool e = vmsParCollapsedUpTo(start, b);
+
+    int32_t change = 0;
+    int32_t line = start.StartLine + (Hidden(start) ? 0 : GetLineCount(start));
+    int32_t notedEnd = 0;
+    for (int32_t p = StartPar + 1; p <= StopPar; ++p) {
+        ParInfo& par = *Par(p);
+        par.StartLine = line;
+        if (p == StopPar) {
+            notedEnd = vmsGetParBlockEndLevel(par);
+            if (notedEnd >= b) notedEnd = a;
+        }
+        par.BlockState.bits = static_cast<uint8_t>(flags | b);
+        vmsSetParCollapsed(par, b, false);
+        if (par.HasExtra()) {
+            par.ParExtra->BlocksCollapsed = collapsedBits;
+            par.ParExtra->StartBlockCount = 0;
+            par.ParExtra->StopBlockCount = 0;
+        }
+        const int32_t lc = GetLineCount(par);
+        if (e && !Hidden(par)) {
+            par.ParState.Include(vmpHidden);
+            change -= lc;
+        } else if (!e && Hidden(par)) {
+            par.ParState.Exclude(vmpHidden);
+            change += lc;
+        }
+        if (!Hidden(par)) line += lc;
+    }
+    ParInfo& stop = *Par(StopPar);
+    stop.BlockState.Include(vmbEndBlock);
+    if (stop.HasExtra()) stop.ParExtra->StopBlockCount = static_cast<uint8_t>(b - notedEnd);
+    ExtendMods(StartPar, 0, StopPar);
+    ShiftStartLines(StopPar + 1, change);
+    fVisibleLineCount += change;
+    fModLinesOffset += change;
+    if (StopPar + 1 < fCount) {
+        ParInfo& next = *Par(StopPar + 1);
+        if (vmsGetParBlockStartLevel(next) != notedEnd) {
+            vmsSetParBlockStartLevel(next, notedEnd);
+            ExtendMods(StopPar + 1, 0, StopPar + 1);
+            // Now the first paragraph of its block, it may no longer lie inside a folded one.
+            if (Hidden(next) && !InFoldedBlock(next)) {
+                const int32_t lc = GetLineCount(next);
+                next.ParState.Exclude(vmpHidden);
+                ShiftStartLines(StopPar + 2, lc);
+                fVisibleLineCount += lc;
+                fModLinesOffset += lc;
+            }
+        }
+    }
+}
+
+void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
+    ParInfo* par = getParPointers(ParNumber);
+    const int32_t L = BlockLevel(par->BlockState);
+    if (L == 0) return;
+    int32_t s = ParNumber;
+    while (s > 0 && vmsGetParBlockStartLevel(*Par(s)) >= L) --s;
+    ExtendMods(s, 0, s);
+    ParInfo& start = *Par(s);
+    if (vmsGetParCollapsed(start, L)) CollapseExpandBlock(s, L, false);
+    // Blocks nested inside that start at a paragraph are unfolded before they are flattened; a block
+    // may start beside a sibling of the same level, so the paragraph's own block start decides.
+    auto unfoldNested = [&](int32_t p) {
+        const ParInfo& par = *Par(p);
+        const int32_t level = BlockLevel(par.BlockState);
+        for (int32_t lv = vmMaxOf(L + 1, vmsGetParBlockStartLevel(par) + 1); lv <= level; ++lv)
+            if (vmsGetParCollapsed(*Par(p), lv)) CollapseExpandBlock(p, lv, false);
+    };
+    unfoldNested(s);
+
+    const int32_t oldStart = vmsGetParBlockStartLevel(start);
+    int32_t prevEnd = vmsGetParBlockEndLevel(start);
+    int32_t lastOldEnd = prevEnd;
+    const bool collapsedFlag = start.BlockState.Contains(vmbCollapsed);
+    start.BlockState.bits = static_cast<uint8_t>((L - 1) | (collapsedFlag ? 1 << vmbCollapsed : 0));
+    if (oldStart < L - 1) start.BlockState.Include(vmbStartBlock);
+    if (start.HasExtra()) {
+        if (start.ParExtra->StartBlockCount > 0) --start.ParExtra->StartBlockCount;
+        start.ParExtra->StopBlockCount = 0;
+    }
+    const uint32_t collapsedBits = start.HasExtra() ? start.ParExtra->BlocksCollapsed : 0;
+
+    int32_t last = s;
+    for (int32_t p = s + 1; p < fCount && prevEnd > L - 1; ++p) {
+        ParInfo& cur = *Par(p);
+        unfoldNested(p);
+        const int32_t oldEnd = vmsGetParBlockEndLevel(cur);
+        cur.BlockState.bits = static_cast<uint8_t>((L - 1) | (collapsedFlag ? 1 << vmbCollapsed : 0));
+        if (cur.HasExtra()) {
+            cur.ParExtra->BlocksCollapsed = collapsedBits;
+            cur.ParExtra->StartBlockCount = 0;
+            cur.ParExtra->StopBlockCount = 0;
+        }
+        prevEnd = lastOldEnd = oldEnd;
+        last = p;
+    }
+    ExtendMods(last, 0, last);
+    if (lastOldEnd < L - 1) {
+        ParInfo& lp = *Par(last);
+        lp.BlockState.Include(vmbEndBlock);
+        if (lp.HasExtra()) lp.ParExtra->StopBlockCount = static_cast<uint8_t>(L - 1 - lastOldEnd);
+    }
+}
+
+bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, bool Collapse) {
+    ParInfo& start = *getParPointers(StartingParNb);
+    // A level-a block must start here: a paragraph outside every block (level 0) starts none.
+    const int32_t a = vmMinOf(BlockLevel(start.BlockState), Level);
+    if (vmsGetParBlockStartLevel(start) >= a) return false;
+    int32_t b = start.StartLine;
+    int32_t change = 0;
+    bool changed = false;
+    const int32_t slc = GetLineCount(start);
+    if (Collapse) {
+        if (!Hidden(start)) {
+            change -= slc - 1;
+            ++b;
+        }
+    } else {
+        if (Hidden(start) && !vmsParCollapsedUpTo(start, a - 1)) {
+            start.ParState.Exclude(vmpHidden);
+            change += slc;
+            changed = true;
+        }
+        // A visible start paragraph keeps its lines, even while an outer block is folded.
+        if (!Hidden(start)) b += slc;
+    }
+    vmsSetParCollapsed(start, a, Collapse);
+
+    int32_t last = StartingParNb;
+    for (int32_t p = StartingParNb + 1; p < fCount && vmsGetParBlockEndLevel(*Par(p - 1)) >= a; ++p) {
+        ParInfo& par = *Par(p);
+        last = p;
+        par.StartLine = b;
+        vmsSetParCollapsed(par, a, Collapse);
+        const int32_t lc = GetLineCount(par);
+        if (Collapse) {
+            if (!Hidden(par)) {
+                par.ParState.Include(vmpHidden);
+                change -= lc;
+                changed = true;
+            }
+        } else {
+            if (Hidden(par) && !vmsParCollapsedUpTo(par, vmsGetParBlockStartLevel(par)) &&
+                !vmsParCollapsedUpTo(start, a - 1)) {
+                par.ParState.Exclude(vmpHidden);
+                change += lc;
+                changed = true;
+            }
+            if (!Hidden(par)) b += lc;
+        }
+    }
+    ExtendMods(StartingParNb, 0, last);
+    ShiftStartLines(last + 1, change);
+    fVisibleLineCount += change;
+    fModLinesOffset += change;
+    return changed;
+}
+
+bool TParagraphsList::CollapseExpandPar(int32_t ParNb, int32_t StartLevel, int32_t EndLevel, bool Collapse) {
+    const int32_t L = BlockLevel(getParPointers(ParNb)->BlockState);
+    StartLevel = vmMaxOf(1, vmMinOf(StartLevel, L));
+    EndLevel = vmMinOf(EndLevel, L);
+    if (EndLevel < StartLevel) return false;
+    bool any = false;
+    for (int32_t lv = StartLevel; lv <= EndLevel; ++lv) {
+        int32_t p = ParNb;
+        while (p > 0 && vmsGetParBlockStartLevel(*Par(p)) >= lv) --p;
+        if (CollapseExpandBlock(p, lv, Collapse)) any = true;
+    }
+    return any;
+}
+
+} // namespace vela

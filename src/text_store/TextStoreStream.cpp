@@ -1,0 +1,312 @@
+// Loading paragraphs from a plain-text stream and saving them back.
+#include "text_store/VMSupport.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace vela {
+
+namespace {
+
+constexpr int32_t kFirstBufferChars = 65500;
+// A full buffer whose finished paragraphs fill less than this is trimmed to them.
+constexpr int32_t kTrimBelow = 57313;
+
+uint32_t TickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+char16_t* ReallocChars(char16_t* p, int64_t chars) {
+    auto* r = static_cast<char16_t*>(std::realloc(p, static_cast<size_t>(chars) * sizeof(char16_t)));
+    if (!r) throw std::bad_alloc();
+    return r;
+}
+
+bool IsBlank(char16_t c) {
+    return c == 32 || c == 9;
+}
+
+// Reads `chars` characters into dst: bytes widened one to one, or 16-bit little-endian units.
+void ReadChars(tk::TStream& stream, char16_t* dst, int64_t chars, bool ascii, std::vector<uint8_t>& bytes) {
+    if (!ascii) {
+        while (chars > 0) {
+            int32_t piece = static_cast<int32_t>(chars > (1 << 29) ? (1 << 29) : chars);
+            stream.ReadBuffer(dst, piece * 2);
+            dst += piece;
+            chars -= piece;
+        }
+        return;
+    }
+    while (chars > 0) {
+        int32_t piece = static_cast<int32_t>(chars > 65536 ? 65536 : chars);
+        bytes.resize(65536);
+        stream.ReadBuffer(bytes.data(), piece);
+        const uint8_t* s = bytes.data();
+        for (int32_t k = 0; k < piece; ++k) dst[k] = s[k];
+        dst += piece;
+        chars -= piece;
+    }
+}
+
+} // namespace
+
+void TParagraphsList::AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyles startStyle) {
+    ParInfo par{};
+    par.ParText = text;
+    par.StartOffset = fTextLen;
+    par.StartLine = fCount;
+    if (length < 65535 && startStyle == 0) {
+        par.ParLength = static_cast<uint16_t>(length);
+        Add(&par);
+        return;
+    }
+    SetParLength(par, length);
+    LineInfo line;
+    line.Stop = line.JustifyStart = length;
+    line.StartAttrib = startStyle;
+    SetFirstLine(par, line);
+    try {
+        Add(&par);
+    } catch (...) {
+        delete par.ParExtra;
+        throw;
+    }
+}
+
+void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t NullReplacement,
+                                     bool DiscardTrailingSpaces, TvmsLineBreak& LineBreak,
+                                     const TvmProgressEvent& OnProgress, uint32_t Interval) {
+    const int64_t startPos = Stream.Position();
+    int64_t C = Stream.Size() - startPos;
+    if (C < 0) C = 0;
+    if (!Ascii) C /= 2;
+    const int width = Ascii ? 1 : 2;
+
+    // Characters that need a look: the breaks, NUL and, with static format, the style codes.
+    uint32_t special = (1u << 0) | (1u << 10) | (1u << 13);
+    if (fStaticFormat) special |= (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 21);
+
+    std::vector<uint8_t> bytes;
+    char16_t* buf = nullptr;
+    int32_t cap = 0;       // characters the current buffer takes (one more slot holds a final 0)
+    int32_t filled = 0;    // characters read into it
+    int64_t readTotal = 0; // characters read from the stream
+    int32_t k = 0, j = 0;
+    int32_t bufFirstPar = fCount;
+    char16_t prevBreak = 0;
+    TVelaFontStyles running = 0, parStyle = 0;
+    uint32_t deadline = OnProgress ? TickCount() + Interval : 0;
+    bool stoppedAtNul = false;
+
+    auto trimmedLength = [&](int32_t from, int32_t to) {
+        int32_t len = to - from;
+        if (DiscardTrailingSpaces)
+            while (len > 0 && IsBlank(buf[from + len - 1])) --len;
+        return len;
+    };
+    auto finishLast = [&]() {
+        if (!buf) {
+            // Nothing could be allocated or read: the text is one empty paragraph.
+            static char16_t empty = 0;
+            AddLoadedPar(&empty, 0, 0);
+            return;
+        }
+        int32_t len = trimmedLength(k, j);
+        if (int64_t(fTextLen) + len > INT32_MAX) len = INT32_MAX - fTextLen;
+        buf[k + len] = 0;
+        AddLoadedPar(buf + k, len, parStyle);
+        fTextLen += len;
+    };
+    auto finalState = [&]() {
+        fModified = false;
+        fModStartPar = 0;
+        fModStartLine = 0;
+        fModStopPar = fCount - 1;
+        fModLinesOffset = 0;
+        fLastStartStopParsed = -1;
+        fUpdateStartPar = 0;
+        fUpdateStopPar = fCount;
+        fTrueLineCount = fCount;
+        fVisibleLineCount = fTrueLineCount;
+    };
+    // The current buffer is full while characters remain: move the unfinished paragraph to a new one.
+    auto grow = [&]() {
+        int32_t n = j - k;
+        int64_t newCap = int64_t(n) + (n > 4 * kFirstBufferChars ? n / 8 : kFirstBufferChars);
+        if (newCap >= INT32_MAX) newCap = INT32_MAX - 1;
+        if (k == 0) {
+            // No paragraph ended here: the buffer is simply enlarged.
+            buf = ReallocChars(buf, newCap + 1);
+            fBufferList.back().Buf = buf;
+        } else {
+            char16_t* nb = ReallocChars(nullptr, newCap + 1);
+            std::memcpy(nb, buf + k, static_cast<size_t>(n) * sizeof(char16_t));
+            fBufferList.push_back(TBufferRecord{nb, 0, 0});
+            if (k < kTrimBelow) {
+                // Keep only the finished paragraphs of the old buffer.
+                char16_t* old = buf;
+                char16_t* trimmed = ReallocChars(old, k + 1);
+                if (trimmed != old)
+                    for (int32_t p = bufFirstPar; p < fCount; ++p) {
+                        ParInfo& par = *Par(p);
+                        par.ParText = trimmed + (par.ParText - old);
+                    }
+                fBufferList[fBufferList.size() - 2].Buf = trimmed;
+            }
+            buf = nb;
+            bufFirstPar = fCount;
+        }
+        cap = static_cast<int32_t>(newCap);
+        k = 0;
+        j = n;
+        filled = n;
+        int64_t more = C - readTotal < cap - n ? C - readTotal : cap - n;
+        ReadChars(Stream, buf + n, more, Ascii, bytes);
+        filled += static_cast<int32_t>(more);
+        readTotal += more;
+    };
+
+    try {
+        cap = kFirstBufferChars;
+        buf = ReallocChars(nullptr, cap + 1);
+        fBufferList.clear();
+        fBufferList.push_back(TBufferRecord{buf, 0, 0});
+        bufFirstPar = fCount;
+        int64_t first = C < cap ? C : cap;
+        ReadChars(Stream, buf, first, Ascii, bytes);
+        filled = static_cast<int32_t>(first);
+        readTotal = first;
+
+        for (;;) {
+            // Plain characters only extend the paragraph; skip them in a tight loop.
+            const char16_t* p = buf + j;
+            const char16_t* end = buf + filled;
+            while (p < end && !(*p < 32 && ((special >> *p) & 1))) ++p;
+            j = static_cast<int32_t>(p - buf);
+            if (j == filled) {
+                if (readTotal >= C) break;
+                grow();
+                continue;
+            }
+            char16_t c = buf[j];
+            if (c == 0) {
+                if (NullReplacement == 0) {
+                    stoppedAtNul = true;
+                    break;
+                }
+                buf[j] = NullReplacement;
+                if (NullReplacement >= 32 || !((special >> NullReplacement) & 1)) continue;
+                c = NullReplacement;
+            }
+            if (c == 10 || c == 13) {
+                if (j == k && ((c == 10 && prevBreak == 13) || (c == 13 && prevBreak == 10))) {
+                    buf[j] = 0;
+                    ++k;
+                    prevBreak = 0;
+                    LineBreak = c == 10 ? vsbCRLF : vsbLFCR;
+                } else {
+                    LineBreak = c == 10 ? vsbLF : vsbCR;
+                    prevBreak = c;
+                    int32_t len = trimmedLength(k, j);
+                    if (int64_t(fTextLen) + len + 2 > INT32_MAX) throw tk::Exception(tk::U("Text too long"));
+                    buf[k + len] = 0;
+                    AddLoadedPar(buf + k, len, parStyle);
+                    fTextLen += len + 2;
+                    parStyle = running;
+                    k = j + 1;
+                    if (OnProgress && (fCount & 15) == 0 &&
+                        static_cast<int32_t>(TickCount() - deadline) >= 0) {
+                        int64_t pos = Stream.Position();
+                        fLoadPosition = static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos);
+                        deadline = TickCount() + Interval;
+                        OnProgress(this);
+                    }
+                }
+            } else if (IsStyleCode(c)) {
+                XORStyleCode(running, c);
+            }
+            ++j;
+        }
+        finishLast();
+        if (stoppedAtNul) Stream.SetPosition(startPos + (readTotal - (filled - j)) * width);
+    } catch (...) {
+        finishLast();
+        finalState();
+        throw;
+    }
+    finalState();
+}
+
+void TParagraphsList::SaveToStream(tk::TStream& Stream, bool Ascii, bool StripStray,
+                                   bool DiscardTrailingSpaces, TvmsLineBreak LineBreak,
+                                   const TvmProgressEvent& OnProgress, uint32_t Interval) {
+    static const char16_t* const breaks[] = {u"\r\n", u"\n\r", u"\r", u"\n"};
+    const char16_t* brk = breaks[LineBreak <= vsbLF ? LineBreak : vsbCRLF];
+    const int32_t brkLen = brk[1] ? 2 : 1;
+    const bool strip = fStaticFormat && StripStray;
+
+    // Output is gathered in one block and written when it fills.
+    std::vector<uint8_t> out;
+    out.reserve(1 << 16);
+    auto flush = [&]() {
+        if (!out.empty()) Stream.WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+        out.clear();
+    };
+    auto put = [&](const char16_t* s, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (out.size() + 2 > (1 << 16)) flush();
+            out.push_back(static_cast<uint8_t>(s[i]));
+            if (!Ascii) out.push_back(static_cast<uint8_t>(s[i] >> 8));
+        }
+    };
+
+    uint32_t last = TickCount();
+    UnicodeString copy;
+    for (int32_t idx = 0; idx < fCount; ++idx) {
+        const ParInfo& par = *Par(idx);
+        const char16_t* s = par.ParText;
+        int32_t len = GetParLength(par);
+        if (strip) {
+            bool copied = false;
+            for (int32_t p = 0; p < len;) {
+                char16_t c = s[p];
+                if (IsStyleCode(c)) {
+                    int32_t q = p + 1;
+                    while (q < len && IsStyleCode(s[q]) && s[q] != c) ++q;
+                    if (q < len && s[q] == c) {
+                        // Two equal codes with only other codes between style nothing: drop both.
+                        if (!copied) {
+                            copy.assign(s, len);
+                            copied = true;
+                        }
+                        copy.erase(q, 1);
+                        copy.erase(p, 1);
+                        s = copy.data();
+                        len -= 2;
+                        continue;
+                    }
+                }
+                ++p;
+            }
+        }
+        if (DiscardTrailingSpaces)
+            while (len > 0 && IsBlank(s[len - 1])) --len;
+        put(s, len);
+        if (idx + 1 < fCount) put(brk, brkLen);
+        if (OnProgress && TickCount() - last > Interval) {
+            flush();
+            fSavePosition = idx;
+            OnProgress(this);
+            last = TickCount();
+        }
+    }
+    flush();
+    fSavePosition = fCount;
+    if (OnProgress) OnProgress(this);
+}
+
+} // namespace vela

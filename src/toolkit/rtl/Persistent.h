@@ -1,0 +1,38 @@
+// The root of the class tree: objects with a class name, and persistent objects that can be assigned
+// to each other and stream extra properties of their own.
+#pragma once
+
+#include "toolkit/rtl/SysUtils.h"
+
+#include <functional>
+
+namespace tk {
+
+class TFiler;
+
+class TObject {
+public:
+    TObject() = default;
+    virtual ~TObject() = default;
+    TObject(const TObject&) = default;
+    TObject& operator=(const TObject&) = default;
+    // The C++ class name without namespaces ("TStringList"); class registries key on it.
+    virtual UnicodeString ClassName() const;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+class TPersistent : public TObject {
+public:
+    // Copies source into this object. The default asks the source (AssignTo); when neither side knows
+    // the other it raises EConvertError "Cannot assign a TSource to a TDest" ("nil" for no source).
+    virtual void Assign(TPersistent* source);
+    // Lets the object store data that no published property describes (filer->DefineProperty).
+    virtual void DefineProperties(TFiler* filer);
+
+protected:
+    virtual void AssignTo(TPersistent* dest);
+    [[noreturn]] void AssignError(TPersistent* source);
+};
+
+} // namespace tk

@@ -1,0 +1,59 @@
+// Helpers shared by the store and navigator tests: a control loaded from a text, the whole text read
+// back, and both consistency checks.
+#pragma once
+
+#include "control/VelaMemo.h"
+#include "navigation_layout/Navigator.h"
+#include "text_store/VMSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vela::test {
+
+using tk::U;
+
+inline void CheckAll(TParagraphsList& list) {
+    CheckStoreIntegrity(list);
+    CheckStoreInvariants(list);
+}
+
+// Loads UTF-8 text (breaks as written) into the control's store as 16-bit characters.
+inline void LoadText(TVelaMemo& memo, const std::u16string& text, bool staticFormat = false) {
+    TParagraphsList& list = *memo.fParagraphs;
+    list.CleanUp();
+    list.SetStaticFormat(staticFormat);
+    tk::TMemoryStream s;
+    if (!text.empty()) s.Write(text.data(), static_cast<int32_t>(text.size() * 2));
+    s.SetPosition(0);
+    TvmsLineBreak lb = vsbCRLF;
+    list.LoadFromStream(s, false, u'?', false, lb);
+    for (TVelaNavigator* nav : memo.fNavigators) {
+        nav->Invalidate();
+        nav->fPos = 0;
+    }
+}
+
+inline std::unique_ptr<TVelaMemo> MemoWith(const std::string& utf8, bool staticFormat = false) {
+    auto memo = std::make_unique<TVelaMemo>();
+    memo->SetWordWrap(false);
+    LoadText(*memo, U(utf8), staticFormat);
+    return memo;
+}
+
+// The whole text as positions read it: paragraphs joined by CR LF.
+inline std::u16string WholeText(TVelaMemo& memo) {
+    TVelaNavigator nav(&memo);
+    std::u16string out(memo.GetTextLen() + 1, u'\0');
+    nav.GetTextBuf(out.data(), memo.GetTextLen());
+    out.resize(memo.GetTextLen());
+    return out;
+}
+
+inline std::string Utf8(const std::u16string& s) {
+    return tk::UnicodeToUtf8(s);
+}
+
+} // namespace vela::test
