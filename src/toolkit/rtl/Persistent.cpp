@@ -8,12 +8,16 @@
 namespace tk {
 
 UnicodeString TObject::ClassName() const {
-    const char* mangled = typeid(*this).name();
+    return ClassNameOf(typeid(*this));
+}
+
+UnicodeString ClassNameOf(const std::type_info& type) {
+    const char* mangled = type.name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    const size_t colon = name.rfind("::");
+    const size_t colon = name.rfind("::", name.find('<'));
     if (colon != std::string::npos) name.erase(0, colon + 2);
     return Utf8ToUnicode(name);
 }

@@ -5,10 +5,15 @@
 #include "toolkit/rtl/SysUtils.h"
 
 #include <functional>
+#include <typeinfo>
 
 namespace tk {
 
 class TFiler;
+struct TPropertyTable;
+
+// The C++ name of a type without namespaces ("TStringList").
+UnicodeString ClassNameOf(const std::type_info& type);
 
 class TObject {
 public:
@@ -29,6 +34,8 @@ public:
     virtual void Assign(TPersistent* source);
     // Lets the object store data that no published property describes (filer->DefineProperty).
     virtual void DefineProperties(TFiler* filer);
+    // The published properties that component streams store (see Properties.h); null: none.
+    virtual const TPropertyTable* PublishedProperties() const { return nullptr; }
 
 protected:
     virtual void AssignTo(TPersistent* dest);

@@ -1,5 +1,7 @@
 #include "toolkit/rtl/StringList.h"
 
+#include "toolkit/rtl/Filer.h"
+
 #include <numeric>
 
 namespace tk {
@@ -263,6 +265,28 @@ void TStrings::Assign(TPersistent* source) {
         return;
     }
     TPersistent::Assign(source);
+}
+
+void TStrings::DefineProperties(TFiler* filer) {
+    filer->DefineProperty(
+        u"Strings", [this](TReader& r) { ReadData(r); }, [this](TWriter& w) { WriteData(w); },
+        GetCount() > 0);
+}
+
+void TStrings::ReadData(TReader& reader) {
+    reader.ReadListBegin();
+    WithUpdate(*this, [&] {
+        Clear();
+        while (!reader.EndOfList()) Add(reader.ReadString());
+    });
+    reader.ReadListEnd();
+}
+
+void TStrings::WriteData(TWriter& writer) {
+    writer.WriteListBegin();
+    const int32_t n = GetCount();
+    for (int32_t i = 0; i < n; ++i) writer.WriteString(Get(i));
+    writer.WriteListEnd();
 }
 
 void TStrings::LoadFromStream(TStream& stream) {

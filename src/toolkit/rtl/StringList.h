@@ -11,6 +11,9 @@
 
 namespace tk {
 
+class TReader;
+class TWriter;
+
 // A list of strings, each with an attached object that the list does not own. A subclass stores the
 // strings: it implements Get, GetCount, Insert, Delete and Clear, and may override the rest.
 // Overriding one overload of LoadFromStream/SaveToStream/LoadFromFile/SaveToFile hides the others:
@@ -68,6 +71,8 @@ public:
     int32_t UpdateCount() const { return fUpdateCount; }
 
     void Assign(TPersistent* source) override;
+    // Streams the strings as the property "Strings" (a list of string values) when there are any.
+    void DefineProperties(TFiler* filer) override;
 
     // Loading reads from the stream position to its end. With no encoding the byte-order mark decides,
     // and without one DefaultEncoding; the encoding found is remembered (Encoding()). Saving with no
@@ -99,6 +104,8 @@ protected:
     // Negative, zero or positive; case-insensitive here.
     virtual int CompareStrings(const UnicodeString& a, const UnicodeString& b);
     void SetEncoding(TEncoding* e) { fEncoding = e; }
+    void ReadData(TReader& reader);
+    void WriteData(TWriter& writer);
 
 private:
     int32_t fUpdateCount = 0;

@@ -1,0 +1,142 @@
+#include "highlighting/KeyEngineWork.h"
+
+#include "control/VelaMemo.h"
+
+#include <algorithm>
+
+namespace vela {
+
+bool StartAllowed(const DynInfoRec& d) {
+    return !IsKeyed(d) || d.Level < 0 || d.KeyIndex[std::min<int>(d.Level, vmMaxKeyLevel)] >= -1;
+}
+
+bool KeywordAllowed(const DynInfoRec& d, bool resetKeywords) {
+    if (!d.Active() || d.Context == 0) return true;
+    return resetKeywords && IsKeyed(d) && d.Level >= 0 &&
+           d.KeyIndex[std::min<int>(d.Level, vmMaxKeyLevel)] >= 0;
+}
+
+bool SameDynKey(const DynInfoRec& a, const DynInfoRec& b) {
+    if ((a.DynStyle & vmdsKeyed) != (b.DynStyle & vmdsKeyed)) return false;
+    if (!a.Active()) return true;
+    if (a.Level != b.Level || a.Context != b.Context) return false;
+    const int top = std::min<int>(a.Level, vmMaxKeyLevel);
+    for (int i = 0; i <= top; ++i)
+        if (a.KeyIndex[i] != b.KeyIndex[i]) return false;
+    return true;
+}
+
+namespace keyengine {
+
+namespace {
+std::unique_ptr<TVelaNavigator> gWork[5];
+bool gWorkInUse = false;
+
+void Bind(TVelaNavigator& nav, TVelaMemo* memo) {
+    nav.fVMemo = memo;
+    nav.fPos = 0;
+    nav.Invalidate();
+}
+} // namespace
+
+WorkNavs::WorkNavs(TVelaMemo& memo) {
+    fShared = !gWorkInUse;
+    for (int i = 0; i < 5; ++i) {
+        std::unique_ptr<TVelaNavigator>& slot = fShared ? gWork[i] : fOwn[i];
+        if (!slot) slot = std::make_unique<TVelaNavigator>(nullptr);
+        fNav[i] = slot.get();
+        Bind(*fNav[i], &memo);
+    }
+    if (fShared) gWorkInUse = true;
+}
+
+WorkNavs::~WorkNavs() {
+    for (TVelaNavigator* n : fNav) Bind(*n, nullptr);
+    if (fShared) gWorkInUse = false;
+}
+
+DynInfoRec* LastEntryAtOrBefore(TParagraphsList& pars, TVelaNavigator& nav) {
+    int32_t p = nav.ParNumber();
+    const int32_t nb = nav.DynNb();
+    if (nb > 0) return &GetDynArray(*pars.Par(p))[nb - 1];
+    for (--p; p >= 0; --p) {
+        ParInfo* par = pars.Par(p);
+        if (GetDynCount(*par) > 0) return &GetDynArray(*par).back();
+    }
+    return nullptr;
+}
+
+void GoToOffset(TVelaNavigator& nav, int32_t offset) {
+    ParInfo* par = nav.Par();
+    const int32_t target = par->StartOffset + offset;
+    if (target < nav.Pos()) ForgetDynNb(nav);
+    nav.SetPos(target);
+    nav.RightOfDyn();
+}
+
+void EraseEntries(ParInfo& par, int32_t from, int32_t to) {
+    if (to <= from) return;
+    TDynInfoArray& dyn = GetDynArray(par);
+    dyn.erase(dyn.begin() + from, dyn.begin() + to);
+}
+
+} // namespace keyengine
+
+void FreeWorkNavigators() {
+    if (keyengine::gWorkInUse) return;
+    for (auto& n : keyengine::gWork) n.reset();
+}
+
+// The removal walks the stretch paragraph by paragraph, so Old ends as the attribute that was in effect
+// at the stretch end, which the restoring entry brings back.
+void SetDynStyleP(TParagraphsList& Paragraphs, TVelaNavigator& StartNav, TVelaNavigator& StopNav,
+                  const DynInfoRec& Dyn, bool On, bool ExtendMods) {
+    TVelaNavigator* start = &StartNav;
+    TVelaNavigator* stop = &StopNav;
+    if (start->Pos() > stop->Pos()) std::swap(start, stop);
+    const int32_t startPar = start->ParNumber();
+    const int32_t stopPar = stop->ParNumber();
+    const int32_t stopPos = stop->Pos();
+    if (ExtendMods) Paragraphs.ExtendMods(startPar, start->ParLine(), stopPar);
+
+    DynInfoRec old = *start->GetpDynInfo();
+    DynInfoRec nw = Dyn;
+    nw.CollpsLevel = static_cast<int8_t>(DynToCollapseLevel(old));
+    if (On)
+        nw.DynStyle |= vmdsActive;
+    else
+        nw.DynStyle = 0;
+    if (nw.Active() && nw.CollpsState.Contains(vmdCollapsible)) ++nw.CollpsLevel;
+    nw.CollpsState.Exclude(vmdCollapsed);
+    if (On || old.Active()) start->AddDyn(nw);
+
+    stop->Assign(*start);
+    DynInfoRec* shared = nullptr;
+    for (int32_t i = startPar; i <= stopPar; ++i) {
+        ParInfo* par = Paragraphs.Par(i);
+        par->ParState.Exclude(vmpFormatted);
+        if (i > startPar) stop->SetParNumber(i);
+        const int32_t limit = i == stopPar ? stopPos : par->StartOffset + GetParLength(*par);
+        while (stop->DynNb() < GetDynCount(*par)) {
+            const DynInfoRec& next = GetDynArray(*par)[stop->DynNb()];
+            if (par->StartOffset + next.DynOffset > limit) break;
+            stop->SetPos(par->StartOffset + next.DynOffset);
+            old = next;
+            stop->RemoveDyn();
+        }
+        if (i > startPar) {
+            if (nw.Active()) {
+                if (!shared) shared = NewSharedDynAttrib(nw);
+                SetStartDynAttrib(*par, shared, false);
+            } else {
+                SetStartDynAttrib(*par, &DefaultDynInfo, false);
+            }
+        }
+    }
+    // The part of the old attribute's opening key that still lies after the stretch.
+    old.StartKlen = static_cast<uint16_t>(std::max(0, old.StartKlen - (stopPos - stop->Pos())));
+    stop->SetPos(stopPos);
+    if (stopPos < Paragraphs.fTextLen && (On || old.Active())) stop->AddDyn(old);
+}
+
+} // namespace vela

@@ -1,0 +1,205 @@
+#include "highlighting/KeywordList.h"
+
+#include "highlighting/KeyListForms.h"
+
+namespace vela {
+
+TKeywordList::TKeywordList() = default;
+TKeywordList::~TKeywordList() = default;
+
+void TKeywordList::CheckIndex(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(fKeyList.size())) throw tk::ERangeError();
+}
+
+TKeyInfoLen* TKeywordList::KeyEntry(int32_t index) const {
+    CheckIndex(index);
+    return fKeyList[index].get();
+}
+
+void TKeywordList::SetUpperCaseType(TvmUpperCase value) {
+    if (value == fUpperCaseType) return;
+    fUpperCaseType = value;
+    Changed();
+}
+
+void TKeywordList::Refresh() {
+    fGWOptions = WordOpt(woMatchCase);
+    fLongestKeyword = 0;
+    for (auto& e : fKeyList) {
+        const int32_t len = static_cast<int32_t>(e->KeywordOrg.size());
+        if (len > fLongestKeyword) fLongestKeyword = len;
+        e->KeywordTrans = e->KeywordOrg;
+        e->KeyLen = len;
+        fGWOptions |= e->BasicPart.Options & (WordOpt(woFirstParWord) | WordOpt(woFirstNonBlank));
+        if (!HasWordOpt(e->BasicPart.Options, woMatchCase)) {
+            fGWOptions &= static_cast<TWordOptions>(~WordOpt(woMatchCase));
+            e->KeywordTrans = vmUpperCased(e->KeywordOrg, fUpperCaseType);
+        }
+    }
+}
+
+void TKeywordList::SetUpdateState(bool updating) {
+    fUpdating = updating;
+    if (!updating) Refresh();
+}
+
+int32_t TKeywordList::AddKeyWord(const UnicodeString& keyWord, TWordOptions options, TKeyFontStyles style,
+                                 int32_t contextNumber, TKeyCursor cursor, TKeyColor backgnd,
+                                 TKeyColor foregnd) {
+    auto e = std::make_unique<TKeyInfoLen>();
+    e->BasicPart = TKeywordInfo{options, style, contextNumber, cursor, backgnd, foregnd};
+    e->KeywordOrg = keyWord;
+    fKeyList.push_back(std::move(e));
+    Changed();
+    return static_cast<int32_t>(fKeyList.size()) - 1;
+}
+
+UnicodeString TKeywordList::getKeywords(int32_t index) const {
+    return KeyEntry(index)->KeywordOrg;
+}
+
+void TKeywordList::setKeywords(int32_t index, const UnicodeString& value) {
+    KeyEntry(index)->KeywordOrg = value;
+    Changed();
+}
+
+TKeywordInfo TKeywordList::getKeyInfo(int32_t index) const {
+    return KeyEntry(index)->BasicPart;
+}
+
+void TKeywordList::setKeyInfo(int32_t index, const TKeywordInfo& info) {
+    TKeyInfoLen* e = KeyEntry(index);
+    e->BasicPart = info;
+    e->Scope = e->Priority = e->Extra = 0;
+    Changed();
+}
+
+UnicodeString TKeywordList::Get(int32_t index) {
+    return getKeywords(index);
+}
+int32_t TKeywordList::GetCount() {
+    return static_cast<int32_t>(fKeyList.size());
+}
+void TKeywordList::Put(int32_t index, const UnicodeString& s) {
+    setKeywords(index, s);
+}
+
+void TKeywordList::Insert(int32_t index, const UnicodeString& s) {
+    if (index < 0 || index > static_cast<int32_t>(fKeyList.size())) throw tk::ERangeError();
+    auto e = std::make_unique<TKeyInfoLen>();
+    e->KeywordOrg = s;
+    fKeyList.insert(fKeyList.begin() + index, std::move(e));
+    Changed();
+}
+
+void TKeywordList::Delete(int32_t index) {
+    CheckIndex(index);
+    fKeyList.erase(fKeyList.begin() + index);
+    Changed();
+}
+
+void TKeywordList::Clear() {
+    fKeyList.clear();
+    Changed();
+}
+
+void TKeywordList::Assign(tk::TPersistent* source) {
+    auto* src = dynamic_cast<TKeywordList*>(source);
+    if (!src) {
+        tk::TStrings::Assign(source);
+        return;
+    }
+    if (src == this) return;
+    StringsUpdateBracket bracket(*this);
+    Clear();
+    for (auto& e : src->fKeyList) fKeyList.push_back(std::make_unique<TKeyInfoLen>(*e));
+}
+
+void TKeywordList::LoadFromIniStrings(tk::TStrings* iniStrings) {
+    StringsUpdateBracket bracket(*this);
+    Clear();
+    if (!iniStrings) return;
+    const int32_t n = iniStrings->Count();
+    for (int32_t i = 0; i < n; ++i) {
+        UnicodeString key, rest;
+        if (!KeyListIni::SplitLine(iniStrings->Strings(i), key, rest)) continue;
+        size_t pos = 0;
+        int32_t v[6];
+        for (int32_t& x : v) x = KeyListIni::NextNumber(rest, pos);
+        AddKeyWord(key, static_cast<TWordOptions>(v[0]), static_cast<TKeyFontStyles>(v[1]), v[2],
+                   static_cast<TKeyCursor>(v[3]), v[4], v[5]);
+    }
+}
+
+void TKeywordList::SaveToIniStrings(tk::TStrings* iniStrings) const {
+    if (!iniStrings) return;
+    KeyListIni::Lines lines;
+    for (auto& e : fKeyList) {
+        const TKeywordInfo& b = e->BasicPart;
+        lines.push_back(KeyListIni::Line(e->KeywordOrg, {b.Options, b.Style, b.ContextNumber, b.Cursor,
+                                                         b.Backgnd, b.Foregnd, e->Scope, e->Priority}));
+    }
+    KeyListIni::Store(iniStrings, lines);
+}
+
+void TKeywordList::DefineProperties(tk::TFiler* filer) {
+    tk::TStrings::DefineProperties(filer);
+    DefineKeyListProperty(
+        filer, u"Strings", [this](tk::TReader& r) { ReadData(r); }, [this](tk::TWriter& w) { WriteData(w); },
+        !fKeyList.empty());
+}
+
+// Each entry: the keyword, Options + 128 (the marker of this layout), Style, Context, Cursor, Backgnd,
+// Foregnd, Scope, Priority, Extra.
+void TKeywordList::WriteData(tk::TWriter& writer) const {
+    writer.WriteListBegin();
+    for (auto& e : fKeyList) {
+        const TKeywordInfo& b = e->BasicPart;
+        writer.WriteString(e->KeywordOrg);
+        writer.WriteInteger((b.Options & 0x7F) | 0x80);
+        writer.WriteInteger(b.Style);
+        writer.WriteInteger(b.ContextNumber);
+        writer.WriteInteger(static_cast<int32_t>(b.Cursor));
+        writer.WriteInteger(b.Backgnd);
+        writer.WriteInteger(b.Foregnd);
+        writer.WriteInteger(e->Scope);
+        writer.WriteInteger(e->Priority);
+        writer.WriteInteger(e->Extra);
+    }
+    writer.WriteListEnd();
+}
+
+// Reads both layouts: with the marker bit, Scope, Priority and Extra follow; without it, Scope and
+// Priority may follow as two more integers.  An entry is added only once it is read whole, so a broken
+// stream leaves the entries before it.
+void TKeywordList::ReadData(tk::TReader& reader) {
+    reader.ReadListBegin();
+    {
+        StringsUpdateBracket bracket(*this);
+        Clear();
+        while (!reader.EndOfList()) {
+            auto e = std::make_unique<TKeyInfoLen>();
+            e->KeywordOrg = reader.ReadString();
+            const int32_t first = reader.ReadInteger();
+            TKeywordInfo& b = e->BasicPart;
+            b.Options = static_cast<TWordOptions>(first & 0x7F);
+            b.Style = static_cast<TKeyFontStyles>(reader.ReadInteger());
+            b.ContextNumber = reader.ReadInteger();
+            b.Cursor = static_cast<TKeyCursor>(reader.ReadInteger());
+            b.Backgnd = reader.ReadInteger();
+            b.Foregnd = reader.ReadInteger();
+            if (first & 0x80) {
+                e->Scope = reader.ReadInteger();
+                e->Priority = reader.ReadInteger();
+                e->Extra = reader.ReadInteger();
+            } else if (NextIsInteger(reader)) {
+                e->Scope = reader.ReadInteger();
+                e->Priority = reader.ReadInteger();
+            }
+            fKeyList.push_back(std::move(e));
+        }
+    }
+    reader.ReadListEnd();
+}
+
+} // namespace vela

@@ -1,0 +1,181 @@
+#include "highlighting/MemoKeys.h"
+
+#include "control/VelaMemo.h"
+#include "highlighting/KeyEngine.h"
+#include "highlighting/VelaHighlighter.h"
+#include "toolkit/rtl/Component.h"
+
+#include <algorithm>
+
+namespace vela {
+
+TVelaMemoKeys* KeysOf(TVelaMemo& memo) {
+    return dynamic_cast<TVelaMemoKeys*>(&memo);
+}
+
+TVelaMemoKeys::TVelaMemoKeys()
+    : fOldFinalDyn(DefaultDynInfo), fKeywords(std::make_unique<TKeywordList>()),
+      fStartStopKeys(std::make_unique<TStartStopKeyList>()) {}
+
+TVelaMemoKeys::~TVelaMemoKeys() {
+    if (fHighlighter) {
+        auto& list = fHighlighter->MemoList;
+        list.erase(std::remove(list.begin(), list.end(), fAttachedAs), list.end());
+    }
+}
+
+TVelaMemo& TVelaMemoKeys::KeysMemo() {
+    return dynamic_cast<TVelaMemo&>(*this);
+}
+
+bool TVelaMemoKeys::KeysDesigning() {
+    auto* c = dynamic_cast<tk::TComponent*>(this);
+    return c && (c->ComponentState() & tk::csDesigning) && !(c->ComponentState() & tk::csLoading);
+}
+
+void TVelaMemoKeys::SetKeywords(TKeywordList* value) {
+    fKeywords->Assign(value);
+    if (KeysDesigning()) ReApplyKeywords();
+}
+
+void TVelaMemoKeys::SetApplyKeyWords(bool value) {
+    if (value == fApplyKeyWords) return;
+    fApplyKeyWords = value;
+    if (KeysDesigning()) ReApplyKeywords();
+}
+
+void TVelaMemoKeys::SetApplyStartStopKeys(bool value) {
+    if (value == fApplyStartStopKeys) return;
+    fApplyStartStopKeys = value;
+    if (KeysDesigning()) ReApplyKeywords();
+}
+
+void TVelaMemoKeys::SetUpperCaseType(TvmUpperCase value) {
+    fUpperCaseType = value;
+    fKeywords->SetUpperCaseType(value);
+    fStartStopKeys->SetUpperCaseType(value);
+    DropUpText();
+    if (KeysDesigning()) ReApplyKeywords();
+}
+
+void TVelaMemoKeys::SetHighlighter(TVelaHighlighter* value) {
+    if (value == fHighlighter) return;
+    TVelaMemo* self = &KeysMemo();
+    if (fHighlighter) {
+        auto& list = fHighlighter->MemoList;
+        list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    }
+    fHighlighter = value;
+    fAttachedAs = self;
+    if (fHighlighter) fHighlighter->MemoList.push_back(self);
+    if (KeysDesigning()) ReApplyKeywords();
+}
+
+void TVelaMemoKeys::HighlighterGone(TVelaHighlighter* h) {
+    if (fHighlighter == h) fHighlighter = nullptr;
+}
+
+// The window grows to the right or to the left as long as requests touch it, so a pass that walks a
+// paragraph upper-cases each character once.
+const char16_t* TVelaMemoKeys::GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t Len) {
+    TParagraphsList& pars = *KeysMemo().IParList();
+    if (!Par) Par = pars.getParPointers(ParNb);
+    const char16_t* text = Par->ParText ? Par->ParText : u"";
+    const int32_t end = Start + Len;
+    auto upper = [&](int32_t from, int32_t to, char16_t* dest) {
+        std::vector<char16_t> tmp(static_cast<size_t>(to - from) + 1);
+        vmUpperCaseSpan(text + from, static_cast<size_t>(to - from), tmp.data(), fUpperCaseType);
+        std::copy(tmp.begin(), tmp.end() - 1, dest);
+    };
+    const int32_t wEnd = fUpOffset + fUpLength;
+    if (fUpParNb != ParNb || end < fUpOffset || Start > wEnd) {
+        fUpText.assign(static_cast<size_t>(Len) + 1, 0);
+        upper(Start, end, fUpText.data());
+        fUpParNb = ParNb;
+        fUpOffset = Start;
+        fUpLength = Len;
+    } else if (Start >= fUpOffset) {
+        if (end > wEnd) {
+            fUpText.resize(static_cast<size_t>(end - fUpOffset) + 1);
+            upper(wEnd, end, fUpText.data() + fUpLength);
+            fUpLength = end - fUpOffset;
+            fUpText[fUpLength] = 0;
+        }
+    } else {
+        const int32_t newEnd = std::max(end, wEnd);
+        std::vector<char16_t> grown(static_cast<size_t>(newEnd - Start) + 1, 0);
+        upper(Start, fUpOffset, grown.data());
+        std::copy(fUpText.begin(), fUpText.begin() + fUpLength, grown.begin() + (fUpOffset - Start));
+        if (end > wEnd) upper(wEnd, end, grown.data() + (wEnd - Start));
+        fUpText.swap(grown);
+        fUpOffset = Start;
+        fUpLength = newEnd - Start;
+    }
+    return fUpText.data() + (Start - fUpOffset);
+}
+
+void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
+    TVelaMemo& memo = KeysMemo();
+    TParagraphsList& pars = *memo.IParList();
+    ParNb = std::min(ParNb, pars.Count() - 1);
+    if (ParNb > pars.fLastStartStopParsed) {
+        TVelaNavigator start(nullptr), stop(nullptr);
+        start.fVMemo = stop.fVMemo = &memo;
+        for (int32_t p = pars.fLastStartStopParsed + 1; p <= ParNb; ++p) {
+            ParInfo* par = pars.Par(p);
+            if (par->ParState.Contains(vmpSSDone)) continue;
+            start.SetParNumber(p);
+            stop.SetParNumber(p);
+            stop.SetParOffset(GetParLength(*par));
+            ApplyStartStopKeyListP(start, stop, fOldFinalDyn);
+        }
+        start.fVMemo = stop.fVMemo = nullptr;
+    }
+    pars.fLastStartStopParsed = std::max(pars.fLastStartStopParsed, ParNb);
+}
+
+void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool SectionsOnly) {
+    TVelaMemo& memo = KeysMemo();
+    TParagraphsList& pars = *memo.IParList();
+    StopPar = std::min(StopPar, pars.Count() - 1);
+    ParseStartStopNow(StopPar);
+    if (SectionsOnly) return;
+    // Every paragraph of the range that lacks its keywords gets them, also one before the first
+    // paragraph not yet laid out.
+    TVelaNavigator start(nullptr), stop(nullptr);
+    start.fVMemo = stop.fVMemo = &memo;
+    for (int32_t p = std::max(StartPar, 0); p <= StopPar; ++p) {
+        ParInfo* par = pars.Par(p);
+        if (par->ParState.Contains(vmpKeywDone)) continue;
+        start.SetParNumber(p);
+        stop.SetParNumber(p);
+        stop.SetParOffset(GetParLength(*par));
+        ApplyKeywordsListP(start, stop);
+        pars.Par(p)->ParState.Include(vmpKeywDone);
+    }
+    start.fVMemo = stop.fVMemo = nullptr;
+}
+
+void TVelaMemoKeys::ReApplyKeywords() {
+    auto* c = dynamic_cast<tk::TComponent*>(this);
+    if (c && (c->ComponentState() & tk::csLoading)) return;
+    TVelaMemo& memo = KeysMemo();
+    TParagraphsList& pars = *memo.IParList();
+    for (int32_t p = 0; p < pars.Count(); ++p) {
+        ParInfo* par = pars.Par(p);
+        par->ParState.Exclude(vmpFormatted);
+        par->ParState.Exclude(vmpSSDone);
+        par->ParState.Exclude(vmpKeywDone);
+        if (par->HasExtra()) {
+            SetDynCount(*par, 0);
+            SetStartDynAttrib(*par, &DefaultDynInfo, false);
+        }
+    }
+    InvalidateNavs(memo.INavigators(), 0, pars.Count());
+    pars.fLastStartStopParsed = -1;
+    fOldFinalDyn = DefaultDynInfo;
+    DropUpText();
+    pars.MarkUnformatted();
+}
+
+} // namespace vela

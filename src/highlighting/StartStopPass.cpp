@@ -1,0 +1,402 @@
+// The start/stop pass: ranges opened by a start key and closed by a stop key or the paragraph end,
+// carried across paragraphs through their start attributes.
+#include "highlighting/KeyEngineWork.h"
+
+#include "control/VelaMemo.h"
+#include "highlighting/MemoKeys.h"
+#include "highlighting/StartStopKeyList.h"
+#include "highlighting/VelaHighlighter.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace vela {
+
+using namespace keyengine;
+
+namespace {
+
+int32_t OwnKeyCount(TVelaMemoKeys& keys) {
+    TStartStopKeyList* ss = keys.StartStopKeys();
+    return ss ? ss->Count() : 0;
+}
+
+// The entry of a start/stop key: one level above the attribute it opens in.
+DynInfoRec KeyEntry(const DynInfoRec& base, int32_t level, int32_t index, const StartStopInfo& key) {
+    DynInfoRec e = base;
+    e.Level = static_cast<int8_t>(level);
+    e.KeyIndex[level] = static_cast<int16_t>(index - 32768);
+    e.DynStyle = static_cast<uint8_t>((key.Attributes.Style & 0x3F) | vmdsKeyed);
+    e.CollpsLevel = 0;
+    e.CollpsState = dInfoCollpsStates();
+    e.Cursor = key.Attributes.Cursor;
+    e.Backgnd = key.Attributes.Backgnd;
+    e.Foregnd = key.Attributes.Foregnd;
+    e.Context = key.Attributes.ContextNumber;
+    return e;
+}
+
+// The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
+// whose level is at most maxLevel.
+DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_t maxLevel) {
+    int32_t p = nav.ParNumber();
+    int32_t idx = nav.DynNb();
+    for (;;) {
+        ParInfo* par = pars.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(*par);
+        while (idx > 0)
+            if (DynToLevel(dyn[--idx]) <= maxLevel) return dyn[idx];
+        const DynInfoRec* sa = GetStartDynAttrib(*par);
+        if (DynToLevel(*sa) <= maxLevel || p == 0) return DynToLevel(*sa) <= maxLevel ? *sa : DefaultDynInfo;
+        --p;
+        idx = GetDynCount(*pars.Par(p));
+    }
+}
+
+// Removes the entries of the navigator's paragraph whose offsets lie in [lo, hi], hand-set styles
+// excepted; returns how many of them lay before index `before`.
+int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before) {
+    if (GetDynCount(par) == 0) return 0;
+    TDynInfoArray& dyn = GetDynArray(par);
+    int32_t removedBefore = 0;
+    bool removed = false;
+    for (int32_t i = static_cast<int32_t>(dyn.size()) - 1; i >= 0; --i) {
+        if (dyn[i].DynOffset < lo || dyn[i].DynOffset > hi || IsHandSet(dyn[i])) continue;
+        if (i < before) ++removedBefore;
+        dyn.erase(dyn.begin() + i);
+        removed = true;
+    }
+    if (removed) par.ParState.Exclude(vmpFormatted);
+    return removedBefore;
+}
+
+bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
+                  TVelaNavigator& nav2) {
+    TParagraphsList& pars = *memo.IParList();
+    ParInfo* par = nav1.Par();
+    const int32_t parNb = nav1.ParNumber();
+    const int32_t len = GetParLength(*par);
+    const int32_t o1 = nav1.ParOffset();
+    const int32_t o2 = std::min(nav2.ParOffset(), len);
+    const int32_t W = ss.LongestStartKey() + 1;
+    const int32_t back = std::min(W, o1);
+    const int32_t ws = o1 - back;
+    const int32_t fwd = std::min(W, len - o2);
+    const int32_t size = o2 - o1 + back + fwd;
+    if (size <= 0) return false;
+
+    const char16_t* text = ParChars(*par);
+    const char16_t* up = nullptr;
+    const TvmCharSet& dels = memo.Delimiters();
+    const TDynInfoArray& dyn = GetDynArray(*par);
+    const int32_t dynCount = GetDynCount(*par);
+    int32_t j = 0;
+    while (j < dynCount && dyn[j].DynOffset <= ws) ++j;
+    const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : GetStartDynAttrib(*par);
+
+    int32_t found = -1, foundKey = -1;
+    for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
+        while (j < dynCount && dyn[j].DynOffset <= ws + q) cur = &dyn[j++];
+        if (!StartAllowed(*cur)) {
+            if (j >= dynCount) break;
+            q = dyn[j].DynOffset - ws - 1; // jump to the next entry
+            continue;
+        }
+        for (int32_t k = 0; k < ss.Count(); ++k) {
+            const StartStopInfo& key = *ss.Items(k);
+            const int32_t n = key.StartLen;
+            if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
+            const char16_t* src = text + ws;
+            if (!HasWordOpt(key.Attributes.Options, woMatchCase)) {
+                if (!up) up = keys.GetUpText(par, parNb, ws, size);
+                src = up;
+            }
+            if (!std::equal(key.StartKey.begin(), key.StartKey.begin() + n, src + q)) continue;
+            const int32_t at = ws + q;
+            if (key.StartLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
+            if (key.StartRightCheck && at + n < len && !IsDelimiter(dels, text[at + n])) continue;
+            found = at;
+            foundKey = k;
+            break;
+        }
+    }
+    if (found < 0) return false;
+
+    const StartStopInfo& key = *ss.Items(foundKey);
+    const int32_t n = key.StartLen;
+    GoToOffset(nav2, found);
+    const DynInfoRec cur2 = *nav2.GetpDynInfo();
+    const int32_t lvl = DynToLevel(cur2) + 1;
+    if (lvl > vmMaxKeyLevel) return false;
+    if (lvl > 0)
+        if (DynInfoRec* last = LastEntryAtOrBefore(pars, nav2)) last->StopKLen = 0;
+    const int32_t idx = nav2.DynNb();
+    RemoveKeyedEntries(*par, found + 1, found + n, INT_MAX);
+    DynInfoRec e = KeyEntry(cur2, lvl, foundKey, key);
+    e.StartKlen = static_cast<uint16_t>(key.StartCheckLen + (key.StartRightCheck ? 1 : 0));
+    e.StopKLen = static_cast<uint16_t>(key.StopLen);
+    TDynInfoArray& d = GetDynArray(*par);
+    if (idx > 0 && d[idx - 1].DynOffset == found && !IsHandSet(d[idx - 1])) {
+        e.DynOffset = found;
+        d[idx - 1] = e; // a closing entry at the same place gives way to the new range
+    } else {
+        nav2.AddDyn(e);
+    }
+    par->ParState.Exclude(vmpFormatted);
+    ForgetDynNb(nav1);
+    ForgetDynNb(nav2);
+    GoToOffset(nav2, found + n);
+    return true;
+}
+
+} // namespace
+
+bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
+    TVelaMemo& memo = *Nav1.fVMemo;
+    TVelaMemoKeys* keys = KeysOf(memo);
+    if (!keys) return false;
+    Nav1.RightOfDyn();
+    if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
+    bool result = false;
+    TStartStopKeyList* ss = keys->StartStopKeys();
+    if (keys->ApplyStartStopKeys() && ss && ss->Count() > 0)
+        result = OwnFindStart(memo, *keys, *ss, Nav1, Nav2);
+    if (!result)
+        if (TVelaHighlighter* hl = keys->Highlighter())
+            result = hl->FindStart(Nav1, Nav2, OwnKeyCount(*keys));
+    return result;
+}
+
+bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
+    TVelaMemo& memo = *Nav1.fVMemo;
+    TVelaMemoKeys* keys = KeysOf(memo);
+    if (!keys) return false;
+    TParagraphsList& pars = *memo.IParList();
+    Nav1.RightOfDyn();
+    const DynInfoRec d = *Nav1.GetpDynInfo();
+    const int32_t lvl = DynToLevel(d);
+    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    const int32_t k = d.KeyIndex[lvl];
+    TStartStopKeyList* ss = keys->StartStopKeys();
+    const int32_t count = OwnKeyCount(*keys);
+    if (k >= 0 || count == 0 || (k & 32767) >= count) {
+        TVelaHighlighter* hl = keys->Highlighter();
+        return hl ? hl->FindStop(Nav1, Nav2, count) : false;
+    }
+    const int32_t ki = k & 32767;
+    const StartStopInfo& key = *ss->Items(ki);
+
+    ParInfo* par = Nav1.Par();
+    const int32_t parNb = Nav1.ParNumber();
+    const int32_t len = GetParLength(*par);
+    const int32_t o1 = Nav1.ParOffset();
+    const int32_t o2 = std::min(Nav2.ParOffset(), len);
+    const int32_t m = key.StopLen;
+
+    // The stop may end at Nav1 at the earliest (it is looked for behind Nav1), may not overlap the
+    // range's own start key, and may begin at Nav2 at the latest.  Word checks are made against the
+    // paragraph text, so a paragraph edge counts as a delimiter and nothing else is let through.
+    int32_t first = std::max(0, o1 - m);
+    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + key.StartLen);
+    const int32_t last = std::min(o2, len - m);
+    int32_t found = -1;
+    if (m > 0 && last >= first) {
+        const char16_t* text = ParChars(*par);
+        const char16_t* src = text + first;
+        if (!HasWordOpt(key.Attributes.Options, woMatchCase))
+            src = keys->GetUpText(par, parNb, first, last + m - first);
+        const TvmCharSet& dels = memo.Delimiters();
+        for (int32_t at = first; at <= last; ++at) {
+            if (!std::equal(key.StopKey.begin(), key.StopKey.begin() + m, src + (at - first))) continue;
+            if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
+            if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
+            found = at;
+            break;
+        }
+    }
+    if (found < 0 && !(HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len)) return false;
+
+    if (found >= 0) {
+        const int32_t e = found + m;
+        RemoveKeyedEntries(*par, found, e, INT_MAX);
+        ForgetDynNb(Nav2);
+        Nav2.SetPos(par->StartOffset + e);
+    }
+    ForgetDynNb(Nav1);
+    Nav1.RightOfDyn();
+    if (DynInfoRec* lastEntry = LastEntryAtOrBefore(pars, Nav1))
+        lastEntry->StopKLen = static_cast<uint16_t>(key.StopLen + (key.StopLeftCheck ? 1 : 0));
+
+    // A chained key sharing the start key continues the range; otherwise the enclosing attribute
+    // resumes.
+    int32_t next = -1;
+    for (int32_t i = ki + 1; i < count && next < 0; ++i)
+        if (ss->Items(i)->Previous == ki) next = i;
+    DynInfoRec e;
+    if (next >= 0) {
+        const StartStopInfo& cont = *ss->Items(next);
+        e = KeyEntry(d, d.Level, next, cont);
+        e.StopKLen = static_cast<uint16_t>(cont.StopLen);
+    } else {
+        e = EnclosingAttribute(pars, Nav1, d.Level - 1);
+    }
+    e.StartKlen = 0;
+    Nav2.AddDyn(e);
+    par->ParState.Exclude(vmpFormatted);
+    return true;
+}
+
+void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
+    TVelaMemo& memo = *Start.fVMemo;
+    TVelaMemoKeys* keys = KeysOf(memo);
+    if (!keys) return;
+    TParagraphsList& pars = *memo.IParList();
+    if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && !ss->DelChecked()) {
+        const TvmCharSet& dels = memo.Delimiters();
+        ss->CheckDelimiters([&dels](char16_t c) { return IsDelimiter(dels, c); });
+    }
+    WorkNavs work(memo);
+    TVelaNavigator& A = work[0];
+    TVelaNavigator& B = work[1];
+    TVelaNavigator& C = work[2];
+    TVelaNavigator& from = work[3];
+    from.Assign(Start);
+    ForgetDynNb(from);
+    const int32_t origStart = Start.Pos();
+    int32_t firstPar = Start.ParNumber();
+    int32_t lastPar = Stop.ParNumber();
+    const int32_t parCount = pars.Count();
+    bool modified = false;
+
+    for (;;) {
+        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < parCount)
+            FinalDyn = *GetStartDynAttrib(*pars.Par(lastPar + 1));
+        A.Assign(from);
+        for (int32_t i = firstPar; i <= lastPar; ++i) {
+            ParInfo* par = pars.Par(i);
+            const int32_t len = GetParLength(*par);
+            if (i > firstPar) A.SetParNumber(i);
+            if (i == lastPar) {
+                B.Assign(Stop);
+            } else {
+                B.SetParNumber(i);
+                B.SetParOffset(len);
+            }
+            B.RightOfDyn();
+            if (i == lastPar && B.ParOffset() < len) {
+                const int32_t nb = B.DynNb();
+                if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset())
+                    FinalDyn = GetDynArray(*par)[nb - 1];
+            }
+
+            bool found;
+            // Every round either advances A or changes the attributes; the guard only stops a
+            // highlighter that reports finds without progress.
+            int32_t guard = 4 * (len + 8);
+            do {
+                found = false;
+                // Hand-set styles are kept as they are.
+                while (A.Pos() < B.Pos() && IsHandSet(*A.GetpDynInfo())) {
+                    const int32_t nb = A.DynNb();
+                    if (nb < GetDynCount(*par) && GetDynArray(*par)[nb].DynOffset <= B.ParOffset()) {
+                        GoToOffset(A, GetDynArray(*par)[nb].DynOffset);
+                    } else {
+                        A.Assign(B);
+                    }
+                }
+                // The old entries of the stretch go, up to the first hand-set one, which limits it.
+                C.Assign(B);
+                {
+                    TDynInfoArray& dyn = GetDynArray(*par);
+                    int32_t idx = A.DynNb();
+                    while (idx < GetDynCount(*par) && dyn[idx].DynOffset <= B.ParOffset()) {
+                        if (IsHandSet(dyn[idx])) {
+                            C.SetPos(par->StartOffset + dyn[idx].DynOffset);
+                            C.fDynNb = idx;
+                            break;
+                        }
+                        if (dyn[idx].Active() && dyn[idx].CollpsState.Contains(vmdCollapsed)) {
+                            // A collapsed section that loses its entry is shown again first.
+                            TVelaNavigator& x = work[4];
+                            x.SetParNumber(i);
+                            x.SetPos(par->StartOffset + dyn[idx].DynOffset);
+                            x.fDynNb = idx + 1;
+                            x.Expand(false);
+                        }
+                        EraseEntries(*par, idx, idx + 1);
+                        par->ParState.Exclude(vmpFormatted);
+                        modified = true;
+                        B.fDynNb = std::max(0, B.fDynNb - 1);
+                        if (C.fDynNb > idx) C.fDynNb = B.fDynNb;
+                    }
+                }
+                if (FindStop(A, C)) modified = found = true;
+                if (FindStart(A, C)) modified = found = true;
+                A.Assign(C);
+                A.RightOfDyn();
+                if (C.Pos() > B.Pos()) {
+                    // A key reached past the stretch end: parse on to the paragraph end.
+                    ForgetDynNb(B);
+                    B.SetPos(par->StartOffset + len);
+                    B.RightOfDyn();
+                    if (i >= lastPar && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
+                } else if (modified) {
+                    ForgetDynNb(B);
+                    B.RightOfDyn();
+                }
+            } while ((A.Pos() < B.Pos() || found) && --guard > 0);
+
+            par->ParState.Include(vmpSSDone);
+            if (i < lastPar) {
+                ParInfo* next = pars.Par(i + 1);
+                const int32_t nb = A.DynNb();
+                if (nb > 0)
+                    SetStartDynAttrib(*next, &GetDynArray(*par)[nb - 1], true);
+                else
+                    SetStartDynAttrib(*next, GetStartDynAttrib(*par), false);
+            }
+        }
+
+        pars.fLastStartStopParsed = lastPar;
+        B.RightOfDyn();
+        Stop.Assign(B);
+        const DynInfoRec atEnd = *B.GetpDynInfo();
+        if (SameDynKey(atEnd, FinalDyn)) break;
+        ParInfo* bPar = B.Par();
+        const int32_t bParNb = B.ParNumber();
+        const int32_t bLen = GetParLength(*bPar);
+        if (B.ParOffset() < bLen) {
+            // The state after the stretch changed: parse the rest of the paragraph.
+            from.Assign(B);
+            ForgetDynNb(from);
+            B.SetPos(bPar->StartOffset + bLen);
+            B.RightOfDyn();
+            Stop.Assign(B);
+            firstPar = lastPar = bParNb;
+            continue;
+        }
+        if (bParNb + 1 < parCount) {
+            // The paragraph end changed: the next paragraph starts with the new attribute and is parsed
+            // when it is needed.
+            ParInfo* next = pars.Par(bParNb + 1);
+            next->ParState.Exclude(vmpFormatted);
+            next->ParState.Exclude(vmpSSDone);
+            next->ParState.Exclude(vmpKeywDone);
+            const int32_t nb = B.DynNb();
+            if (nb > 0)
+                SetStartDynAttrib(*next, &GetDynArray(*bPar)[nb - 1], true);
+            else
+                SetStartDynAttrib(*next, GetStartDynAttrib(*bPar), false);
+            pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);
+            if (pars.fModStopPar >= 0) pars.fModStopPar = std::max(pars.fModStopPar, bParNb + 1);
+        }
+        break;
+    }
+
+    if (modified) {
+        pars.fNoCompleteFormat = false;
+        InvalidateNavs(memo.INavigators(), origStart, Stop.ParNumber());
+    }
+}
+
+} // namespace vela

@@ -1,0 +1,96 @@
+#include "HlFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vela;
+using namespace vela::test;
+
+namespace {
+
+// Marks every "hl" through the styling primitive, with its own key index 0 above the control's.
+class WordHighlighter : public TVelaHighlighter {
+public:
+    using TVelaHighlighter::TVelaHighlighter;
+    std::vector<int32_t> bases;
+    void ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) override {
+        bases.push_back(KeywordBase);
+        TVelaMemo& memo = *Start.fVMemo;
+        for (int32_t p = Start.ParNumber(); p <= Stop.ParNumber(); ++p) {
+            ParInfo& par = *memo.IParList()->Par(p);
+            const std::u16string_view text(par.ParText ? par.ParText : u"", GetParLength(par));
+            for (size_t at = text.find(u"hl"); at != text.npos; at = text.find(u"hl", at + 2)) {
+                TVelaNavigator a(&memo), b(&memo);
+                a.SetPos(par.StartOffset + static_cast<int32_t>(at));
+                a.RightOfDyn();
+                b.SetPos(a.Pos() + 2);
+                DynInfoRec d = a.GetDynInfo();
+                d.Level = static_cast<int8_t>(DynToLevel(d) + 1);
+                d.KeyIndex[d.Level] = static_cast<int16_t>(KeywordBase);
+                d.DynStyle = vmdsKeyed;
+                d.Context = 'H';
+                SetDynStyleP(*memo.IParList(), a, b, d, true, false);
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST(Highlighter, BaseChangesNothing) {
+    auto memo = MemoWith("/* hl */ if");
+    AddKeyword(*memo, u"if", 'I');
+    memo->StartStopKeys()->AddStartStopKey(u"/*", u"*/", 0, 0, 'C', 0, clKeyNone, clKeyNone, false);
+    auto plain = MemoWith("/* hl */ if");
+    AddKeyword(*plain, u"if", 'I');
+    plain->StartStopKeys()->AddStartStopKey(u"/*", u"*/", 0, 0, 'C', 0, clKeyNone, clKeyNone, false);
+    TVelaHighlighter hl(nullptr);
+    memo->SetHighlighter(&hl);
+    ParseAll(*memo);
+    ParseAll(*plain);
+    EXPECT_EQ(Attributes(*memo), Attributes(*plain));
+}
+
+TEST(Highlighter, KeyIndicesStartAtTheControlsOwnCount) {
+    for (bool ownKeyword : {false, true}) {
+        auto memo = MemoWith("hl x");
+        if (ownKeyword) AddKeyword(*memo, u"x", 'X');
+        WordHighlighter hl(nullptr);
+        memo->SetHighlighter(&hl);
+        ParseAll(*memo);
+        EXPECT_EQ(AllContexts(*memo), ownKeyword ? "HH.X" : "HH..");
+        TVelaNavigator nav(memo.get());
+        nav.RightOfDyn();
+        EXPECT_EQ(nav.GetDynInfo().KeyIndex[0], ownKeyword ? 1 : 0);
+        // Asked even when the control's own keywords are switched off.
+        memo->SetApplyKeyWords(false);
+        memo->ReApplyKeywords();
+        ParseAll(*memo);
+        EXPECT_EQ(AllContexts(*memo), "HH..");
+        memo->SetHighlighter(nullptr);
+        EXPECT_TRUE(hl.MemoList.empty());
+    }
+}
+
+TEST(Highlighter, AttachDetachAndDestroy) {
+    auto a = MemoWith("x");
+    auto b = MemoWith("y");
+    auto* hl = new TVelaHighlighter(nullptr);
+    TVelaHighlighter other(nullptr);
+    a->SetHighlighter(hl);
+    b->SetHighlighter(hl);
+    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get(), b.get()}));
+    b->SetHighlighter(&other); // leaves the old list, joins the new one
+    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get()}));
+    EXPECT_EQ(other.MemoList, (std::vector<TVelaMemo*>{b.get()}));
+    b->SetHighlighter(hl);
+    EXPECT_TRUE(other.MemoList.empty());
+    delete hl;
+    EXPECT_EQ(a->Highlighter(), nullptr);
+    EXPECT_EQ(b->Highlighter(), nullptr);
+    // A control destroyed first leaves the list of the highlighter it had.
+    {
+        auto c = MemoWith("z");
+        c->SetHighlighter(&other);
+    }
+    EXPECT_TRUE(other.MemoList.empty());
+}
