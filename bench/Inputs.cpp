@@ -181,7 +181,6 @@ public:
         fOut += '"';
         Words(words);
         if (fR.Chance(20)) fOut += "\\n";
-        if (fR.Chance(10)) fOut += " \\\"quoted\\\"";
         fOut += '"';
     }
     void Operand() {

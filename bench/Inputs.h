@@ -11,7 +11,8 @@ namespace bench {
 const std::vector<std::string>& Keywords();
 
 // C-like source of about targetBytes bytes (never less, ending with a line feed): functions with line
-// and block comments, string and character literals, keywords, numbers and now and then a line long
+// and block comments, string and character literals (with no escaped quotes, so that
+// every highlighter ends them alike), keywords, numbers and now and then a line long
 // enough to wrap at 800 pixels.  Lines end in "\n" and average about 65 bytes.
 std::string GenerateCSource(size_t targetBytes, uint64_t seed);
 

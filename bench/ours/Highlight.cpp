@@ -1,9 +1,65 @@
 #include "Ours.h"
+#include "OursStore.h"
+
+#include "highlighting/KeywordList.h"
+#include "highlighting/StartStopKeyList.h"
+
+#include <stdexcept>
 
 namespace bench::ours {
 
-Result HighlightSource(const Context&) {
-    return NotBuiltYet();
+namespace {
+
+using namespace vela;
+
+// Contexts of what the rules mark.
+enum : int32_t { kKeyword = 1, kBlockComment, kLineComment, kString, kChar };
+
+// The rules every contender colours: the keywords as whole words, block and line comments, strings
+// and character literals (the last three end with their paragraph when left open).
+void AddRules(KeyedMemo& memo) {
+    TKeywordList& words = *memo.Keywords();
+    words.BeginUpdate();
+    const TWordOptions whole = WordOpt(woMatchCase) | WordOpt(woWholeWordsOnly);
+    for (const std::string& k : Keywords())
+        words.AddKeyWord(tk::U(k), whole, 1 << vfsBold, kKeyword, 0, clKeyNone, 0x800000);
+    words.EndUpdate();
+    TStartStopKeyList& keys = *memo.StartStopKeys();
+    keys.AddStartStopKey(u"/*", u"*/", 0, 1 << vfsItalic, kBlockComment, 0, clKeyNone, 0x008000, false);
+    keys.AddStartStopKey(u"//", u"", 0, 1 << vfsItalic, kLineComment, 0, clKeyNone, 0x008000, true);
+    keys.AddStartStopKey(u"\"", u"\"", 0, 0, kString, 0, clKeyNone, 0x000080, true);
+    keys.AddStartStopKey(u"'", u"'", 0, 0, kChar, 0, clKeyNone, 0x000080, true);
+}
+
+int64_t AttributeCount(TParagraphsList& list) {
+    int64_t n = 0;
+    for (int32_t p = 0; p < list.Count(); ++p) n += GetDynCount(*list.Par(p));
+    return n;
+}
+
+} // namespace
+
+// The start/stop pass and the keyword pass over every paragraph of the loaded source.
+Result HighlightSource(const Context& ctx) {
+    const std::string& src = ctx.inputs.source;
+    std::unique_ptr<KeyedMemo> memo;
+    int64_t attributes = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(src.size()),
+        [&] {
+            memo = std::make_unique<KeyedMemo>();
+            memo->SetWordWrap(false);
+            memo->IParList()->CleanUp();
+            LoadInto(*memo->IParList(), *StreamOf(src));
+            AddRules(*memo);
+        },
+        [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+        [&] {
+            if (memo) attributes = AttributeCount(*memo->IParList());
+            memo.reset();
+        });
+    if (r.status == Status::Ok) r.note = std::to_string(attributes) + " attribute changes";
+    return r;
 }
 
 } // namespace bench::ours
