@@ -4,6 +4,7 @@
 #include "highlighting/KeywordList.h"
 #include "highlighting/StartStopKeyList.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace bench::ours {
@@ -18,6 +19,12 @@ enum : int32_t { kKeyword = 1, kBlockComment, kLineComment, kString, kChar };
 // The rules every contender colours: the keywords as whole words, block and line comments, strings
 // and character literals (the last three end with their paragraph when left open).
 void AddRules(KeyedMemo& memo) {
+    // words are C identifiers: every other character below 128 delimits them
+    TvmCharSet dels;
+    for (int c = 0; c < 128; ++c)
+        if (!std::isalnum(c) && c != '_') dels.set(static_cast<size_t>(c));
+    memo.SetDelimiters(dels);
+    memo.DelimitersChanged();
     TKeywordList& words = *memo.Keywords();
     words.BeginUpdate();
     const TWordOptions whole = WordOpt(woMatchCase) | WordOpt(woWholeWordsOnly);
