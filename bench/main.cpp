@@ -3,6 +3,7 @@
 #include "Contender.h"
 #include "Limits.h"
 #include "Table.h"
+#include "ours/Ours.h"
 #include "peers/Peers.h"
 
 #ifdef VELA_BENCH_HAVE_QT
@@ -47,6 +48,7 @@ struct Options {
     double timeLimit = 120;
     std::string outDir;
     std::set<std::string> only; // workload ids; empty for all
+    bool checkRules = false;
 };
 
 [[noreturn]] void Usage(const char* error) {
@@ -69,6 +71,10 @@ Options Parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") Usage(nullptr);
+        if (a == "--check-rules") {
+            o.checkRules = true;
+            continue;
+        }
         if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
         const char* v = argv[++i];
         char* end = nullptr;
@@ -152,6 +158,31 @@ std::string CpuName() {
     return "unknown processor";
 }
 
+// Our highlighting and the QSyntaxHighlighter peer must mark the same characters, or the highlight row
+// compares different work.
+int CheckRules() {
+    const std::string src = GenerateCSource(300000, 0x5EED0003);
+    const std::string peer = SyntaxHighlighterClasses(src);
+    if (peer.empty()) {
+        std::printf("same rules: not available (built without Qt)\n");
+        return 0;
+    }
+    const std::string ours = ours::MarkedClasses(src);
+    size_t at = 0;
+    while (at < ours.size() && at < peer.size() && ours[at] == peer[at]) ++at;
+    if (at == ours.size() && at == peer.size()) {
+        std::printf("same rules: both mark the same %zu characters\n", ours.size());
+        return 0;
+    }
+    size_t start = src.rfind('\n', at ? at - 1 : 0);
+    start = start == std::string::npos || at == 0 ? 0 : start + 1;
+    size_t end = src.find('\n', at);
+    std::printf("same rules: the marks differ at character %zu\ntext: %s\nours: %s\npeer: %s\n", at,
+                src.substr(start, end - start).c_str(), ours.substr(start, end - start).c_str(),
+                peer.substr(start, end - start).c_str());
+    return 1;
+}
+
 int Run(const Options& opt) {
     auto t0 = Clock::now();
     Inputs inputs = MakeInputs(opt.scale);
@@ -225,7 +256,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 #endif
     try {
-        return bench::Run(opt);
+        return opt.checkRules ? bench::CheckRules() : bench::Run(opt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velabench: %s\n", e.what());
         return 1;

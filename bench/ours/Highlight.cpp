@@ -44,7 +44,51 @@ int64_t AttributeCount(TParagraphsList& list) {
     return n;
 }
 
+// The source loaded into a new control with the rules.
+std::unique_ptr<KeyedMemo> MemoWithRules(const std::string& src) {
+    auto memo = std::make_unique<KeyedMemo>();
+    memo->SetWordWrap(false);
+    memo->IParList()->CleanUp();
+    LoadInto(*memo->IParList(), *StreamOf(src));
+    AddRules(*memo);
+    return memo;
+}
+
+char ClassOf(const DynInfoRec& d) {
+    if (!d.Active()) return '.';
+    switch (d.Context) {
+    case kKeyword:
+        return 'k';
+    case kBlockComment:
+    case kLineComment:
+        return 'c';
+    case kString:
+    case kChar:
+        return 's';
+    default:
+        return '?';
+    }
+}
+
 } // namespace
+
+std::string MarkedClasses(const std::string& src) {
+    auto memo = MemoWithRules(src);
+    TParagraphsList& list = *memo->IParList();
+    memo->DynParseKeys(0, list.Count() - 1, false);
+    std::string out;
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        ParInfo& par = *list.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(par);
+        int32_t j = 0;
+        for (int32_t x = 0, n = GetParLength(par); x < n; ++x) {
+            while (j < GetDynCount(par) && dyn[j].DynOffset <= x) ++j;
+            out += ClassOf(j > 0 ? dyn[j - 1] : *GetStartDynAttrib(par));
+        }
+        out += '\n';
+    }
+    return out;
+}
 
 // The start/stop pass and the keyword pass over every paragraph of the loaded source.
 Result HighlightSource(const Context& ctx) {
@@ -52,14 +96,7 @@ Result HighlightSource(const Context& ctx) {
     std::unique_ptr<KeyedMemo> memo;
     int64_t attributes = 0;
     Result r = Measure(
-        ctx.policy, static_cast<double>(src.size()),
-        [&] {
-            memo = std::make_unique<KeyedMemo>();
-            memo->SetWordWrap(false);
-            memo->IParList()->CleanUp();
-            LoadInto(*memo->IParList(), *StreamOf(src));
-            AddRules(*memo);
-        },
+        ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
         [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
         [&] {
             if (memo) attributes = AttributeCount(*memo->IParList());

@@ -17,4 +17,8 @@ Result TypeInMiddle(const Context& ctx);
 // The highlighted 10 MB source to HTML or RTF.
 Result ExportSource(const Context& ctx, bool rtf);
 
+// What our highlighting marks at each character of src, line by line: 'k' keyword, 'c' comment, 's'
+// string or character literal, '.' nothing, each line ended by '\n'.  The peers' marks must agree.
+std::string MarkedClasses(const std::string& src);
+
 } // namespace bench::ours

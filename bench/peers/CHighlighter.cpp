@@ -1,6 +1,11 @@
 #include "CHighlighter.h"
 
 #include "../Inputs.h"
+#include "Peers.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace bench {
 
@@ -81,6 +86,24 @@ void CHighlighter::highlightBlock(const QString& text) {
             ++i;
         }
     }
+}
+
+std::string SyntaxHighlighterClasses(const std::string& src) {
+    QTextDocument doc;
+    doc.setPlainText(QString::fromLatin1(src.data(), static_cast<qsizetype>(src.size())));
+    CHighlighter h;
+    h.setDocument(&doc);
+    h.rehighlight();
+    std::string out;
+    for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next()) {
+        std::string line(static_cast<size_t>(b.text().size()), '.');
+        for (const QTextLayout::FormatRange& f : b.layout()->formats()) {
+            char c = f.format.fontWeight() == QFont::Bold ? 'k' : f.format.fontItalic() ? 'c' : 's';
+            for (int i = f.start; i < f.start + f.length; ++i) line[static_cast<size_t>(i)] = c;
+        }
+        out += line + '\n';
+    }
+    return out;
 }
 
 } // namespace bench

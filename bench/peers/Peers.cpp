@@ -15,6 +15,9 @@ std::unique_ptr<Contender> MakeQScintillaPeer() {
 }
 #endif
 #ifndef VELA_BENCH_HAVE_QT
+std::string SyntaxHighlighterClasses(const std::string&) {
+    return "";
+}
 std::unique_ptr<Contender> MakePlainTextEditPeer() {
     return std::make_unique<MissingContender>("QPlainTextEdit", kWidgetWorkloads, "not available");
 }

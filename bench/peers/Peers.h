@@ -13,6 +13,10 @@ std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when buil
 std::unique_ptr<Contender> MakePlainTextEditPeer(); // "not available" when built without Qt
 void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out);
 
+// What CHighlighter marks at each character of src, in the form of ours::MarkedClasses; empty when
+// built without Qt.
+std::string SyntaxHighlighterClasses(const std::string& src);
+
 // The versions of the peer widgets' libraries in this build, for the table's heading.
 std::string PeerVersions();
 
