@@ -127,9 +127,9 @@ private:
         e->ensureCursorVisible();
         PaintNow(e->viewport());
         Result r = TimeKeystrokes(ctx, e->viewport(), [&](char ch) { TypeChar(e.get(), ch); });
-        if (!e->textCursor().block().text().endsWith(TypedText(ctx.keystrokes)))
+        if (!e->textCursor().block().text().endsWith(TypedText(static_cast<int>(r.perOp.size()))))
             return Failed("failed: the typed text did not arrive");
-        r.note = "no wrap";
+        r.note = TypingNote(ctx, r);
         return r;
     }
 };

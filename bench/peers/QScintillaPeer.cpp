@@ -196,10 +196,10 @@ private:
         fEditor->ensureCursorVisible();
         PaintNow(fEditor->viewport());
         Result r = TimeKeystrokes(ctx, fEditor->viewport(), [&](char ch) { TypeChar(fEditor.get(), ch); });
-        bool arrived = fEditor->text(line).chopped(1).endsWith(TypedText(ctx.keystrokes));
+        bool arrived = fEditor->text(line).chopped(1).endsWith(TypedText(static_cast<int>(r.perOp.size())));
         Drop();
         if (!arrived) return Failed("failed: the typed text did not arrive");
-        r.note = "no wrap";
+        r.note = TypingNote(ctx, r);
         return r;
     }
 };

@@ -48,14 +48,15 @@ inline QString TypedText(int n) {
     return all.left(n);
 }
 
-// Per-keystroke times of typing ctx.keystrokes characters, each followed by a synchronous paint.
+// Per-keystroke times of typing ctx.keystrokes characters, each followed by a synchronous paint; typing
+// stops early once it took ctx.timeLimit seconds.
 template <class Type> Result TimeKeystrokes(const Context& ctx, QWidget* viewport, Type type) {
     Result r;
     const std::string typed = kTypedText;
     PeakMemory mem;
     mem.Start();
     auto all = Clock::now();
-    for (int i = 0; i < ctx.keystrokes; ++i) {
+    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < ctx.timeLimit; ++i) {
         auto t0 = Clock::now();
         type(typed[static_cast<size_t>(i) % typed.size()]);
         PaintNow(viewport);
@@ -64,6 +65,15 @@ template <class Type> Result TimeKeystrokes(const Context& ctx, QWidget* viewpor
     r.runs.push_back(SecondsSince(all));
     r.peakBytes = mem.Stop();
     return r;
+}
+
+// The row's note: what was typed, and whether the time limit cut it short.
+inline std::string TypingNote(const Context& ctx, const Result& r) {
+    std::string note = "no wrap";
+    if (static_cast<int>(r.perOp.size()) < ctx.keystrokes)
+        note += "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " +
+                FormatSeconds(ctx.timeLimit) + " limit";
+    return note;
 }
 
 } // namespace bench
