@@ -8,6 +8,11 @@ namespace bench {
 // Workloads the peer widgets take part in.
 inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load, Workload::Highlight, Workload::Layout,
                                                        Workload::Typing};
+inline bool IsWidgetWorkload(Workload w) {
+    for (Workload x : kWidgetWorkloads)
+        if (x == w) return true;
+    return false;
+}
 
 std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when built without QScintilla
 std::unique_ptr<Contender> MakePlainTextEditPeer(); // "not available" when built without Qt

@@ -18,10 +18,7 @@ namespace {
 class PlainTextEditPeer : public Contender {
 public:
     std::string Name() const override { return "QPlainTextEdit"; }
-    bool Applies(Workload w) const override {
-        return w == Workload::Load || w == Workload::Highlight || w == Workload::Layout ||
-               w == Workload::Typing;
-    }
+    bool Applies(Workload w) const override { return IsWidgetWorkload(w); }
     Result Run(Workload w, const Context& ctx) override {
         switch (w) {
         case Workload::Load:

@@ -71,10 +71,7 @@ std::vector<long> LinesLongerThan(const std::string& text, size_t n) {
 class QScintillaPeer : public Contender {
 public:
     std::string Name() const override { return "QScintilla"; }
-    bool Applies(Workload w) const override {
-        return w == Workload::Load || w == Workload::Highlight || w == Workload::Layout ||
-               w == Workload::Typing;
-    }
+    bool Applies(Workload w) const override { return IsWidgetWorkload(w); }
     Result Run(Workload w, const Context& ctx) override {
         switch (w) {
         case Workload::Load:
