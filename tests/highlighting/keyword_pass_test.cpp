@@ -120,3 +120,19 @@ TEST(KeywordPassRanges, SwitchedOffOrEmptyListMarksNothing) {
     ParseAll(*memo);
     EXPECT_EQ(AllContexts(*memo), "..");
 }
+
+// A pass that runs while the list is inside an update bracket works on the entries the list holds then.
+TEST(KeywordPassRanges, PassInsideAnUpdateBracketSeesTheCurrentEntries) {
+    auto memo = MemoWith("if do");
+    AddKeyword(*memo, u"if", 'I');
+    AddKeyword(*memo, u"do", 'D');
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "II.DD");
+    TKeywordList& list = *memo->Keywords();
+    list.BeginUpdate();
+    list.Delete(0);
+    memo->ReApplyKeywords();
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "...DD");
+    list.EndUpdate();
+}
