@@ -136,3 +136,16 @@ TEST(KeywordPassRanges, PassInsideAnUpdateBracketSeesTheCurrentEntries) {
     EXPECT_EQ(AllContexts(*memo), "...DD");
     list.EndUpdate();
 }
+
+// Whole-word checks look at the paragraph text, also where a match begins at the start of the search
+// window: a pass over a short stretch judges a word as a pass over the paragraph does.
+TEST(KeywordPassRanges, WholeWordCheckedAtTheWindowStart) {
+    auto memo = MemoWith("aaaxfor b");
+    AddKeyword(*memo, u"for", 'K');
+    memo->Keywords()->SetResetKeywords(true);
+    TVelaNavigator a(memo.get()), b(memo.get());
+    a.SetPos(8);
+    b.SetPos(9);
+    ApplyKeywordsListP(a, b);
+    EXPECT_EQ(AllContexts(*memo), ".........");
+}

@@ -71,6 +71,8 @@ TEST(StartStopPassSteps, OpenRangeReachesTheNextParagraphOnlyWhenAsked) {
     TParagraphsList& pars = *memo->IParList();
     // The range carries over into the start attribute of paragraph 2, which is not parsed yet.
     EXPECT_EQ(int32_t(GetStartDynAttrib(*pars.Par(2))->Context), 'C');
+    // Its opening key lies in the paragraph before: none of the carried range's characters here belong to it.
+    EXPECT_EQ(int32_t(GetStartDynAttrib(*pars.Par(2))->StartKlen), 0);
     EXPECT_FALSE(pars.Par(2)->ParState.Contains(vmpSSDone));
     EXPECT_TRUE(pars.Par(1)->ParState.Contains(vmpSSDone));
     EXPECT_EQ(GetStartDynAttrib(*pars.Par(3)), &DefaultDynInfo);
