@@ -115,3 +115,21 @@ TEST(StartStopPassSteps, SwitchedOffKeysLeaveThePlainText) {
     ParseAll(*memo);
     EXPECT_EQ(AllContexts(*memo), ".......");
 }
+
+// Styles that the keys did not make stay through a parse, whatever their level field holds: a fixed
+// style is not content-dependent, so its level counts as none.
+TEST(StartStopPassSteps, FixedStylesSurviveTheParse) {
+    for (bool withKeys : {false, true}) {
+        auto memo = MemoWith("ab cd /* x */");
+        if (withKeys) AddKeys(*memo, kC);
+        DynInfoRec fixed = DefaultDynInfo;
+        fixed.DynStyle = 1;
+        fixed.Context = 'F';
+        fixed.Level = 0;
+        TVelaNavigator a(memo.get()), b(memo.get());
+        b.SetPos(2);
+        SetDynStyleP(*memo->IParList(), a, b, fixed, true, false);
+        ParseAll(*memo);
+        EXPECT_EQ(AllContexts(*memo), withKeys ? "FF....CCCCCCC" : "FF...........") << withKeys;
+    }
+}
