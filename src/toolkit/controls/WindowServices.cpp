@@ -370,6 +370,15 @@ bool SystemParametersInfoW(UINT action, UINT, void* pvParam, UINT) {
     return true;
 }
 
+int GetObjectW(const HFONT& font, int size, LOGFONTW* out) {
+    constexpr int kSize = static_cast<int>(sizeof(LOGFONTW));
+    if (!font) return 0;
+    if (!out) return kSize;
+    if (size < kSize) return 0;
+    *out = font->LogFont;
+    return kSize;
+}
+
 HIMC ImmGetContext(HWND wnd) {
     return IsWindow(wnd) ? wnd : nullptr;
 }
