@@ -520,3 +520,56 @@ TEST(Layout, ParentFontIsFollowedUntilTheControlSetsItsOwn) {
 }
 
 } // namespace
+
+// A control that recreates its window when its 3-D look changes, drawing a client edge with it.
+class TEdged : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int recreated = 0;
+
+protected:
+    void CreateParams(TCreateParams& p) override {
+        TCustomControl::CreateParams(p);
+        if (NewStyleControls && Ctl3D())
+            p.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            p.Style |= WS_BORDER;
+    }
+    void WndProc(TMessage& msg) override {
+        if (msg.Msg == CM_CTL3DCHANGED && HandleAllocated()) {
+            ++recreated;
+            RecreateWnd();
+        }
+        TCustomControl::WndProc(msg);
+    }
+};
+
+TEST(Layout, Ctl3DAndShowHintFollowTheParentUntilSet) {
+    UseHeadlessBackend();
+    TForm form(nullptr);
+    auto* child = new TEdged(&form);
+    child->SetBounds(0, 0, 50, 40);
+    child->SetParent(&form);
+    form.HandleNeeded();
+    EXPECT_EQ(child->ClientRect(), TRect(0, 0, 46, 36)); // a 2-pixel client edge
+    form.SetCtl3D(false);
+    EXPECT_FALSE(child->Ctl3D());
+    EXPECT_TRUE(child->ParentCtl3D());
+    EXPECT_EQ(child->recreated, 1);
+    EXPECT_EQ(child->ClientRect(), TRect(0, 0, 48, 38)); // a 1-pixel border
+    child->SetCtl3D(true);
+    EXPECT_FALSE(child->ParentCtl3D());
+    form.SetCtl3D(true);
+    form.SetCtl3D(false);
+    EXPECT_TRUE(child->Ctl3D());
+    EXPECT_EQ(child->recreated, 2);
+
+    form.SetShowHint(true);
+    EXPECT_TRUE(child->ShowHint());
+    child->SetShowHint(false);
+    form.SetShowHint(false);
+    form.SetShowHint(true);
+    EXPECT_FALSE(child->ShowHint());
+    child->SetParentShowHint(true);
+    EXPECT_TRUE(child->ShowHint());
+}
