@@ -25,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
   run_suite build-asan "-LE bench" -DCMAKE_BUILD_TYPE=Debug -DVELA_SANITIZE=ON -DVELA_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
 # The programs whose tests run threads; built and run once more under ThreadSanitizer.
-tsan_targets=(test_toolkit_rtl)
+tsan_targets=(test_toolkit_rtl test_control)
 tsan_labels=$(IFS='|'; echo "${tsan_targets[*]/#test_/}")
 echo "=== build-tsan: configure and build ${tsan_targets[*]}"
 cmake -S . -B build-tsan -Wno-dev -DCMAKE_BUILD_TYPE=Debug -DVELA_TSAN=ON -DVELA_BUILD_BENCH=OFF \

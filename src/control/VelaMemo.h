@@ -1,59 +1,543 @@
-// TVelaMemo, the editor control. This first form holds what the store and the navigators need from
-// their control: the paragraph store, the navigator list, the wrapping and alignment settings, the
-// word delimiters, update brackets and the dynamic parse of a paragraph range; and, inherited from
-// TVelaMemoKeys, its highlighting face: own key lists, the highlighter link and the parse steps.
+// TVelaMemo, the editor control: a windowed control that owns a paragraph store, its navigators, its
+// own key lists and the string-list views, lays its text out in one of three update modes and tells
+// listeners about every change. Split by responsibility over VelaMemo.cpp (core and properties),
+// VelaMemoUpdate.cpp (the edit pipeline, update modes, background thread and notifications),
+// VelaMemoText.cpp (text, selection and style interface) and VelaMemoStrings.cpp (string-list views).
 #pragma once
 
 #include "highlighting/MemoKeys.h"
+#include "highlighting/VelaNotify.h"
+#include "navigation_layout/MemoLayout.h"
 #include "navigation_layout/Navigator.h"
 #include "text_store/VMSupport.h"
+#include "toolkit/controls/Controls.h"
+#include "toolkit/rtl/Threads.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace tk {
+class TEncoding;
+}
 
 namespace vela {
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
-class TVelaMemo : public TVelaMemoKeys {
-public:
-    TVelaMemo();
-    virtual ~TVelaMemo();
-    TVelaMemo(const TVelaMemo&) = delete;
-    TVelaMemo& operator=(const TVelaMemo&) = delete;
+enum TVelaMemoOption : uint8_t {
+    vmoKeepColumnPos,
+    vmoPutExtraSpaces,
+    vmoWrapCaret,
+    vmoInsertKeyActive,
+    vmoWideOverwriteCaret,
+    vmoLargeWordSelect,
+    vmoAutoScrollBars,
+    vmoNoDragnDrop,
+    vmoAutoIndent,
+    vmoBackIndent,
+    vmoWindowsSelColors,
+    vmoFullLineSelect,
+    vmoDiscardTrailingSpaces,
+    vmoNoFineScroll,
+    vmoNoLineSelection,
+    vmoNoDefaultPopup,
+    vmoBlockSelection,
+    vmoAutoLineBreak,
+    vmoPlainClipboard,
+    vmoPersistentBlocks,
+    vmoNoOverwriteBlocks,
+    vmoSmartTabs,
+    vmoKeepParBackgnd,
+    vmoFixedBackground,
+};
+using TVelaMemoOptions = TSmallSet<TVelaMemoOption, uint32_t>;
+constexpr TVelaMemoOptions vmDefaultOptions{(1u << vmoPutExtraSpaces) | (1u << vmoWrapCaret) |
+                                            (1u << vmoInsertKeyActive) | (1u << vmoWideOverwriteCaret) |
+                                            (1u << vmoAutoScrollBars)};
 
+enum TvmNonPrintChar : uint8_t { vmNPSpace, vmNPTab, vmNPReturn };
+using TvmNonPrintChars = TSmallSet<TvmNonPrintChar, uint8_t>;
+
+enum TvmUpdateMode : uint8_t { umImmediate, umOnNeed, umBackground };
+
+// The same order as TvmsLineBreak, to which it is passed unchanged.
+enum TVelaLineBreak : uint8_t { vbCRLF, vbLFCR, vbCR, vbLF };
+
+using TParseEvent = std::function<void(tk::TObject* Sender, int32_t StartOffset, int32_t StopOffset)>;
+using TContextEvent =
+    std::function<void(tk::TObject* Sender, int32_t Context, int32_t StartOffset, int32_t StopOffset)>;
+// The handler may point Txt at another zero-terminated text, which is then inserted instead.
+using TvmBeforeChangeEvent = std::function<void(tk::TObject* Sender, const char16_t*& Txt)>;
+
+// The message the formatting thread sends to its control for one layout chunk.
+constexpr uint32_t VM_UPDATEBKG = 0x0401;
+// A message listener that sets WinMsg.Result to this value on vmeMessage suppresses the message.
+constexpr intptr_t vmMsgConsumed = 127;
+// A layout chunk of the background mode takes at most this many milliseconds.
+constexpr uint32_t vmChunkMillis = 25;
+// The running caret X meaning "none".
+constexpr int32_t vmNoRunningPos = INT32_MIN;
+
+class TVelaMemo;
+class TVelaMemoStrings;
+class TVelaParaStrings;
+class TVelaLinesStrings;
+class TvmsCollapseHandler;
+
+// The folding-bar contract a collapse handler offers the control.
+class IvmCollapseHandler {
+public:
+    virtual ~IvmCollapseHandler() = default;
+    virtual void LinkMemo(TVelaMemo* Memo, bool Link) = 0;
+    virtual void PaintLine(TVelaMemo* Memo, tk::HDC DC, int32_t LeftOrigin, int32_t LineHeight,
+                           const ParInfo& Par, const LineInfo& Line) = 0;
+};
+constexpr const char16_t* IID_IvmCollapseHandler = u"{DF25A9E7-E02B-4763-99B0-0341F0DE3D74}";
+
+// The component base class the CollapseHandler property accepts; the folding-bar component derives
+// from it and from IvmCollapseHandler.
+class TvmsCollapseHandler : public tk::TComponent {
+public:
+    using tk::TComponent::TComponent;
+};
+
+// The background formatting thread: it waits on its auto-reset event and hands one layout chunk at a
+// time to the user-interface thread (Synchronize, then the synchronous message VM_UPDATEBKG).
+class TvmFormatThread : public tk::TThread {
+public:
+    explicit TvmFormatThread(TVelaMemo* AMemo);
+    ~TvmFormatThread() override;
+    // Lets the thread go: its control is forgotten first. Final (or a terminating application) waits
+    // for the thread and frees it; otherwise the thread frees itself when it ends.
+    void PutToEnd(bool Final);
+    tk::TEvent& FormatEvent() { return fFormatEvent; }
+    // Read and written on the user-interface thread only.
+    TVelaMemo* fMemo;
+
+protected:
+    void Execute() override;
+    void TerminatedSet() override { fFormatEvent.SetEvent(); }
+    void UpdateChunck();
+
+private:
+    tk::TEvent fFormatEvent{false, false};
+};
+
+class TVelaMemo : public tk::TCustomControl, public TVelaMemoKeys, public TVelaMemoLayout {
+public:
+    explicit TVelaMemo(tk::TComponent* AOwner = nullptr);
+    ~TVelaMemo() override;
+
+    // ---- owned objects and lists ----
     TParagraphsList* IParList() const { return fParagraphs.get(); }
     std::vector<TVelaNavigator*>& INavigators() { return fNavigators; }
+    // Listeners detach by writing null into their slot.
+    std::vector<IvmsNotify*>& NotifyList() { return fNotifyList; }
+    std::vector<IvmsNotify*>& MsgList() { return fMsgList; }
+    TVelaParaStrings* Paragraphs() const { return fPars.get(); }
+    TVelaLinesStrings* Lines() const { return fLines.get(); }
+    // Copies the lines in.
+    void SetLines(tk::TStrings* value);
+    tk::TPen* EndOfTextMark() const { return fEndOfTextPen.get(); }
+    tk::TPen* RightLinePen() const { return fRightLinePen.get(); }
+    tk::TPen* SpecUnderline() const { return fSpecUnderlinePen.get(); }
+    tk::TPicture* BackgroundBmp() const { return fBackground.get(); }
+    void SetBackgroundBmp(tk::TPicture* value);
+    tk::TFont* AltFontPtr() const { return const_cast<tk::TFont*>(&fAltFont); }
+    void SetAltFont(const tk::TFont& value);
+    tk::TBitmap* LineBmp() const { return fLineBmp.get(); }
+    // A window with its line bitmap exists.
+    bool LiveDisplay() const { return fLineBmp != nullptr; }
+    TvmFormatThread* FormatThread() const { return fFormatThread; }
 
-    bool WordWrap() const { return fWordWrap; }
-    void SetWordWrap(bool v) { fWordWrap = v; }
+    // ---- published properties ----
     TAlignment Alignment() const { return fAlignment; }
-    void SetAlignment(TAlignment v) { fAlignment = v; }
-    // Every write adds line feed and carriage return to the set; the own start/stop keys are checked
-    // against the new set before the next parse.
+    void SetAlignment(TAlignment v);
+    tk::TBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(tk::TBorderStyle v);
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool v);
+    tk::TScrollStyle ScrollBars() const { return fScrollBars; }
+    void SetScrollBars(tk::TScrollStyle v);
+    bool WantTabs() const { return fWantTabs; }
+    void SetWantTabs(bool v) { fWantTabs = v; }
+    bool WordWrap() const { return fWordWrap; }
+    void SetWordWrap(bool v);
+    int32_t CaretWidth() const { return fCaretWidth; }
+    void SetCaretWidth(int32_t v);
+    TvmsCollapseHandler* CollapseHandler() const { return fCollpsComp; }
+    void SetCollapseHandler(TvmsCollapseHandler* v);
+    IvmCollapseHandler* CollapseHandlerIntf() const { return fCollpsHandler; }
+    void SetColumnWrap(int32_t v);
+    bool DisplayOnly() const { return fDisplayOnly; }
+    void SetDisplayOnly(bool v);
+    bool EnableHotKeys() const { return fEnableHotKeys; }
+    void SetEnableHotKeys(bool v) { fEnableHotKeys = v; }
+    tk::TColor HighlightBackgnd() const { return fHighlightBackgnd; }
+    void SetHighlightBackgnd(tk::TColor v);
+    tk::TColor HighlightColor() const { return fHighlightColor; }
+    void SetHighlightColor(tk::TColor v);
+    void SetJustified(bool v);
+    void SetLeftMargin(int32_t v);
+    void SetRightMargin(int32_t v);
+    TVelaLineBreak LineBreak() const { return fLineBreak; }
+    void SetLineBreak(TVelaLineBreak v) { fLineBreak = v; }
+    // 0 while automatic in the designer; otherwise the height in use.
+    int32_t LineHeight() const;
+    // Above 65535 stores 65535; below 1 selects the automatic height.
+    void SetLineHeight(int32_t v);
+    int32_t MouseWheelFactor() const { return fMouseWheelFactor; }
+    void SetMouseWheelFactor(int32_t v) { fMouseWheelFactor = v; }
+    char16_t NullReplacement() const { return fNullReplacement; }
+    void SetNullReplacement(char16_t v) { fNullReplacement = v; }
+    TVelaMemoOptions Options() const { return fOptions; }
+    void SetOptions(TVelaMemoOptions v);
+    bool HasOption(TVelaMemoOption o) const { return fOptions.Contains(o); }
+    uint32_t OptionBits() const { return fOptions.bits; }
+    void SetOptionBits(uint32_t v) { SetOptions(TVelaMemoOptions(v)); }
+    bool Overwrite() const { return fOverwrite; }
+    void SetOverwrite(bool v);
+    bool PassOverCodes() const { return fPassOverCodes; }
+    void SetPassOverCodes(bool v) { fPassOverCodes = v; }
+    uint32_t ProgressInterval() const { return fProgressInterval; }
+    void SetProgressInterval(uint32_t v) { fProgressInterval = v; }
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool v) { fReadOnly = v; }
+    int32_t RightLinePos() const { return fRightLinePos; }
+    void SetRightLinePos(int32_t v);
+    int32_t ScrollTime() const { return fScrollTime; }
+    void SetScrollTime(int32_t v) { fScrollTime = v; }
+    tk::TColor SelBackColor() const { return fSelBackColor; }
+    void SetSelBackColor(tk::TColor v);
+    tk::TColor SelTextColor() const { return fSelTextColor; }
+    void SetSelTextColor(tk::TColor v);
+    // The Delimiters set as its members in ascending order.
+    std::string Separators() const;
+    void SetSeparators(const std::string& v);
+    UnicodeString SeparatorsText() const;
+    void SetSeparatorsText(const UnicodeString& v);
+    bool ShowEndParSelected() const { return fShowEndParSelected; }
+    void SetShowEndParSelected(bool v);
+    TvmNonPrintChars ShowNonPrintChars() const { return fShowNonPrintChars; }
+    void SetShowNonPrintChars(TvmNonPrintChars v);
+    bool StaticFormat() const { return fParagraphs->StaticFormat(); }
+    void SetStaticFormat(bool v);
+    void SetTabStops(int32_t v);
+    int32_t UndoMaxSpace() const { return fUndoMaxSpace; }
+    void SetUndoMaxSpace(int32_t v) { fUndoMaxSpace = v; }
+    int32_t UndoMaxLevel() const { return fUndoMaxLevel; }
+    void SetUndoMaxLevel(int32_t v) { fUndoMaxLevel = v; }
+    TvmUpdateMode UpdateMode() const { return fUpdateMode; }
+    void SetUpdateMode(TvmUpdateMode v);
+    UnicodeString Version() const;
+    void SetVersion(const UnicodeString&) {}
+    void SetWordWrapChars(const UnicodeString& v);
+    // Every write adds line feed and carriage return and makes the own start/stop list re-check its
+    // keys against the set.
     const TvmCharSet& Delimiters() const { return fDelimiters; }
     void SetDelimiters(const TvmCharSet& v);
-    int32_t GetTextLen() const { return fParagraphs->fTextLen; }
-    int32_t CharCount() const { return GetTextLen(); }
+    bool KeywordsUpperCase() const { return fKeywordsUpperCase; }
+    void SetKeywordsUpperCase(bool v) { fKeywordsUpperCase = v; }
+    bool StripStrayCtrlCodes() const { return fStripStrayCtrlCodes; }
+    void SetStripStrayCtrlCodes(bool v) { fStripStrayCtrlCodes = v; }
+    bool Modified() const { return fModifiedFlag; }
+    void SetModified(bool v) { fModifiedFlag = v; }
+    int32_t LoadStreamSize() const { return fLoadStreamSize; }
+    tk::TEncoding* Encoding() const { return fEncoding; }
+    void SetEncoding(tk::TEncoding* e) { fEncoding = e; }
+    // While loading the load position, while saving the save position, else the first paragraph not
+    // yet laid out.
+    int32_t FormatCompleted() const;
+    int32_t DisplayLines() const { return fDisplayLines; }
+    int32_t CaretX() const { return fCaretX; }
+    int32_t CaretY() const { return fCaretY; }
+    TVelaNavigator* DisplayStartNav() const { return fDisplayTop; }
+    int32_t FirstVisibleLine() const { return fLineHeight > 0 ? fTopOrigin / fLineHeight : 0; }
 
-    // Brackets nest; the outermost EndUpdate runs EndModifications.
+    // ---- layout face ----
+    tk::TFont& MemoFont() override { return *Font(); }
+    int32_t SpecUnderlineWidth() override;
+    // Line height, baseline and the other font-dependent fields; also the visible line count and the
+    // line bitmap height with a live display.
+    void UpdateFontDependantFields();
+
+    // ---- events ----
+    tk::TNotifyEvent OnChange, OnStyleChange, OnSelMove, OnHScroll, OnVScroll, OnProgress, OnInternalPopup;
+    TParseEvent OnParse;
+    TContextEvent OnContext;
+    TvmBeforeChangeEvent OnBeforeChange;
+    tk::TMouseEvent OnAfterMouseDown;
+
+    // ---- the edit pipeline (VelaMemoUpdate.cpp) ----
+    // The one way text changes: replaces the selection by the zero-terminated t (null or empty
+    // deletes).
+    virtual void SetSelTextBuf(const char16_t* t);
+    // Brackets nest; only the outermost EndUpdate runs EndModifications; never below 0.
     void BeginUpdate() { ++fLockedCount; }
     void EndUpdate();
     int32_t LockedCount() const { return fLockedCount; }
-    // Lays out and shows what changed; the control core fills it in.
-    virtual void EndModifications() {}
-    // Makes the dynamic attributes of paragraphs StartPar..StopPar complete: start/stop keys up to
-    // StopPar and, unless SectionsOnly, keywords in every paragraph of the range that lacks them.
+    // Lays out what changed and is visible, repaints it, raises Change and places the caret.
+    virtual void EndModifications();
+    // Marks everything for new layout according to the update mode.
+    void Reformat();
+    // Lays out paragraphs StartPar..StopPar now; Full lays out formatted ones too.
+    void FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool WithProgress);
+    void ParseStartStopNow(int32_t ParNb) { TVelaMemoKeys::ParseStartStopNow(ParNb); }
+    // Makes the dynamic attributes of a paragraph range complete (sections only when SectionsOnly).
     virtual void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly);
+    void ReApplyKeywords();
+    // Stops the formatting thread and waits for it; an application ending with live controls calls it.
+    void Finalize();
+    virtual void Change();
+    void DoSelMove();
+    void DoNotify(std::vector<IvmsNotify*>& List, TvmEvents Events);
+    void Notify(TvmEvents Events) { DoNotify(fNotifyList, Events); }
+    void InvalidateLines(int32_t FromLine, int32_t ToLine, bool Erase);
+    // Places the caret and raises the selection-move and style notifications.
+    void UpdateCaret();
+    // Lays out the paragraphs up to ParNb that are still in the update range (on-need layout).
+    void FormatUpTo(int32_t ParNb);
+    // One background chunk: at most vmChunkMillis of layout from the update start.
+    void VMUpdateBkg();
 
+    // ---- window ----
+    void WndProc(tk::TMessage& msg) override;
+    tk::TMessage WinMsg;
+    int32_t LastContext = 0;
+
+    // ---- text and selection (VelaMemoText.cpp) ----
+    int32_t SelStart() const;
+    void SetSelStart(int32_t v);
+    int32_t SelLength() const { return fSelLen; }
+    void SetSelLength(int32_t v);
+    UnicodeString SelText();
+    void SetSelText(const UnicodeString& s);
+    int32_t SelPar();
+    void SetSelPar(int32_t v);
+    int32_t SelLine();
+    void SetSelLine(int32_t v);
+    int32_t SelCol();
+    void SetSelCol(int32_t v);
+    TvmExtStyle SelStyle() { return getCurrentStyle(); }
+    TvmExtStyle getCurrentStyle();
+    int32_t SelContext();
+    UnicodeString CurrentWord();
+    TVelaNavigator* SelStartNav() const { return fSelStart; }
+    TVelaNavigator* SelStopNav() const { return fSelStop; }
+    TVelaNavigator* CurrentPosNav() const { return fcp; }
+    TVelaNavigator* MouseNav() const { return fMouseNav; }
+    bool ColumnBlockSelection() const { return fBlockSelection; }
+    tk::TRect ColumnBlockXY();
+    const UnicodeString& ExtraCols() const { return fExtraCols; }
+    void SelectAll();
+    void SelectBlock(int32_t StartCol, int32_t StartLine, int32_t StopCol, int32_t StopLine);
+    void MoveCp(int32_t Position);
+    void ClearSelection() { SetSelTextBuf(nullptr); }
+
+    UnicodeString Text() { return GetTextPart(0, CharCount()); }
+    void SetText(const UnicodeString& s) { SetTextBuf(s.c_str()); }
+    void SetTextBuf(const char16_t* t);
+    int32_t GetTextBuf(char16_t* Buffer, int32_t BufSize);
+    int32_t GetTextLen() const { return fParagraphs->fTextLen; }
+    int32_t CharCount() const { return GetTextLen(); }
+    int32_t GetSelTextBuf(char16_t* Buffer, int32_t BufSize);
+    UnicodeString GetTextPart(int32_t Start, int32_t Stop);
+    // A new copy with a terminating zero (delete[] it), none when Stop < Start.
+    char16_t* GetTextPartBuf(int32_t Start, int32_t Stop);
+    int32_t LineCount() const { return fParagraphs->fTrueLineCount; }
+    int32_t ParagraphCount() const { return fParagraphs->Count(); }
+    void Clear();
+    void InsertBlock(const UnicodeString& Block);
+    virtual void LoadFromStream(tk::TStream& Stream, bool Ascii);
+    virtual void SaveToStream(tk::TStream& Stream, bool Ascii);
+
+    // Indexed accessors.
+    char16_t getChar(int32_t i);
+    UnicodeString getLineString(int32_t i);
+    char16_t* getLinesBuf(int32_t i);
+    UnicodeString getParString(int32_t i);
+    void setParString(int32_t i, const UnicodeString& s) { setParsBuf(i, s.c_str()); }
+    char16_t* getParsBuf(int32_t i);
+    void setParsBuf(int32_t i, const char16_t* p);
+    const char16_t* getParBuffers(int32_t i);
+    int32_t getParsOffset(int32_t i);
+    int32_t GetParFromOffset(int32_t pos);
+    tk::TColor getParBackgnd(int32_t i);
+    void setParBackgnd(int32_t i, tk::TColor c);
+    tk::TColor getParForegnd(int32_t i);
+    void setParForegnd(int32_t i, tk::TColor c);
+    bool getParWrapable(int32_t i);
+    void setParWrapable(int32_t i, bool b);
+
+    // Static styles (only with StaticFormat).
+    void SetBold() { SetSelAttrib(vmcBold); }
+    void SetItalic() { SetSelAttrib(vmcItalic); }
+    void SetUnderline() { SetSelAttrib(vmcUnderline); }
+    void SetHighlight() { SetSelAttrib(vmcHighlight); }
+    void SetAltFontStyle() { SetSelAttrib(vmcAltFont); }
+
+    // Dynamic styles.
+    void SetDynStyle(int32_t Start, int32_t Stop, uint8_t Style, bool ContentDependant, int32_t Context,
+                     int16_t Cursor, tk::TColor Backgnd, tk::TColor Foregnd, bool Collapsible);
+    void SetDynStyle(TVelaNavigator& Start, TVelaNavigator& Stop, uint8_t Style, bool ContentDependant,
+                     int32_t Context, int16_t Cursor, tk::TColor Backgnd, tk::TColor Foregnd,
+                     bool Collapsible);
+    void ClearStyle(int32_t Pos);
+    void ClearStyleRange(int32_t FromRange, int32_t ToRange);
+    // The text of [Start, Stop) with its dynamic attributes, in the transfer format.
+    UnicodeString DynText(int32_t Start, int32_t Stop);
+    // Replaces [Start, Stop) by the text of a transfer string and gives it its attributes as fixed
+    // ones. A malformed or truncated string raises an exception and changes nothing.
+    void SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DText);
+
+    // Collapsing.
+    bool CollapseBlock(int32_t ParNumber, int32_t Level);
+    bool ExpandBlock(int32_t ParNumber, int32_t Level);
+    void CollapseSel();
+    void ExpandSel();
+    void CollapseAll(bool CollapseInners, bool StaticBlocks, bool DynamicBlocks);
+    void ExpandAll(bool ExpandInners, bool StaticBlocks, bool DynamicBlocks);
+    void MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar);
+    void MakeSelCollapsible();
+    void RemoveCollapsibleBlock(int32_t ParNumber);
+    void RemoveSelCollapsible();
+    std::vector<bool> GetBlocksStates(int32_t ParNumber);
+
+    // Consistency of the store, the line records and the control's own state; raises
+    // tk::Exception ("Error n in ...") at the first violation.
+    void CheckIntegrity();
+
+    // ---- component streaming ----
+    const tk::TPropertyTable* PublishedProperties() const override;
+    void Loaded() override;
+    void Notification(tk::TComponent* c, tk::TOperation operation) override;
+
+    // ---- owned state (public for the painting, key, layout and folding modules) ----
     std::unique_ptr<TParagraphsList> fParagraphs;
     std::vector<TVelaNavigator*> fNavigators;
+    std::unique_ptr<TVelaParaStrings> fPars;
+    std::unique_ptr<TVelaLinesStrings> fLines;
+    std::vector<IvmsNotify*> fMsgList, fNotifyList;
+    TVelaNavigator* fSelStart = nullptr;
+    TVelaNavigator* fSelStop = nullptr;
+    TVelaNavigator* fcp = nullptr;
+    TVelaNavigator* fIndependantCpNav = nullptr;
+    TVelaNavigator* fDisplayTop = nullptr;
+    TVelaNavigator* fMouseNav = nullptr;
+    TVelaNavigator *ftmpnav1 = nullptr, *ftmpnav2 = nullptr, *fformnav1 = nullptr, *fformnav2 = nullptr;
+    std::unique_ptr<tk::TPen> fEndOfTextPen, fRightLinePen, fSpecUnderlinePen;
+    std::unique_ptr<tk::TPicture> fBackground;
+    TLinesList fTmpLines;
+    std::unique_ptr<tk::TBitmap> fLineBmp;
+    TvmFormatThread* fFormatThread = nullptr;
+    TvmsCollapseHandler* fCollpsComp = nullptr;
+    IvmCollapseHandler* fCollpsHandler = nullptr;
+
+    int32_t fDisplayLines = 1;
+    int32_t fCaretX = 0, fCaretY = 0;
+    int32_t fXCaretRunningPos = vmNoRunningPos;
+    UnicodeString fExtraCols;
+    int32_t fHScrollFact = 1, fVScrollfact = 1;
+    int32_t fSelLen = 0;
+    bool fBlockSelection = false;
+    int32_t fBlockStartCol = 0, fBlockStopCol = 0;
+    int32_t fStartLineSelection = -1;
+    int32_t fLockedCount = 0;
+    int32_t fUndoLevel = 0, fUndoTotalSize = 0;
+    bool fInUndo = false, fUndoBreak = false;
+    TVelaFontStyles fsStyle = 0;
+    TvmExtStyle fsExtStyle = 0;
+    int32_t fsPos = -1;
+    UnicodeString fsExtraCols;
+    bool fsSelLenDirty = false, fsPosDirty = false;
+    int32_t fSelMoveUpdateCount = 0;
+    int32_t fWndProcLevel = 0;
+    bool fNoPaint = false, fInSetScroll = false, fNoCheckFormat = false, fInStripCodes = false;
+    bool fInternalScroll = false, fReceivedKeyUp = false, fInComposition = false, fFocused = false;
+    bool fFixedBMPBackground = false;
+    int32_t fLoadStreamSize = 0;
+    bool fLoadingContent = false, fSavingContent = false;
+    uint32_t fLastProgress = 0, fLastScrollTime = 0;
+    bool fBlockOperation = false;
 
 protected:
-    bool fWordWrap = true;
+    void CreateParams(tk::TCreateParams& params) override;
+    void CreateHandle() override;
+    void DestroyWindowHandle() override;
+    void FontChanged() override;
+    void Paint() override;
+    UnicodeString GetText() const override;
+    void SetTextBuf(const UnicodeString& s) override { SetTextBuf(s.c_str()); }
+
+    // Re-lays out under word wrap (or always) and repaints.
+    void RelayoutIfWrapped();
+    void BackgroundChange();
+    void PenChanged();
+    void RecreateCaret();
+    // Scroll-bar parameters; answer whether they forced a repaint.
+    bool SetVScrollParams();
+    void SetHScrollParams();
+    // Resets origins, the display top and the scroll bars after a whole new layout.
+    void ResetDisplay();
+    // Saves the text to memory and loads it back (trailing blanks or style codes re-interpreted).
+    void ReloadThroughStream(bool Ascii);
+    void StartThread();
+    void StopThread(bool Final);
+    void SignalThread();
+    bool Designing() const { return ComponentState() & tk::csDesigning; }
+    bool Loading() const { return ComponentState() & (tk::csLoading | tk::csReading); }
+    void SetSelAttrib(char16_t code);
+    // Clears the selection and virtual columns and puts the caret at pos (no notification).
+    void CollapseTo(int32_t pos);
+    void CleanUp();
+    // Lays out one paragraph with the display's canvas (none without a display).
+    void LayoutPar(int32_t ParNb, int32_t FirstLine, bool Complete, int32_t& First, int32_t& Last,
+                   int32_t& LinesChange, int32_t& LineCount, bool& SetFont);
+    void StripStrayCodes(int32_t FromPar, int32_t ToPar);
+
     TAlignment fAlignment = taLeftJustify;
+    tk::TBorderStyle fBorderStyle = tk::bsSingle;
+    bool fHideSelection = true;
+    tk::TScrollStyle fScrollBars = tk::ssVertical;
+    bool fWantTabs = true;
+    bool fWordWrap = true;
+    int32_t fCaretWidth = 1;
+    bool fDisplayOnly = false;
+    bool fEnableHotKeys = true;
+    tk::TColor fHighlightBackgnd = tk::clWindow;
+    tk::TColor fHighlightColor = tk::clRed;
+    TVelaLineBreak fLineBreak = vbCRLF;
+    int32_t fMouseWheelFactor = -1;
+    char16_t fNullReplacement = 0;
+    TVelaMemoOptions fOptions = vmDefaultOptions;
+    bool fOverwrite = false;
+    bool fPassOverCodes = true;
+    uint32_t fProgressInterval = 300;
+    bool fReadOnly = false;
+    int32_t fRightLinePos = 0;
+    int32_t fScrollTime = 300;
+    tk::TColor fSelBackColor = tk::clHighlight;
+    tk::TColor fSelTextColor = tk::clHighlightText;
+    bool fShowEndParSelected = true;
+    TvmNonPrintChars fShowNonPrintChars;
+    int32_t fUndoMaxSpace = 4194304;
+    int32_t fUndoMaxLevel = 65536;
+    TvmUpdateMode fUpdateMode = umBackground;
     TvmCharSet fDelimiters;
-    int32_t fLockedCount = 0;
+    bool fKeywordsUpperCase = false;
+    bool fStripStrayCtrlCodes = true;
+    bool fModifiedFlag = false;
+    tk::TEncoding* fEncoding = nullptr;
 };
+
+// Registers the library's components on the palette page "VelaMemo" (the control itself is not
+// registered there, only by class name for component streams).
+void RegisterVelaMemo();
+
+// The number of live controls.
+int32_t LiveMemoCount();
+// Controls destroyed while inside their own window procedure (user-interface thread only).
+std::vector<TVelaMemo*>& DestroyedInMessage();
 
 } // namespace vela

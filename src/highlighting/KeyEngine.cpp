@@ -75,6 +75,21 @@ void SetStopKLen(TParagraphsList& pars, TVelaNavigator& nav, int32_t value) {
     }
 }
 
+DynInfoRec KeyedEntry(const DynInfoRec& base, int32_t level, int32_t keyIndex,
+                      const TKeywordInfo& attributes) {
+    DynInfoRec e = base;
+    e.Level = static_cast<int8_t>(level);
+    e.KeyIndex[level] = static_cast<int16_t>(keyIndex);
+    e.DynStyle = static_cast<uint8_t>((attributes.Style & 0x3F) | vmdsKeyed);
+    e.CollpsLevel = 0;
+    e.CollpsState = dInfoCollpsStates();
+    e.Cursor = attributes.Cursor;
+    e.Backgnd = attributes.Backgnd;
+    e.Foregnd = attributes.Foregnd;
+    e.Context = attributes.ContextNumber;
+    return e;
+}
+
 void GoToOffset(TVelaNavigator& nav, int32_t offset) {
     ParInfo* par = nav.Par();
     const int32_t target = par->StartOffset + offset;

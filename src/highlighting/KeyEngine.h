@@ -17,9 +17,10 @@ constexpr int32_t vmMaxKeyLevel = 15;
 inline bool IsKeyed(const DynInfoRec& d) {
     return (d.DynStyle & vmdsKeyed) == vmdsKeyed;
 }
-// A hand-set style: active and outside the key levels.
+// A style the keys did not make: active and outside the key levels, either fixed (not content-dependent,
+// whatever its Level field holds) or set by hand with level -1.  The passes keep such entries.
 inline bool IsHandSet(const DynInfoRec& d) {
-    return d.Active() && d.Level == -1;
+    return d.Active() && DynToLevel(d) < 0;
 }
 
 // Start keys may begin in plain text, in hand-set styles and in keywords, not inside a start/stop range.
@@ -48,8 +49,9 @@ void ApplyKeywordsListP(TVelaNavigator& Start, TVelaNavigator& Stop);
 
 // Start/stop pass.  FinalDyn holds the attribute that followed the range before the pass; the pass stops
 // as soon as the attribute at the end of what it parsed has the same key state, and otherwise carries its
-// end attribute into the next paragraph, which is parsed later.  On return Stop lies at the end of what
-// was parsed.
+// end attribute into the next paragraph, which is parsed later.  On return Start lies at the start and
+// Stop at the end of what was parsed: a stretch that begins inside a range or keyword is parsed from
+// where its paragraph was last at top level, so run the keyword pass from Start afterwards.
 void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn);
 
 // Searches a start key reaching past Nav1 and beginning no later than Nav2 (both in one paragraph); on

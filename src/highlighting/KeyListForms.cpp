@@ -49,6 +49,27 @@ void DefineKeyListProperty(tk::TFiler* filer, const UnicodeString& name,
     filer->DefineProperty(name, std::move(read), std::move(write), hasData);
 }
 
+void WriteKeyAttributes(tk::TWriter& writer, const TKeywordInfo& a) {
+    writer.WriteInteger((a.Options & 0x7F) | 0x80);
+    writer.WriteInteger(a.Style);
+    writer.WriteInteger(a.ContextNumber);
+    writer.WriteInteger(static_cast<int32_t>(a.Cursor));
+    writer.WriteInteger(a.Backgnd);
+    writer.WriteInteger(a.Foregnd);
+}
+
+TKeywordInfo ReadKeyAttributes(tk::TReader& reader, int32_t& first) {
+    TKeywordInfo a;
+    first = reader.ReadInteger();
+    a.Options = static_cast<TWordOptions>(first & 0x7F);
+    a.Style = static_cast<TKeyFontStyles>(reader.ReadInteger());
+    a.ContextNumber = reader.ReadInteger();
+    a.Cursor = static_cast<TKeyCursor>(reader.ReadInteger());
+    a.Backgnd = reader.ReadInteger();
+    a.Foregnd = reader.ReadInteger();
+    return a;
+}
+
 int32_t PackExtra(int32_t extra, TssOptions options) {
     return static_cast<int32_t>(static_cast<uint32_t>(extra) * 16u + (options & 15u));
 }

@@ -19,6 +19,20 @@ bool SplitLine(const UnicodeString& line, UnicodeString& key, UnicodeString& res
 // Takes the next number of the values text (up to the next "," or its end) and consumes the ",";
 // a number that is empty or not an integer raises EConvertError.
 int32_t NextNumber(const UnicodeString& rest, size_t& pos);
+// Reads every line of a text form that has a separator: the key text and the first N numbers after it
+// go to add(key, numbers).  A nil source reads nothing.
+template <size_t N, class Add> void ReadLines(tk::TStrings* iniStrings, Add&& add) {
+    if (!iniStrings) return;
+    const int32_t n = iniStrings->Count();
+    for (int32_t i = 0; i < n; ++i) {
+        UnicodeString key, rest;
+        if (!SplitLine(iniStrings->Strings(i), key, rest)) continue;
+        size_t pos = 0;
+        int32_t v[N];
+        for (int32_t& x : v) x = NextNumber(rest, pos);
+        add(key, v);
+    }
+}
 // key "=" and every number as a signed decimal followed by ",".
 UnicodeString Line(const UnicodeString& key, std::initializer_list<int64_t> numbers);
 // Replaces the target's lines inside one update bracket.
@@ -44,6 +58,12 @@ bool NextIsInteger(tk::TReader& reader);
 void DefineKeyListProperty(tk::TFiler* filer, const UnicodeString& name,
                            std::function<void(tk::TReader&)> read, std::function<void(tk::TWriter&)> write,
                            bool hasData);
+
+// The attributes of a stream entry: the options with bit 7 set (the marker of the current layout),
+// then style, context, cursor (sign-extended), background and foreground.
+void WriteKeyAttributes(tk::TWriter& writer, const TKeywordInfo& attributes);
+// Reads them back; first receives the options value as stored, marker included.
+TKeywordInfo ReadKeyAttributes(tk::TReader& reader, int32_t& first);
 
 // The last integer of a stream entry holds Extra * 16 + the range options.  Decoding floors, so a
 // negative Extra survives the round trip.

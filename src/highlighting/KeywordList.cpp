@@ -4,7 +4,9 @@
 
 namespace vela {
 
-TKeywordList::TKeywordList() = default;
+TKeywordList::TKeywordList() {
+    Refresh();
+}
 TKeywordList::~TKeywordList() = default;
 
 void TKeywordList::CheckIndex(int32_t index) const {
@@ -22,7 +24,17 @@ void TKeywordList::SetUpperCaseType(TvmUpperCase value) {
     Changed();
 }
 
+namespace {
+uint64_t gGeneration = 0;
+} // namespace
+
+void TKeywordList::Changed() {
+    fGeneration = ++gGeneration;
+    SetUpdateState(fUpdating);
+}
+
 void TKeywordList::Refresh() {
+    fGeneration = ++gGeneration;
     fGWOptions = WordOpt(woMatchCase);
     fLongestKeyword = 0;
     for (auto& e : fKeyList) {
@@ -118,17 +130,10 @@ void TKeywordList::Assign(tk::TPersistent* source) {
 void TKeywordList::LoadFromIniStrings(tk::TStrings* iniStrings) {
     StringsUpdateBracket bracket(*this);
     Clear();
-    if (!iniStrings) return;
-    const int32_t n = iniStrings->Count();
-    for (int32_t i = 0; i < n; ++i) {
-        UnicodeString key, rest;
-        if (!KeyListIni::SplitLine(iniStrings->Strings(i), key, rest)) continue;
-        size_t pos = 0;
-        int32_t v[6];
-        for (int32_t& x : v) x = KeyListIni::NextNumber(rest, pos);
+    KeyListIni::ReadLines<6>(iniStrings, [this](const UnicodeString& key, const int32_t* v) {
         AddKeyWord(key, static_cast<TWordOptions>(v[0]), static_cast<TKeyFontStyles>(v[1]), v[2],
                    static_cast<TKeyCursor>(v[3]), v[4], v[5]);
-    }
+    });
 }
 
 void TKeywordList::SaveToIniStrings(tk::TStrings* iniStrings) const {
@@ -154,14 +159,8 @@ void TKeywordList::DefineProperties(tk::TFiler* filer) {
 void TKeywordList::WriteData(tk::TWriter& writer) const {
     writer.WriteListBegin();
     for (auto& e : fKeyList) {
-        const TKeywordInfo& b = e->BasicPart;
         writer.WriteString(e->KeywordOrg);
-        writer.WriteInteger((b.Options & 0x7F) | 0x80);
-        writer.WriteInteger(b.Style);
-        writer.WriteInteger(b.ContextNumber);
-        writer.WriteInteger(static_cast<int32_t>(b.Cursor));
-        writer.WriteInteger(b.Backgnd);
-        writer.WriteInteger(b.Foregnd);
+        WriteKeyAttributes(writer, e->BasicPart);
         writer.WriteInteger(e->Scope);
         writer.WriteInteger(e->Priority);
         writer.WriteInteger(e->Extra);
@@ -180,14 +179,8 @@ void TKeywordList::ReadData(tk::TReader& reader) {
         while (!reader.EndOfList()) {
             auto e = std::make_unique<TKeyInfoLen>();
             e->KeywordOrg = reader.ReadString();
-            const int32_t first = reader.ReadInteger();
-            TKeywordInfo& b = e->BasicPart;
-            b.Options = static_cast<TWordOptions>(first & 0x7F);
-            b.Style = static_cast<TKeyFontStyles>(reader.ReadInteger());
-            b.ContextNumber = reader.ReadInteger();
-            b.Cursor = static_cast<TKeyCursor>(reader.ReadInteger());
-            b.Backgnd = reader.ReadInteger();
-            b.Foregnd = reader.ReadInteger();
+            int32_t first = 0;
+            e->BasicPart = ReadKeyAttributes(reader, first);
             if (first & 0x80) {
                 e->Scope = reader.ReadInteger();
                 e->Priority = reader.ReadInteger();

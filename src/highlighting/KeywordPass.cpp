@@ -7,7 +7,6 @@
 #include "highlighting/VelaHighlighter.h"
 
 #include <algorithm>
-#include <bitset>
 #include <climits>
 #include <string_view>
 #include <vector>
@@ -28,6 +27,38 @@ struct Match {
     int32_t length;
 };
 
+// The applicable keywords by the low byte of their first compared character, in list order: those
+// compared with case under byPlain, the others under byUpper.  Rebuilt when the list refreshes.
+struct IndexedKeyword {
+    char16_t first, second; // second: 0 for a keyword of one character
+    int32_t length;
+    const char16_t* text;
+    int32_t index;
+};
+
+struct KeywordIndex {
+    uint64_t generation = 0;
+    std::vector<IndexedKeyword> byPlain[256], byUpper[256];
+};
+
+const KeywordIndex& IndexFor(const TKeywordList& list) {
+    static KeywordIndex index;
+    if (index.generation == list.Generation()) return index;
+    index.generation = list.Generation();
+    for (auto& b : index.byPlain) b.clear();
+    for (auto& b : index.byUpper) b.clear();
+    const auto& entries = list.KeyList();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TKeyInfoLen& k = *entries[i];
+        if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
+        auto& buckets = HasWordOpt(k.BasicPart.Options, woMatchCase) ? index.byPlain : index.byUpper;
+        const char16_t* t = k.KeywordTrans.data();
+        buckets[t[0] & 255].push_back(
+            {t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, static_cast<int32_t>(i)});
+    }
+    return index;
+}
+
 struct KeywordScan {
     TVelaMemo& memo;
     TVelaMemoKeys& keys;
@@ -39,6 +70,7 @@ struct KeywordScan {
     bool reset;
     std::vector<char16_t> plain, upper;
     std::vector<Match> batch;
+    std::vector<std::pair<int32_t, int32_t>> hits; // keyword, window position
 
     void ApplyBatch(int32_t parNb);
     void ScanParagraph(int32_t p, int32_t so, int32_t eo);
@@ -62,16 +94,7 @@ void KeywordScan::ApplyBatch(int32_t parNb) {
         if (lvl >= vmMaxKeyLevel) continue;
         if (lvl >= 0) SetStopKLen(pars, n1, 0);
         const TKeyInfoLen& k = *list.KeyList()[m.keyword];
-        DynInfoRec e = cur;
-        e.Level = static_cast<int8_t>(lvl + 1);
-        e.KeyIndex[e.Level] = static_cast<int16_t>(m.keyword);
-        e.DynStyle = static_cast<uint8_t>((k.BasicPart.Style & 0x3F) | vmdsKeyed);
-        e.CollpsLevel = 0;
-        e.CollpsState = dInfoCollpsStates();
-        e.Backgnd = k.BasicPart.Backgnd;
-        e.Foregnd = k.BasicPart.Foregnd;
-        e.Context = k.BasicPart.ContextNumber;
-        e.Cursor = k.BasicPart.Cursor;
+        DynInfoRec e = KeyedEntry(cur, lvl + 1, m.keyword, k.BasicPart);
         e.StartKlen = e.StopKLen = static_cast<uint16_t>(m.length);
         n2.Assign(n1);
         n2.SetPos(pos + m.length);
@@ -90,7 +113,6 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     ParInfo* par = pars.Par(p);
     const int32_t len = GetParLength(*par);
     const TDynInfoArray& dyn = GetDynArray(*par);
-    const DynInfoRec& startAttr = *GetStartDynAttrib(*par);
     const int32_t dynCount = GetDynCount(*par);
 
     const int32_t longest = list.LongestKeyword();
@@ -102,9 +124,8 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     // Nothing to do where no keyword may lie from the window start on and no entry changes that before
     // the range end (a match may end right at the range start, so the window start is what counts).
     int32_t j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= from) ++j;
-    const DynInfoRec& atFrom = j > 0 ? dyn[j - 1] : startAttr;
-    if (!KeywordAllowed(atFrom, reset) && (j >= dynCount || dyn[j].DynOffset > eo)) return;
+    bool allowed = KeywordAllowed(GoverningAt(*par, from, j), reset);
+    if (!allowed && (j >= dynCount || dyn[j].DynOffset > eo)) return;
 
     const char16_t* text = ParChars(*par);
     plain.assign(text + from, text + end);
@@ -114,59 +135,65 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
         upper.assign(up, up + n);
     }
 
-    // Mask what the attributes in effect forbid, and note which characters occur.
-    std::bitset<256> present;
-    j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= from) ++j;
-    const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : &startAttr;
-    bool allowed = KeywordAllowed(*cur, reset);
+    // Mask what the attributes in effect forbid.
     for (int32_t x = 0; x < n; ++x) {
-        bool changed = false;
-        while (j < dynCount && dyn[j].DynOffset <= from + x) {
-            cur = &dyn[j++];
-            changed = true;
-        }
-        if (changed) allowed = KeywordAllowed(*cur, reset);
+        const int32_t seen = j;
+        const DynInfoRec& cur = GoverningAt(*par, from + x, j);
+        if (j != seen) allowed = KeywordAllowed(cur, reset);
         if (!allowed) {
             plain[x] = kMask;
             if (needUpper) upper[x] = kMask;
-            continue;
         }
-        present.set(plain[x] & 255);
-        if (needUpper) present.set(upper[x] & 255);
     }
 
-    const TvmCharSet& dels = memo.Delimiters();
+    // Every occurrence of every keyword in the window, found in one sweep through the keywords that
+    // begin with each character.  Masking only takes occurrences away, so taking the keywords in list
+    // order over these occurrences gives what searching each keyword's text in turn would give.
+    const KeywordIndex& index = IndexFor(list);
     const auto& entries = list.KeyList();
-    for (size_t ki = 0; ki < entries.size(); ++ki) {
+    hits.clear();
+    auto collect = [&](const std::vector<IndexedKeyword>& bucket, const std::vector<char16_t>& buf,
+                       int32_t x) {
+        const char16_t c0 = buf[x];
+        const char16_t c1 = x + 1 < n ? buf[x + 1] : 0;
+        for (const IndexedKeyword& k : bucket)
+            if (k.first == c0 && (k.length == 1 || (k.second == c1 && x + k.length <= n &&
+                                                    SameChars(k.text + 2, buf.data() + x + 2, k.length - 2))))
+                hits.push_back({k.index, x});
+    };
+    for (int32_t x = 0; x < n; ++x) {
+        if (plain[x] == kMask) continue;
+        collect(index.byPlain[plain[x] & 255], plain, x);
+        if (needUpper) collect(index.byUpper[upper[x] & 255], upper, x);
+    }
+    std::sort(hits.begin(), hits.end());
+
+    const TvmCharSet& dels = memo.Delimiters();
+    for (size_t h = 0; h < hits.size();) {
+        const int32_t ki = hits[h].first;
         const TKeyInfoLen& k = *entries[ki];
-        if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
-        if (!present[k.KeywordTrans[0] & 255]) continue;
-        const bool matchCase = HasWordOpt(k.BasicPart.Options, woMatchCase);
         const bool whole = HasWordOpt(k.BasicPart.Options, woWholeWordsOnly);
         const int32_t L = k.KeyLen;
         // A match must end at or after the range start (unless matches may be repeated) and begin at or
-        // before the range end.
-        const int32_t s = (!reset && so - from > L) ? so - from - L : 0;
+        // before the range end; the search goes on after each hit, accepted or not.
+        int32_t next = (!reset && so - from > L) ? so - from - L : 0;
         const int32_t cut = std::min(n, eo - from + L);
-        std::vector<char16_t>& buf = matchCase ? plain : upper;
-        std::u16string_view key(k.KeywordTrans);
-        for (int32_t pos = s; pos + L <= cut;) {
-            std::u16string_view hay(buf.data() + pos, cut - pos);
-            const size_t hit = hay.find(key);
-            if (hit == std::u16string_view::npos) break;
-            pos += static_cast<int32_t>(hit);
+        for (; h < hits.size() && hits[h].first == ki; ++h) {
+            const int32_t pos = hits[h].second;
+            if (pos < next || pos + L > cut) continue;
+            if (std::find(plain.begin() + pos, plain.begin() + pos + L, kMask) != plain.begin() + pos + L)
+                continue;
             const int32_t at = from + pos;
             // Word boundaries are judged on the paragraph text itself, also beyond the window.
             const bool ok = !whole || ((at == 0 || IsDelimiter(dels, text[at - 1])) &&
                                        (at + L >= len || IsDelimiter(dels, text[at + L])));
             if (ok) {
                 if (batch.size() >= kBatchSize) ApplyBatch(p);
-                batch.push_back({static_cast<int32_t>(ki), at, L});
+                batch.push_back({ki, at, L});
                 std::fill(plain.begin() + pos, plain.begin() + pos + L, kMask);
                 if (needUpper) std::fill(upper.begin() + pos, upper.begin() + pos + L, kMask);
             }
-            pos += L;
+            next = pos + L;
         }
     }
     ApplyBatch(p);
@@ -185,7 +212,7 @@ void ApplyKeywordsListP(TVelaNavigator& Start, TVelaNavigator& Stop) {
 
     TParagraphsList& pars = *memo.IParList();
     WorkNavs work(memo);
-    KeywordScan scan{memo, *keys, pars, *list, Start, Stop, work, list->ResetKeywords(), {}, {}, {}};
+    KeywordScan scan{memo, *keys, pars, *list, Start, Stop, work, list->ResetKeywords(), {}, {}, {}, {}};
     const int32_t startPar = Start.ParNumber();
     const int32_t stopPar = Stop.ParNumber();
     const int32_t startOff = Start.ParOffset();

@@ -88,20 +88,13 @@ void TStartStopKeyList::CheckDelimiters(const std::function<bool(char16_t)>& isD
 
 void TStartStopKeyList::LoadFromIniStrings(tk::TStrings* iniStrings) {
     Clear();
-    if (!iniStrings) return;
-    const int32_t n = iniStrings->Count();
-    for (int32_t i = 0; i < n; ++i) {
-        UnicodeString keys, rest;
-        if (!KeyListIni::SplitLine(iniStrings->Strings(i), keys, rest)) continue;
-        size_t pos = 0;
-        int32_t v[7];
-        for (int32_t& x : v) x = KeyListIni::NextNumber(rest, pos);
+    KeyListIni::ReadLines<7>(iniStrings, [this](const UnicodeString& keys, const int32_t* v) {
         const size_t bar = keys.find(u'|');
         const UnicodeString start = bar == UnicodeString::npos ? keys : keys.substr(0, bar);
         const UnicodeString stop = bar == UnicodeString::npos ? UnicodeString() : keys.substr(bar + 1);
         AddStartStopKey(start, stop, static_cast<TWordOptions>(v[0]), static_cast<TKeyFontStyles>(v[1]), v[2],
                         static_cast<TKeyCursor>(v[3]), v[4], v[5], (v[6] & 1) != 0);
-    }
+    });
 }
 
 void TStartStopKeyList::SaveToIniStrings(tk::TStrings* iniStrings) const {
@@ -127,15 +120,9 @@ void TStartStopKeyList::DefineProperties(tk::TFiler* filer) {
 void TStartStopKeyList::WriteData(tk::TWriter& writer) const {
     writer.WriteListBegin();
     for (auto& k : fItems) {
-        const TKeywordInfo& b = k.Attributes;
         writer.WriteString(k.StartKeyStr);
         writer.WriteString(k.StopKeyStr);
-        writer.WriteInteger((b.Options & 0x7F) | 0x80);
-        writer.WriteInteger(b.Style);
-        writer.WriteInteger(b.ContextNumber);
-        writer.WriteInteger(static_cast<int32_t>(b.Cursor));
-        writer.WriteInteger(b.Backgnd);
-        writer.WriteInteger(b.Foregnd);
+        WriteKeyAttributes(writer, k.Attributes);
         writer.WriteBoolean(HasSSOpt(k.ssOptions, ssoParStop));
         writer.WriteInteger(k.Scope);
         writer.WriteInteger(k.Priority);
@@ -152,9 +139,8 @@ void TStartStopKeyList::ReadData(tk::TReader& reader) {
     while (!reader.EndOfList()) {
         const UnicodeString start = reader.ReadString();
         const UnicodeString stop = reader.ReadString();
-        const int32_t first = reader.ReadInteger();
-        int32_t v[5];
-        for (int32_t& x : v) x = reader.ReadInteger();
+        int32_t first = 0;
+        const TKeywordInfo a = ReadKeyAttributes(reader, first);
         bool extended = false;
         int32_t scope = 0, priority = 0, packed = 0;
         if (NextIsInteger(reader)) {
@@ -169,9 +155,8 @@ void TStartStopKeyList::ReadData(tk::TReader& reader) {
             packed = reader.ReadInteger();
             extended = true;
         }
-        const int32_t i = AddStartStopKey(start, stop, static_cast<TWordOptions>(first & 0x7F),
-                                          static_cast<TKeyFontStyles>(v[0]), v[1],
-                                          static_cast<TKeyCursor>(v[2]), v[3], v[4], endAtPar);
+        const int32_t i = AddStartStopKey(start, stop, a.Options, a.Style, a.ContextNumber, a.Cursor,
+                                          a.Backgnd, a.Foregnd, endAtPar);
         if (extended) {
             StartStopInfo& k = fItems[i];
             k.Scope = scope;

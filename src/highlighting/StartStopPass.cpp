@@ -21,19 +21,9 @@ int32_t OwnKeyCount(TVelaMemoKeys& keys) {
     return ss ? ss->Count() : 0;
 }
 
-// The entry of a start/stop key: one level above the attribute it opens in.
+// The entry of a start/stop key: its index is stored less 32768.
 DynInfoRec KeyEntry(const DynInfoRec& base, int32_t level, int32_t index, const StartStopInfo& key) {
-    DynInfoRec e = base;
-    e.Level = static_cast<int8_t>(level);
-    e.KeyIndex[level] = static_cast<int16_t>(index - 32768);
-    e.DynStyle = static_cast<uint8_t>((key.Attributes.Style & 0x3F) | vmdsKeyed);
-    e.CollpsLevel = 0;
-    e.CollpsState = dInfoCollpsStates();
-    e.Cursor = key.Attributes.Cursor;
-    e.Backgnd = key.Attributes.Backgnd;
-    e.Foregnd = key.Attributes.Foregnd;
-    e.Context = key.Attributes.ContextNumber;
-    return e;
+    return KeyedEntry(base, level, index - 32768, key.Attributes);
 }
 
 // The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
@@ -70,6 +60,14 @@ int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before)
     return removedBefore;
 }
 
+// The keys of a list, reached without index checks in the inner loops.
+std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
+    static std::vector<const StartStopInfo*> items;
+    items.resize(static_cast<size_t>(ss.Count()));
+    for (int32_t k = 0; k < ss.Count(); ++k) items[k] = ss.Items(k);
+    return items;
+}
+
 // The next paragraph starts in the attribute of an entry: a private copy, without the opening key's
 // length, whose characters lie in the earlier paragraph.
 void CarryInto(ParInfo& next, const DynInfoRec& entry) {
@@ -99,27 +97,25 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
     const TDynInfoArray& dyn = GetDynArray(*par);
     const int32_t dynCount = GetDynCount(*par);
     int32_t j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= ws) ++j;
-    const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : GetStartDynAttrib(*par);
 
+    const int32_t count = ss.Count();
+    std::vector<const StartStopInfo*>& items = KeyPointers(ss);
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
-        while (j < dynCount && dyn[j].DynOffset <= ws + q) cur = &dyn[j++];
-        if (!StartAllowed(*cur)) {
+        if (!StartAllowed(GoverningAt(*par, ws + q, j))) {
             if (j >= dynCount) break;
             q = dyn[j].DynOffset - ws - 1; // jump to the next entry
             continue;
         }
-        for (int32_t k = 0; k < ss.Count(); ++k) {
-            const StartStopInfo& key = *ss.Items(k);
+        for (int32_t k = 0; k < count; ++k) {
+            const StartStopInfo& key = *items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
-            const char16_t* src = text + ws;
-            if (!HasWordOpt(key.Attributes.Options, woMatchCase)) {
-                if (!up) up = keys.GetUpText(par, parNb, ws, size);
-                src = up;
-            }
-            if (!std::equal(key.StartKey.begin(), key.StartKey.begin() + n, src + q)) continue;
+            const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+            if (upperCased && !up) up = keys.GetUpText(par, parNb, ws, size);
+            const char16_t* src = upperCased ? up : text + ws;
+            if (src[q] != key.StartKey[0] || !SameChars(key.StartKey.data() + 1, src + q + 1, n - 1))
+                continue;
             const int32_t at = ws + q;
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(dels, text[at + n])) continue;
@@ -204,9 +200,7 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     // range's own start key, and may begin at Nav2 at the latest.  Word checks are made against the
     // paragraph text, so a paragraph edge counts as a delimiter and nothing else is let through.
     int32_t first = std::max(0, o1 - m);
-    // Only an entry that still carries its opening key (a copy restored after a nested key or a
-    // continuation carries less or none) keeps the stop off those characters.
-    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + std::min<int32_t>(key.StartLen, d.StartKlen));
+    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + key.StartLen);
     const int32_t last = std::min(o2, len - m);
     int32_t found = -1;
     if (m > 0 && last >= first) {
@@ -216,7 +210,7 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
             src = keys->GetUpText(par, parNb, first, last + m - first);
         const TvmCharSet& dels = memo.Delimiters();
         for (int32_t at = first; at <= last; ++at) {
-            if (!std::equal(key.StopKey.begin(), key.StopKey.begin() + m, src + (at - first))) continue;
+            if (!SameChars(key.StopKey.data(), src + (at - first), m)) continue;
             if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
             found = at;
@@ -263,6 +257,32 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         const TvmCharSet& dels = memo.Delimiters();
         ss->CheckDelimiters([&dels](char16_t c) { return IsDelimiter(dels, c); });
     }
+    // Inside a range or a keyword the stretch begins where the text was last at top level (or at the
+    // paragraph start), so the keys are searched as a parse of the whole paragraph would meet them,
+    // whatever nested keywords lie before Start.
+    {
+        ParInfo* sp = Start.Par();
+        const TDynInfoArray& dyn = GetDynArray(*sp);
+        const int32_t off = Start.ParOffset();
+        int32_t idx = 0;
+        while (idx < GetDynCount(*sp) && dyn[idx].DynOffset < off) ++idx;
+        int32_t back = off;
+        while (DynToLevel(idx > 0 ? dyn[idx - 1] : *GetStartDynAttrib(*sp)) >= 0) {
+            if (idx == 0) {
+                back = 0;
+                break;
+            }
+            back = dyn[--idx].DynOffset;
+        }
+        if (back < off) {
+            // Right of the entries there that close what came before, left of the one that opens.
+            ForgetDynNb(Start);
+            Start.SetPos(sp->StartOffset + back);
+            Start.fDynNb = idx;
+        } else {
+            ForgetDynNb(Start);
+        }
+    }
     // A range that closed or a key that began shortly after Stop may have depended on the text before
     // Stop (a stop key reaching back over it, a word check of the character before a key): the stretch
     // then reaches to that entry, whose attribute becomes the one to meet again.
@@ -280,7 +300,6 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
     TVelaNavigator& C = work[2];
     TVelaNavigator& from = work[3];
     from.Assign(Start);
-    ForgetDynNb(from);
     const int32_t origStart = Start.Pos();
     int32_t firstPar = Start.ParNumber();
     int32_t lastPar = Stop.ParNumber();

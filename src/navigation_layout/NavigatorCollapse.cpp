@@ -142,18 +142,23 @@ bool TVelaNavigator::Expand(bool DoOuterSection) {
 
     UpdateBracket bracket(fVMemo);
     sd[first].CollpsState.Exclude(vmdCollapsed);
-    bool inner = false, closed = false;
+    // The level of the folded inner section being passed, 0 for none. It ends at the first record
+    // below its level, as every section does, so text after it is shown again even when that
+    // record lies above level a.
+    int32_t inner = 0;
+    bool closed = false;
     // Scans records; returns true when the section closes among them.
     auto scan = [&](TDynInfoArray& d, size_t from) {
         for (size_t r = from; r < d.size(); ++r) {
             const int32_t lv = DynToCollapseLevel(d[r]);
+            if (lv < inner) inner = 0;
             if (lv == a) {
                 d[r].CollpsState.Exclude(vmdCollapsed);
-                inner = false;
             } else if (lv < a) {
                 return true;
-            } else if (d[r].CollpsState.Contains(vmdCollapsible) && d[r].CollpsState.Contains(vmdCollapsed)) {
-                inner = true;
+            } else if (inner == 0 && d[r].CollpsState.Contains(vmdCollapsible) &&
+                       d[r].CollpsState.Contains(vmdCollapsed)) {
+                inner = lv;
             }
         }
         return false;
@@ -168,7 +173,7 @@ bool TVelaNavigator::Expand(bool DoOuterSection) {
             const DynInfoRec* start = par.ParExtra->StartDynAttrib;
             if (DynToCollapseLevel(*start) == a) Mutable(start).CollpsState.Exclude(vmdCollapsed);
         }
-        if (par.ParState.Contains(vmpHidden) && !inner) {
+        if (par.ParState.Contains(vmpHidden) && inner == 0) {
             par.ParState.Exclude(vmpHidden);
             shown += GetLineCount(par);
         }
@@ -188,7 +193,13 @@ bool TVelaNavigator::ExpandAllLevels() {
     if (a == 0) return false;
     UpdateBracket bracket(fVMemo);
     Scratch c(*this);
-    while (LevelInEffect(c) >= a && !c.GetpDynInfo()->CollpsState.Contains(vmdCollapsible))
+    // Back to the record that opens the level-a section: inner sections passed on the way, folded
+    // or not, have closed before the navigator and are left alone.
+    auto beforeOpening = [&] {
+        const int32_t lv = LevelInEffect(c);
+        return lv > a || (lv == a && !c.GetpDynInfo()->CollpsState.Contains(vmdCollapsible));
+    };
+    while (beforeOpening())
         if (!c.PreviousDyn()) break;
     bool any = c.Expand(false);
     while (LevelInEffect(c) >= a)

@@ -517,15 +517,19 @@ void TParagraphsList::MarkUnformatted() {
 
 void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int32_t LineChange) {
     if (FromPar < 0) FromPar = 0;
-    // Chunk by chunk: one pointer walk per chunk rather than an index lookup per record.
-    for (int32_t i = FromPar; i < fCount;) {
-        auto* p = reinterpret_cast<ParInfo*>(At(i));
-        int32_t run = vmMinOf(fCount - i, fElementsPerBuffer - i % fElementsPerBuffer);
-        for (int32_t k = 0; k < run; ++k, ++p) {
-            p->StartOffset += OffChange;
-            p->StartLine += LineChange;
+    if (FromPar >= fCount || (OffChange == 0 && LineChange == 0)) return;
+    // This walk is what an edit costs in a large text, so it runs at memory speed: one pass over each
+    // chunk at the record stride, StartOffset and StartLine (side by side) updated together.
+    const int32_t per = fElementsPerBuffer;
+    const int32_t lastChunk = (fCount - 1) / per;
+    int32_t first = FromPar % per;
+    for (int32_t c = FromPar / per; c <= lastChunk; ++c, first = 0) {
+        auto* par = reinterpret_cast<ParInfo*>(fList[c]) + first;
+        auto* const end = reinterpret_cast<ParInfo*>(fList[c]) + (c < lastChunk ? per : fCount - c * per);
+        for (; par < end; ++par) {
+            par->StartOffset += OffChange;
+            par->StartLine += LineChange;
         }
-        i += run;
     }
 }
 

@@ -29,13 +29,15 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
     if (a >= 31) return;
     const int32_t b = a + 1;
 
+    const int32_t oldStart = vmsGetParBlockStartLevel(start);
     vmsSetParCollapsed(start, b, false);
     const uint8_t flags = start.BlockState.bits & kFlagBits;
     const uint32_t collapsedBits = start.HasExtra() ? start.ParExtra->BlocksCollapsed : 0;
     SetBlockLevel(start.BlockState, b);
-    start.BlockState.Include(vmbStartBlock);
     start.BlockState.Exclude(vmbEndBlock);
-    if (start.HasExtra()) ++start.ParExtra->StartBlockCount;
+    // One block more starts here. The count follows from the level before the paragraph, so a count
+    // left over from a block removed earlier cannot leak into it.
+    vmsSetParBlockStartLevel(start, oldStart);
     const bool e = vmsParCollapsedUpTo(start, b);
 
     int32_t change = 0;
@@ -113,11 +115,10 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
     int32_t lastOldEnd = prevEnd;
     const bool collapsedFlag = start.BlockState.Contains(vmbCollapsed);
     start.BlockState.bits = static_cast<uint8_t>((L - 1) | (collapsedFlag ? 1 << vmbCollapsed : 0));
-    if (oldStart < L - 1) start.BlockState.Include(vmbStartBlock);
-    if (start.HasExtra()) {
-        if (start.ParExtra->StartBlockCount > 0) --start.ParExtra->StartBlockCount;
-        start.ParExtra->StopBlockCount = 0;
-    }
+    // Blocks nested at the start paragraph go with the removed one: the blocks still starting here are
+    // those between the level before the paragraph and the new level.
+    vmsSetParBlockStartLevel(start, oldStart);
+    if (start.HasExtra()) start.ParExtra->StopBlockCount = 0;
     const uint32_t collapsedBits = start.HasExtra() ? start.ParExtra->BlocksCollapsed : 0;
 
     int32_t last = s;

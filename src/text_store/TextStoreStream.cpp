@@ -91,6 +91,7 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
     if (fStaticFormat) special |= (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 21);
 
     std::vector<uint8_t> bytes;
+    std::vector<int32_t> offsets;
     char16_t* buf = nullptr;
     int32_t cap = 0;       // characters the current buffer takes (one more slot holds a final 0)
     int32_t filled = 0;    // characters read into it
@@ -147,15 +148,16 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
             std::memcpy(nb, buf + k, static_cast<size_t>(n) * sizeof(char16_t));
             fBufferList.push_back(TBufferRecord{nb, 0, 0});
             if (k < kTrimBelow) {
-                // Keep only the finished paragraphs of the old buffer.
-                char16_t* trimmed = ReallocChars(nullptr, k + 1);
-                std::memcpy(trimmed, buf, static_cast<size_t>(k + 1) * sizeof(char16_t));
-                for (int32_t p = bufFirstPar; p < fCount; ++p) {
-                    ParInfo& par = *Par(p);
-                    par.ParText = trimmed + (par.ParText - buf);
-                }
+                // Keep only the finished paragraphs of the old buffer. The block may move when it
+                // shrinks, so the texts' places are taken as offsets first and no pointer into the
+                // old block is used after it.
+                offsets.clear();
+                for (int32_t p = bufFirstPar; p < fCount; ++p)
+                    offsets.push_back(static_cast<int32_t>(Par(p)->ParText - buf));
+                char16_t* trimmed = ReallocChars(buf, k + 1);
+                for (size_t q = 0; q < offsets.size(); ++q)
+                    Par(bufFirstPar + static_cast<int32_t>(q))->ParText = trimmed + offsets[q];
                 fBufferList[fBufferList.size() - 2].Buf = trimmed;
-                std::free(buf);
             }
             buf = nb;
             bufFirstPar = fCount;

@@ -99,6 +99,9 @@ struct LineInfo {
     friend bool operator==(const LineInfo&, const LineInfo&) = default;
 };
 
+// DynInfoRec and ParInfo are packed, so their multi-byte fields are often misaligned: read them by
+// value. Binding one to a reference (std::min, std::pair or emplace_back arguments, test macros) is
+// undefined behaviour; copy it first (`+rec.DynOffset` or a local).
 #pragma pack(push, 1)
 // One dynamic attribute change; the byte layout is part of the attribute transfer format.
 struct DynInfoRec {

@@ -28,7 +28,7 @@ void Style(HlMemo& memo, int32_t from, int32_t to, const DynInfoRec& d, bool on 
 std::vector<std::pair<int32_t, char>> Entries(HlMemo& memo, int32_t par) {
     std::vector<std::pair<int32_t, char>> r;
     for (const DynInfoRec& d : GetDynArray(*memo.IParList()->Par(par)))
-        r.push_back({d.DynOffset, d.Active() ? static_cast<char>(d.Context) : '-'});
+        r.push_back({int32_t(d.DynOffset), d.Active() ? static_cast<char>(d.Context) : '-'});
     return r;
 }
 
@@ -49,10 +49,10 @@ TEST(SetDynStyleP, StylesAndRestores) {
     EXPECT_EQ(AllContexts(*ranged), "RRAARRRRBBBBRRRRRRRR....");
     const TDynInfoArray& dyn = GetDynArray(*ranged->IParList()->Par(0));
     ASSERT_EQ(dyn.size(), 6u);
-    EXPECT_EQ(dyn[2].DynOffset, 4);
-    EXPECT_EQ(dyn[2].StartKlen, 3);
-    EXPECT_EQ(dyn[4].DynOffset, 12);
-    EXPECT_EQ(dyn[4].StartKlen, 0); // never below 0
+    EXPECT_EQ(int32_t(dyn[2].DynOffset), 4);
+    EXPECT_EQ(int32_t(dyn[2].StartKlen), 3);
+    EXPECT_EQ(int32_t(dyn[4].DynOffset), 12);
+    EXPECT_EQ(int32_t(dyn[4].StartKlen), 0); // never below 0
 }
 
 TEST(SetDynStyleP, ClearingPlainTextAndStylingToTheEndAddNothing) {
@@ -71,8 +71,8 @@ TEST(SetDynStyleP, ParagraphsInsideShareOneStartRecord) {
     TParagraphsList& pars = *memo->IParList();
     const DynInfoRec* s1 = GetStartDynAttrib(*pars.Par(1));
     EXPECT_EQ(s1, GetStartDynAttrib(*pars.Par(2)));
-    EXPECT_EQ(s1->DynOffset, 2); // the reference count
-    EXPECT_EQ(s1->Context, 'A');
+    EXPECT_EQ(int32_t(s1->DynOffset), 2); // the reference count
+    EXPECT_EQ(int32_t(s1->Context), 'A');
     EXPECT_EQ(GetStartDynAttrib(*pars.Par(3)), &DefaultDynInfo);
     EXPECT_EQ(AllContexts(*memo), ".A|AA|A.|..");
     // Clearing gives the inner paragraphs the default start again.
@@ -92,8 +92,8 @@ TEST(SetDynStyleP, CollapsibleSectionsNestOneDeeper) {
     inner.CollpsState.Include(vmdCollapsible);
     Style(*memo, 2, 4, inner);
     const TDynInfoArray& dyn = GetDynArray(*memo->IParList()->Par(0));
-    EXPECT_EQ(dyn[0].CollpsLevel, 1);
+    EXPECT_EQ(int32_t(dyn[0].CollpsLevel), 1);
     EXPECT_FALSE(dyn[0].CollpsState.Contains(vmdCollapsed));
-    EXPECT_EQ(dyn[1].CollpsLevel, 2);
-    EXPECT_EQ(dyn[2].CollpsLevel, 1); // the outer section resumes
+    EXPECT_EQ(int32_t(dyn[1].CollpsLevel), 2);
+    EXPECT_EQ(int32_t(dyn[2].CollpsLevel), 1); // the outer section resumes
 }

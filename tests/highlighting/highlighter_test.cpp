@@ -60,7 +60,7 @@ TEST(Highlighter, KeyIndicesStartAtTheControlsOwnCount) {
         EXPECT_EQ(AllContexts(*memo), ownKeyword ? "HH.X" : "HH..");
         TVelaNavigator nav(memo.get());
         nav.RightOfDyn();
-        EXPECT_EQ(nav.GetDynInfo().KeyIndex[0], ownKeyword ? 1 : 0);
+        EXPECT_EQ(int32_t(nav.GetDynInfo().KeyIndex[0]), ownKeyword ? 1 : 0);
         // Asked even when the control's own keywords are switched off.
         memo->SetApplyKeyWords(false);
         memo->ReApplyKeywords();

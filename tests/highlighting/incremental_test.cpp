@@ -21,10 +21,15 @@ void Configure(HlMemo& memo) {
     AddKeyword(memo, u"if", 'I');
     AddKeyword(memo, u"Else", 'E', 0); // partial words, without case
     AddKeyword(memo, u"xx", 'X', WordOpt(woMatchCase));
+    // Two keys sharing a start key: the second continues where the first one stops.
+    ss.AddStartStopKey(u"<", u">", 0, 0, 'A', 0, 0xFF, clKeyNone, false);
+    ss.AddStartStopKey(u"<", u"/", 0, 0, 'B', 0, 0xFF, clKeyNone, false);
+    ss.AddStartStopKey(u"#", u"", WordOpt(woWholeWordsOnly), 0, 'H', 0, 0xFF, clKeyNone, true);
 }
 
-const char16_t* const kTokens[] = {u"/*",  u"*/", u"//", u"\"", u"for", u"if",   u"else", u"xx", u"rem",
-                                   u"end", u" ",  u" ",  u"a",  u";",   u"\r\n", u"*",    u"/",  u"x"};
+const char16_t* const kTokens[] = {u"/*", u"*/",  u"//",  u"\"",   u"for", u"if", u"else",
+                                   u"xx", u"rem", u"end", u" ",    u" ",   u"<",  u">",
+                                   u"#",  u"a",   u";",   u"\r\n", u"*",   u"/",  u"x"};
 
 std::u16string RandomText(std::mt19937& rng, int tokens) {
     std::u16string s;
@@ -131,7 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                    20, u""},
         // A stop key that only becomes whole once the text after it is deleted.
         Regression{"DeletionCompletesAStopWord",
-                   u"rem///a* */xx;end*/x;\"\r\n/**/*\r\nxx//for \"else*\r\n/*/*", 17, 20, u""}),
+                   u"rem///a* */xx;end*/x;\"\r\n/**/*\r\nxx//for \"else*\r\n/*/*", 17, 20, u""},
+        // An edit inside the continuation of a chained range.
+        Regression{"InsideAChainContinuation", u"if>m\r\n>/f#<xxxa///emreforarem >// /*else*<end/**<;", 32,
+                   32, u"if "},
+        // Re-parsing from a keyword keeps the entry that ends the keyword before it.
+        Regression{"KeywordRightAfterKeyword", u"<>  # felsend;*/#xxxxxx//*/elserem *//*else\r\n*/end", 40,
+                   42, u""}),
     [](const testing::TestParamInfo<Regression>& i) { return i.param.name; });
 
 TEST(IncrementalParse, RandomEditsMatchAFreshParse) {

@@ -69,9 +69,9 @@ TEST(KeywordPassRanges, KeywordsOnlyInsideRangesOfContextZero) {
             nav.SetPos(8);
             nav.RightOfDyn();
             const DynInfoRec d = nav.GetDynInfo();
-            EXPECT_EQ(d.Level, 1);
-            EXPECT_EQ(d.KeyIndex[0], 0 - 32768);
-            EXPECT_EQ(d.KeyIndex[1], 0);
+            EXPECT_EQ(int32_t(d.Level), 1);
+            EXPECT_EQ(int32_t(d.KeyIndex[0]), 0 - 32768);
+            EXPECT_EQ(int32_t(d.KeyIndex[1]), 0);
         }
     }
 }
@@ -90,12 +90,13 @@ TEST(KeywordPassRanges, RepeatedPassDoesNotMarkTwice) {
         const TDynInfoArray& after = GetDynArray(*memo->IParList()->Par(0));
         if (!reset) {
             ASSERT_EQ(after.size(), before.size());
-            for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].Level, before[i].Level);
+            for (size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ(int32_t(after[i].Level), int32_t(before[i].Level));
         } else {
             // Marked again over the existing keyword: one level up.
             a.SetPos(0);
             a.RightOfDyn();
-            EXPECT_EQ(a.GetDynInfo().Level, 1);
+            EXPECT_EQ(int32_t(a.GetDynInfo().Level), 1);
         }
     }
 }
@@ -118,4 +119,33 @@ TEST(KeywordPassRanges, SwitchedOffOrEmptyListMarksNothing) {
     memo->SetApplyKeyWords(false);
     ParseAll(*memo);
     EXPECT_EQ(AllContexts(*memo), "..");
+}
+
+// A pass that runs while the list is inside an update bracket works on the entries the list holds then.
+TEST(KeywordPassRanges, PassInsideAnUpdateBracketSeesTheCurrentEntries) {
+    auto memo = MemoWith("if do");
+    AddKeyword(*memo, u"if", 'I');
+    AddKeyword(*memo, u"do", 'D');
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "II.DD");
+    TKeywordList& list = *memo->Keywords();
+    list.BeginUpdate();
+    list.Delete(0);
+    memo->ReApplyKeywords();
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "...DD");
+    list.EndUpdate();
+}
+
+// Whole-word checks look at the paragraph text, also where a match begins at the start of the search
+// window: a pass over a short stretch judges a word as a pass over the paragraph does.
+TEST(KeywordPassRanges, WholeWordCheckedAtTheWindowStart) {
+    auto memo = MemoWith("aaaxfor b");
+    AddKeyword(*memo, u"for", 'K');
+    memo->Keywords()->SetResetKeywords(true);
+    TVelaNavigator a(memo.get()), b(memo.get());
+    a.SetPos(8);
+    b.SetPos(9);
+    ApplyKeywordsListP(a, b);
+    EXPECT_EQ(AllContexts(*memo), ".........");
 }

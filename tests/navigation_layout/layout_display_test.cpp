@@ -205,6 +205,9 @@ TEST(DisplayCoords, NavigatorLaysOutTheParagraphItNeeds) {
     nav.SetPos(9);
     EXPECT_EQ(nav.ParLine(), 0);
     memo.EndUpdate();
+    // A control without a window lays its edits out without measuring; forget that layout so the
+    // navigator has to lay the paragraph out itself.
+    memo.IParList()->MarkUnformatted();
     nav.Invalidate();
     nav.SetPos(9);
     EXPECT_EQ(nav.ParLine(), 2);

@@ -18,7 +18,7 @@ namespace vela::test {
 
 // Headless metrics of the default font: 8 px, 4 px for "il.,':", 12 px for "mwMW", 0 below 32,
 // +1 bold; line height 17, baseline 13, space width 8.
-class TLayoutMemo : public TVelaMemo, public TVelaMemoLayout {
+class TLayoutMemo : public TVelaMemo {
 public:
     explicit TLayoutMemo(int32_t clientWidth = 200) : fBitmap(4, 4) {
         fScreenCanvas = &fBitmap.Canvas();

@@ -239,15 +239,16 @@ TEST(Navigator, TextBufAndStyle) {
 
 TEST(Navigator, OwnershipAndOnFree) {
     auto memo = std::make_unique<TVelaMemo>();
+    const size_t own = memo->fNavigators.size(); // the control's own navigators
     auto* nav = new TVelaNavigator(memo.get());
     bool freed = false;
     nav->OnFree = [&](tk::TObject* sender) { freed = sender == nav; };
-    EXPECT_EQ(memo->fNavigators.size(), 1u);
+    EXPECT_EQ(memo->fNavigators.size(), own + 1);
     memo.reset(); // the control frees its registered navigators
     EXPECT_TRUE(freed);
     TVelaMemo m2;
     { TVelaNavigator local(&m2); }
-    EXPECT_TRUE(m2.fNavigators.empty());
+    EXPECT_EQ(m2.fNavigators.size(), own);
 }
 
 // Sections: paragraph 1 opens a level-1 section (closed by a level-0 record in paragraph 4); an inner
@@ -271,6 +272,9 @@ std::unique_ptr<TVelaMemo> Sections() {
         const TDynInfoArray& prev = GetDynArray(*list.Par(p - 1));
         SetStartDynAttrib(*list.Par(p), &prev.back(), true);
     }
+    // The sections stand for parsed attributes: the parse is current.
+    for (int32_t p = 0; p < list.Count(); ++p) list.Par(p)->ParState.Include(vmpSSDone);
+    list.fLastStartStopParsed = list.Count() - 1;
     CheckAll(list);
     return memo;
 }

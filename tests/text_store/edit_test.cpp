@@ -147,7 +147,7 @@ TEST(InsertBuf, NewParagraphsShareTheAttributeInEffect) {
     ASSERT_EQ(list.Count(), 3);
     const DynInfoRec* s1 = GetStartDynAttrib(*list.Par(1));
     EXPECT_EQ(s1, GetStartDynAttrib(*list.Par(2)));
-    EXPECT_EQ(s1->Context, 7);
+    EXPECT_EQ(+s1->Context, 7);
     EXPECT_EQ(+s1->DynOffset, 2); // two references
     EXPECT_EQ(GetStartDynAttrib(*list.Par(0)), &DefaultDynInfo);
 }

@@ -128,6 +128,23 @@ TEST(TextStream, RoundTripsEveryBreakAndWidth) {
             }
 }
 
+// A buffer that fills while a long paragraph is still open is cut down to the paragraphs that
+// ended in it; their texts must follow the cut buffer.
+TEST(TextStream, ShortParagraphsSurviveTheTrimOfAFullBuffer) {
+    std::string text;
+    for (int k = 0; k < 500; ++k) text += "line " + std::to_string(k) + "\r\n";
+    text += std::string(100000, 'z') + "\r\nend";
+    for (bool ascii : {true, false}) {
+        Loaded l = Load(ascii ? text : Wide(text), ascii);
+        TParagraphsList& list = *l.memo->fParagraphs;
+        ASSERT_EQ(list.Count(), 502);
+        EXPECT_EQ(Pars(*l.memo)[499], u"line 499");
+        EXPECT_EQ(GetParLength(*list.Par(500)), 100000);
+        EXPECT_EQ(list.fBufferList.size(), 2u);
+        EXPECT_EQ(Save(*l.memo, ascii, vsbCRLF), ascii ? text : Wide(text));
+    }
+}
+
 TEST(TextStream, SaveStripsStrayCodePairs) {
     struct Case {
         std::string in, out;

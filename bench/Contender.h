@@ -1,0 +1,71 @@
+// The workloads of the table and the interface every contender (our library, a peer) implements.
+#pragma once
+
+#include "BenchCore.h"
+#include "Inputs.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+enum class Workload { Load, Highlight, Layout, Typing, ExportHtml, ExportRtf };
+
+inline constexpr Workload kAllWorkloads[] = {Workload::Load,   Workload::Highlight,  Workload::Layout,
+                                             Workload::Typing, Workload::ExportHtml, Workload::ExportRtf};
+
+// Short name used on the command line and in the CSV.
+const char* WorkloadId(Workload w);
+
+// What every contender is given.
+struct Context {
+    const Inputs& inputs;
+    RunPolicy policy;
+    int keystrokes = 1000;  // characters typed in the typing workload
+    double timeLimit = 120; // seconds after which a peer's run-to-completion loop is stopped
+    std::string sourceFile; // the source written to disk, for the command-line exporters
+    std::string scratchDir; // where command-line exporters write their output
+};
+
+// The text typed one character at a time, repeated as needed.
+inline constexpr const char* kTypedText = "value = other + 42; ";
+
+// Width of the text area that word wrap fills, in pixels.
+inline constexpr int kWrapWidth = 800;
+
+class Contender {
+public:
+    virtual ~Contender() = default;
+    virtual std::string Name() const = 0;
+    // Whether the contender has a row for this workload at all.
+    virtual bool Applies(Workload w) const = 0;
+    virtual Result Run(Workload w, const Context& ctx) = 0;
+};
+
+// Our library; its workloads fill in as the library grows.
+std::unique_ptr<Contender> MakeOurs();
+// The peer widgets (QScintilla, QPlainTextEdit) and the command-line exporters, each of them present
+// even when not built, so that its column says "not available".
+std::vector<std::unique_ptr<Contender>> MakePeers();
+
+// The usual row of a peer that this build or machine lacks.
+class MissingContender : public Contender {
+public:
+    MissingContender(std::string name, std::vector<Workload> workloads, std::string why)
+        : fName(std::move(name)), fWorkloads(std::move(workloads)), fWhy(std::move(why)) {}
+    std::string Name() const override { return fName; }
+    bool Applies(Workload w) const override {
+        for (Workload x : fWorkloads)
+            if (x == w) return true;
+        return false;
+    }
+    Result Run(Workload, const Context&) override { return NotAvailable(fWhy); }
+
+private:
+    std::string fName;
+    std::vector<Workload> fWorkloads;
+    std::string fWhy;
+};
+
+} // namespace bench

@@ -1,0 +1,264 @@
+// The benchmark program: generates its inputs, runs every workload on our library and on the peers, and
+// prints the table (and writes it as text and CSV when asked).
+#include "Contender.h"
+#include "Limits.h"
+#include "Table.h"
+#include "ours/Ours.h"
+#include "peers/Peers.h"
+
+#ifdef VELA_BENCH_HAVE_QT
+#include <QApplication>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <thread>
+
+namespace bench {
+
+const char* WorkloadId(Workload w) {
+    switch (w) {
+    case Workload::Load:
+        return "load";
+    case Workload::Highlight:
+        return "highlight";
+    case Workload::Layout:
+        return "layout";
+    case Workload::Typing:
+        return "typing";
+    case Workload::ExportHtml:
+        return "export-html";
+    case Workload::ExportRtf:
+        return "export-rtf";
+    }
+    return "";
+}
+
+namespace {
+
+struct Options {
+    double scale = 1.0;
+    RunPolicy policy;
+    int keystrokes = 1000;
+    double timeLimit = 120;
+    std::string outDir;
+    std::set<std::string> only; // workload ids; empty for all
+    bool checkRules = false;
+};
+
+[[noreturn]] void Usage(const char* error) {
+    if (error) std::fprintf(stderr, "velabench: %s\n", error);
+    std::fprintf(
+        stderr,
+        "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--limit S] [--out DIR]\n"
+        "                 [--only load,highlight,layout,typing,export-html,export-rtf]\n"
+        "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
+        "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
+        "  --budget S  no further run once the runs so far took S seconds; default 20\n"
+        "  --keys N    characters typed in the typing workload; default 1000\n"
+        "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
+        "  --out DIR   also write table.txt and table.csv into DIR\n");
+    std::exit(error ? 2 : 0);
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-h" || a == "--help") Usage(nullptr);
+        if (a == "--check-rules") {
+            o.checkRules = true;
+            continue;
+        }
+        if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
+        const char* v = argv[++i];
+        char* end = nullptr;
+        if (a == "--scale") {
+            o.scale = std::strtod(v, &end);
+            if (*end || !(o.scale > 0 && o.scale <= 10)) Usage("--scale takes a number in (0, 10]");
+        } else if (a == "--runs") {
+            o.policy.maxRuns = static_cast<int>(std::strtol(v, &end, 10));
+            if (*end || o.policy.maxRuns < 1) Usage("--runs takes a positive integer");
+        } else if (a == "--budget") {
+            o.policy.budget = std::strtod(v, &end);
+            if (*end || o.policy.budget < 0) Usage("--budget takes a number of seconds");
+        } else if (a == "--keys") {
+            o.keystrokes = static_cast<int>(std::strtol(v, &end, 10));
+            if (*end || o.keystrokes < 1) Usage("--keys takes a positive integer");
+        } else if (a == "--limit") {
+            o.timeLimit = std::strtod(v, &end);
+            if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
+        } else if (a == "--out") {
+            o.outDir = v;
+        } else if (a == "--only") {
+            std::string list = v;
+            for (size_t p = 0; p <= list.size();) {
+                size_t q = list.find(',', p);
+                if (q == std::string::npos) q = list.size();
+                std::string id = list.substr(p, q - p);
+                bool known = false;
+                for (Workload w : kAllWorkloads) known = known || id == WorkloadId(w);
+                if (!known) Usage(("unknown workload " + id).c_str());
+                o.only.insert(id);
+                p = q + 1;
+            }
+        } else {
+            Usage(("unknown option " + a).c_str());
+        }
+    }
+    return o;
+}
+
+std::string Label(Workload w, const Inputs& in, int keystrokes) {
+    std::string text = FormatBytes(static_cast<double>(in.text.size()));
+    std::string src = FormatBytes(static_cast<double>(in.source.size()));
+    switch (w) {
+    case Workload::Load:
+        return "load " + text + " text, first screen";
+    case Workload::Highlight:
+        return "highlight " + src + " source, all of it";
+    case Workload::Layout:
+        return "lay out " + text + " text, wrap at " + std::to_string(kWrapWidth) + " px";
+    case Workload::Typing:
+        return "type " + std::to_string(keystrokes) + " chars mid " + text + " highlighted";
+    case Workload::ExportHtml:
+        return "export " + src + " source to HTML";
+    case Workload::ExportRtf:
+        return "export " + src + " source to RTF";
+    }
+    return "";
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string WithThousands(int64_t n) {
+    std::string s = std::to_string(n), out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i && (s.size() - i) % 3 == 0) out += ',';
+        out += s[i];
+    }
+    return out;
+}
+
+std::string CpuName() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
+            return line.substr(line.find(':') + 2);
+    return "unknown processor";
+}
+
+// Our highlighting and the QSyntaxHighlighter peer must mark the same characters, or the highlight row
+// compares different work.
+int CheckRules() {
+    const std::string src = GenerateCSource(300000, 0x5EED0003);
+    const std::string peer = SyntaxHighlighterClasses(src);
+    if (peer.empty()) {
+        std::printf("same rules: not available (built without Qt)\n");
+        return 0;
+    }
+    const std::string ours = ours::MarkedClasses(src);
+    size_t at = 0;
+    while (at < ours.size() && at < peer.size() && ours[at] == peer[at]) ++at;
+    if (at == ours.size() && at == peer.size()) {
+        std::printf("same rules: both mark the same %zu characters\n", ours.size());
+        return 0;
+    }
+    size_t start = src.rfind('\n', at ? at - 1 : 0);
+    start = start == std::string::npos || at == 0 ? 0 : start + 1;
+    size_t end = src.find('\n', at);
+    std::printf("same rules: the marks differ at character %zu\ntext: %s\nours: %s\npeer: %s\n", at,
+                src.substr(start, end - start).c_str(), ours.substr(start, end - start).c_str(),
+                peer.substr(start, end - start).c_str());
+    return 1;
+}
+
+int Run(const Options& opt) {
+    auto t0 = Clock::now();
+    Inputs inputs = MakeInputs(opt.scale);
+    std::string scratch = (std::filesystem::temp_directory_path() / "velabench.XXXXXX").string();
+    if (!mkdtemp(scratch.data())) throw std::runtime_error("cannot create a scratch folder");
+    const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
+    WriteFile(textFile, inputs.text);
+    WriteFile(sourceFile, inputs.source);
+    Context ctx{inputs, opt.policy, opt.keystrokes, opt.timeLimit, sourceFile, scratch};
+
+    std::vector<std::unique_ptr<Contender>> contenders;
+    contenders.push_back(MakeOurs());
+    for (auto& p : MakePeers()) contenders.push_back(std::move(p));
+
+    Table table;
+    for (Workload w : kAllWorkloads) {
+        std::string id = WorkloadId(w);
+        if (!opt.only.empty() && !opt.only.count(id)) continue;
+        std::string label = Label(w, inputs, opt.keystrokes);
+        for (auto& c : contenders) {
+            if (!c->Applies(w)) continue;
+            std::fprintf(stderr, "%-12s %-16s ...", id.c_str(), c->Name().c_str());
+            Result r = c->Run(w, ctx);
+            std::fprintf(stderr, " %s\n",
+                         r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
+            table.Add(
+                {label, id, c->Name(), c->Name() == "ours" ? RowKind::Ours : RowKind::Peer, std::move(r)});
+        }
+        if (w == Workload::Load) {
+            table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile)});
+            table.Add({label, id, "limit: memory copy", RowKind::Limit,
+                       MemoryCopy(opt.policy, inputs.text.size())});
+            table.Add({label, id, "limit: store memory", RowKind::Limit,
+                       StoreMemoryBound(static_cast<double>(inputs.text.size()),
+                                        static_cast<double>(inputs.textLines + 1))});
+        }
+    }
+    std::filesystem::remove_all(scratch);
+
+    std::string heading =
+        "VelaMemo benchmarks: text " + FormatBytes(static_cast<double>(inputs.text.size())) + " in " +
+        WithThousands(inputs.textLines) + " lines, source " +
+        FormatBytes(static_cast<double>(inputs.source.size())) + " in " + WithThousands(inputs.sourceLines) +
+        " lines, " + std::to_string(Keywords().size()) + " keywords\n" + CpuName() + ", " +
+        std::to_string(std::thread::hardware_concurrency()) + " threads; " + PeerVersions() + "\n" +
+        "median of up to " + std::to_string(opt.policy.maxRuns) + " runs (fewer once a row took " +
+        FormatFixed(opt.policy.budget, 0) +
+        " s); peak mem: +growth of resident memory during a run, or a whole process's peak;\n" +
+        "ours/this is our median over that row's (below 1: ours is faster); total " +
+        FormatFixed(SecondsSince(t0), 0) + " s\n\n";
+    std::string text = heading + table.Text();
+    std::cout << text << std::flush;
+    if (!opt.outDir.empty()) {
+        std::filesystem::create_directories(opt.outDir);
+        WriteFile(opt.outDir + "/table.txt", text);
+        WriteFile(opt.outDir + "/table.csv", table.Csv());
+        std::fprintf(stderr, "written: %s/table.txt and table.csv\n", opt.outDir.c_str());
+    }
+    bool failed = false;
+    for (const Row& r : table.Rows()) failed = failed || r.result.status == Status::Failed;
+    return failed ? 1 : 0;
+}
+
+} // namespace
+} // namespace bench
+
+int main(int argc, char** argv) {
+    bench::Options opt = bench::Parse(argc, argv);
+#ifdef VELA_BENCH_HAVE_QT
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed; an explicit choice wins
+    QApplication app(argc, argv);
+#endif
+    try {
+        return opt.checkRules ? bench::CheckRules() : bench::Run(opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velabench: %s\n", e.what());
+        return 1;
+    }
+}

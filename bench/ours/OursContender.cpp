@@ -1,0 +1,36 @@
+#include "Ours.h"
+
+namespace bench {
+
+namespace {
+
+class Ours : public Contender {
+public:
+    std::string Name() const override { return "ours"; }
+    bool Applies(Workload) const override { return true; }
+    Result Run(Workload w, const Context& ctx) override {
+        switch (w) {
+        case Workload::Load:
+            return ours::LoadText(ctx);
+        case Workload::Highlight:
+            return ours::HighlightSource(ctx);
+        case Workload::Layout:
+            return ours::LayoutWrapped(ctx);
+        case Workload::Typing:
+            return ours::TypeInMiddle(ctx);
+        case Workload::ExportHtml:
+            return ours::ExportSource(ctx, false);
+        case Workload::ExportRtf:
+            return ours::ExportSource(ctx, true);
+        }
+        return Failed("unknown workload");
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Contender> MakeOurs() {
+    return std::make_unique<Ours>();
+}
+
+} // namespace bench

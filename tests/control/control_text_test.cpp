@@ -1,0 +1,420 @@
+// The control's defaults, selection model, text interface, edit pipeline and notifications.
+#include "ControlFixture.h"
+
+#include "highlighting/KeyEngine.h"
+
+#include <cstring>
+
+namespace vela::test {
+namespace {
+
+TEST(ControlCore, NewControlDefaults) {
+    TVelaMemo m;
+    EXPECT_EQ(m.CharCount(), 0);
+    EXPECT_EQ(m.ParagraphCount(), 1);
+    EXPECT_EQ(m.LineCount(), 1);
+    EXPECT_EQ(m.Separators(), std::string("\t\n\r $%&,./:;<=>"));
+    EXPECT_EQ(m.Options().bits, 0b1011110u);
+    EXPECT_EQ(m.UpdateMode(), umBackground);
+    EXPECT_EQ(m.TabStops(), 8);
+    EXPECT_EQ(m.Width(), 100);
+    m.SetLineHeight(70000);
+    EXPECT_EQ(m.LineHeight(), 65535);
+    const UnicodeString v = m.Version();
+    m.SetVersion(u"other");
+    EXPECT_EQ(m.Version(), v);
+    TvmCharSet none;
+    m.SetDelimiters(none);
+    EXPECT_EQ(m.Separators(), std::string("\n\r")); // line ends always delimit
+}
+
+TEST(ControlCore, LineHeightFollowsTheFontWhenAutomatic) {
+    TWindowed w;
+    TVelaMemo& m = *w.memo;
+    const int32_t automatic = m.LineHeightRT();
+    EXPECT_GT(automatic, 1);
+    m.SetLineHeight(40);
+    EXPECT_EQ(m.LineHeightRT(), 40);
+    m.SetLineHeight(0);
+    EXPECT_EQ(m.LineHeightRT(), automatic);
+}
+
+struct SelCase {
+    const char* text;
+    int32_t start, length; // SelStart, then SelLength
+    int32_t wantStart, wantLength, wantA, wantB;
+};
+
+TEST(ControlSelection, SignedLengthKeepsTheCaretAndClamps) {
+    const SelCase cases[] = {
+        {"0123456789", 3, 2, 3, 2, 3, 5},     {"0123456789", 3, -2, 3, -2, 1, 3},
+        {"0123456789", 4, 1000, 4, 6, 4, 10}, {"0123456789", 4, -1000, 4, -4, 0, 4},
+        {"0123456789", -5, 3, 0, 3, 0, 3},    {"0123456789", 99, -1, 10, -1, 9, 10},
+    };
+    for (const SelCase& c : cases) {
+        TVelaMemo m;
+        m.SetText(U(c.text));
+        m.SetSelStart(c.start);
+        m.SetSelLength(c.length);
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.length));
+        EXPECT_EQ(m.SelStart(), c.wantStart);
+        EXPECT_EQ(m.SelLength(), c.wantLength);
+        EXPECT_EQ(m.SelStartNav()->Pos(), c.wantA);
+        EXPECT_EQ(m.SelStopNav()->Pos(), c.wantB);
+        m.CheckIntegrity();
+    }
+}
+
+TEST(ControlSelection, SelectAllPutsTheCaretAtTheEnd) {
+    TVelaMemo m;
+    m.SetText(u"ab\r\nc");
+    int moves = 0;
+    m.OnSelMove = [&](tk::TObject*) { ++moves; };
+    m.SelectAll();
+    EXPECT_EQ(m.SelStart(), 5);
+    EXPECT_EQ(m.SelLength(), -5);
+    EXPECT_EQ(m.SelText(), u"ab\r\nc");
+    EXPECT_EQ(moves, 1);
+}
+
+TEST(ControlText, ReadingAndWriting) {
+    TVelaMemo m;
+    m.SetText(u"one\r\ntwo\r\nthree");
+    EXPECT_EQ(m.ParagraphCount(), 3);
+    EXPECT_EQ(m.Text(), u"one\r\ntwo\r\nthree");
+    EXPECT_EQ(m.GetTextPart(-4, 4), u"one\r");
+    EXPECT_EQ(m.GetTextPart(8, 2), u"");
+    EXPECT_EQ(m.getChar(3), u'\r');
+    EXPECT_EQ(m.getChar(4), u'\n');
+    char16_t buf[5];
+    EXPECT_EQ(m.GetTextBuf(buf, 5), 4);
+    EXPECT_EQ(UnicodeString(buf), u"one\r");
+    EXPECT_EQ(m.GetParFromOffset(6), 1);
+    EXPECT_EQ(m.getParsOffset(2), 10);
+    EXPECT_EQ(m.getParString(1), u"two");
+    EXPECT_EQ(m.SelStart(), 0);
+    EXPECT_TRUE(m.Modified());
+    EXPECT_THROW(m.getParString(3), tk::ERangeError);
+}
+
+TEST(ControlText, EmptyEditIsNoEdit) {
+    TVelaMemo m;
+    m.SetText(u"abc");
+    m.SetModified(false);
+    int changes = 0;
+    m.OnChange = [&](tk::TObject*) { ++changes; };
+    m.SetSelStart(1);
+    m.SetSelTextBuf(u"");
+    EXPECT_FALSE(m.Modified());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(ControlText, SelectionEndInsideABreakDeletesToTheParagraphEnd) {
+    TVelaMemo m;
+    m.SetText(u"ab\r\ncd");
+    m.SetSelStart(1);
+    m.SetSelLength(2); // [1, 3): ends between CR and LF
+    m.ClearSelection();
+    EXPECT_EQ(m.Text(), u"a\r\ncd");
+    m.CheckIntegrity();
+}
+
+TEST(ControlText, SetParsBufBeyondTheEndAppendsParagraphs) {
+    TVelaMemo m;
+    m.SetText(u"a\r\nb");
+    m.setParString(3, u"x");
+    EXPECT_EQ(m.Text(), u"a\r\nb\r\n\r\nx");
+    m.SetSelStart(1);
+    m.setParString(0, u"long");
+    EXPECT_EQ(m.SelStart(), 0); // the caret's paragraph was replaced: the caret went to its start
+    m.SetSelStart(7);           // "b" of paragraph 1
+    m.setParString(0, u"z");
+    EXPECT_EQ(m.SelStart(), 4);
+    EXPECT_EQ(m.getParString(1), u"b");
+    m.CheckIntegrity();
+}
+
+TEST(ControlText, StaticStyleTogglesAndStrayPairs) {
+    TVelaMemo m;
+    m.SetStaticFormat(true);
+    m.SetText(u"abc");
+    m.SetSelStart(1);
+    m.SetBold();
+    EXPECT_EQ(m.Text(), u"a\x02\x02"
+                        u"bc");
+    EXPECT_EQ(m.SelStart(), 2); // between the codes
+    m.SetSelText(u"X");
+    EXPECT_EQ(m.Text(), u"a\x02X\x02"
+                        u"bc");
+    // With a selection the codes enclose it and it stays selected.
+    m.SetSelStart(5);
+    m.SetSelLength(-1);
+    m.SetItalic();
+    EXPECT_EQ(m.Text(), u"a\x02X\x02\x01"
+                        u"b\x01"
+                        u"c");
+    EXPECT_EQ(m.SelLength(), -3);
+    // An empty pair disappears after an edit in its paragraph.
+    m.SetText(u"q\x02\x02r");
+    m.SetSelStart(4);
+    m.SetSelText(u"s");
+    EXPECT_EQ(m.Text(), u"qrs");
+    m.SetStripStrayCtrlCodes(false);
+    m.SetText(u"q\x02\x02r");
+    m.SetSelStart(4);
+    m.SetSelText(u"s");
+    EXPECT_EQ(m.Text(), u"q\x02\x02rs");
+    m.SetStaticFormat(false);
+    m.SetSelStart(0);
+    m.SetBold(); // only with StaticFormat
+    EXPECT_EQ(m.CharCount(), 5);
+}
+
+TEST(ControlPipeline, TypedCharacterNotifiesInOrder) {
+    TWindowed w;
+    TVelaMemo& m = *w.memo;
+    m.SetText(u"ab");
+    TRecorder rec;
+    rec.Attach(m);
+    m.SetSelStart(2);
+    rec.log.clear();
+    m.SetSelText(u"c");
+    const std::vector<std::string> want = {"OnBeforeChange", "vme:before", "OnParse 2-3", "vme:change",
+                                           "OnChange",       "OnSelMove",  "vme:selmove"};
+    EXPECT_EQ(rec.log, want);
+}
+
+TEST(ControlPipeline, UpdateBracketsRaiseOneChange) {
+    TVelaMemo m;
+    int changes = 0;
+    m.OnChange = [&](tk::TObject*) { ++changes; };
+    m.BeginUpdate();
+    m.SetSelText(u"a");
+    m.SetSelText(u"b");
+    EXPECT_EQ(changes, 0);
+    m.EndUpdate();
+    EXPECT_EQ(changes, 1);
+    m.EndUpdate();
+    EXPECT_EQ(m.LockedCount(), 0);
+    EXPECT_EQ(m.Text(), u"ab");
+}
+
+TEST(ControlPipeline, NavigatorsFollowAnEdit) {
+    TVelaMemo m;
+    m.SetText(u"0123456789");
+    auto* inside = new TVelaNavigator(&m);
+    inside->SetFreeOnDelete(true);
+    inside->SetPos(5);
+    auto* onStart = new TVelaNavigator(&m);
+    onStart->SetFreeOnDelete(true);
+    onStart->SetPos(3);
+    TVelaNavigator right(&m), after(&m), before(&m);
+    right.SetAdjustRight(true);
+    right.SetPos(4);
+    after.SetPos(8);
+    before.SetPos(2);
+    bool freed = false;
+    inside->OnFree = [&](tk::TObject*) { freed = true; };
+    m.SetSelStart(3);
+    m.SetSelLength(4); // [3, 7) replaced by "xy"
+    m.SetSelText(u"xy");
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(onStart->Pos(), 3);
+    EXPECT_EQ(right.Pos(), 5);
+    EXPECT_EQ(after.Pos(), 6);
+    EXPECT_EQ(before.Pos(), 2);
+    EXPECT_EQ(m.Text(), u"012xy789");
+    m.CheckIntegrity();
+}
+
+struct TDetacher : IvmsNotify {
+    std::vector<IvmsNotify*>* list = nullptr;
+    int calls = 0;
+    void Notify(tk::TComponent*, TvmEvents) override {
+        ++calls;
+        for (auto& slot : *list)
+            if (slot == this) slot = nullptr;
+    }
+};
+
+TEST(ControlPipeline, ListenerDetachingInsideItsNotifyKeepsTheOthers) {
+    TVelaMemo m;
+    TDetacher d;
+    d.list = &m.NotifyList();
+    TRecorder rec;
+    m.NotifyList() = {&d, &rec};
+    m.SetSelText(u"a");
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_FALSE(rec.log.empty());
+    EXPECT_EQ(m.NotifyList().size(), 1u); // the empty slot was compacted
+}
+
+struct TConsumer : IvmsNotify {
+    TVelaMemo* memo = nullptr;
+    uint32_t eat = 0;
+    std::vector<uint32_t> after;
+    void Notify(tk::TComponent*, TvmEvents e) override {
+        if (e.Contains(vmeMessage) && memo->WinMsg.Msg == eat) memo->WinMsg.Result = vmMsgConsumed;
+        if (e.Contains(vmeAfterMessage)) after.push_back(memo->WinMsg.Msg);
+    }
+};
+
+TEST(ControlPipeline, MessageListenerCanConsumeAMessage) {
+    TWindowed w;
+    TVelaMemo& m = *w.memo;
+    TConsumer c;
+    c.memo = &m;
+    c.eat = tk::WM_CHAR;
+    m.MsgList().push_back(&c);
+    m.Perform(tk::WM_CHAR, 'x');
+    EXPECT_EQ(m.CharCount(), 0);
+    EXPECT_FALSE(c.after.empty());
+    EXPECT_EQ(c.after.back(), uint32_t(tk::WM_CHAR));
+}
+
+TEST(ControlStyles, DynTextRoundTripAndMalformedInput) {
+    TVelaMemo m;
+    m.SetText(u"hello world");
+    m.SetDynStyle(0, 5, 1, false, 7, 0, tk::clNone, 0xFF, false);
+    const UnicodeString plain = m.DynText(6, 11);
+    EXPECT_EQ(plain.size(), 4u + 62 + 5);
+    int32_t n = 0;
+    std::memcpy(&n, plain.data(), 4);
+    EXPECT_EQ(n, 1);
+    const UnicodeString styled = m.DynText(2, 8); // one boundary inside: at 5
+    std::memcpy(&n, styled.data(), 4);
+    EXPECT_EQ(n, 2);
+    m.SetDynText(11, 11, styled);
+    EXPECT_EQ(m.Text(), u"hello worldllo wo");
+    TVelaNavigator nav(&m);
+    nav.SetPos(12);
+    EXPECT_EQ(nav.DynAttr().Context, 7); // fixed attribute again
+    EXPECT_EQ(nav.DynAttr().Level, -1);
+    nav.SetPos(15);
+    EXPECT_FALSE(nav.DynAttr().Active());
+    m.CheckIntegrity();
+
+    // Malformed transfer strings change nothing.
+    const UnicodeString before = m.Text();
+    const UnicodeString bad[] = {UnicodeString(u"ab"), styled.substr(0, 60),
+                                 UnicodeString(4, u'\xFFFF') + styled.substr(4)};
+    for (const UnicodeString& s : bad) {
+        EXPECT_THROW(m.SetDynText(0, 3, s), tk::Exception);
+        EXPECT_EQ(m.Text(), before);
+        EXPECT_EQ(m.LockedCount(), 0);
+    }
+}
+
+TEST(ControlStyles, ClearStyleRemovesTheRun) {
+    TVelaMemo m;
+    m.SetText(u"abcdef");
+    m.SetDynStyle(1, 4, 2, false, 3, 0, tk::clNone, tk::clNone, false);
+    m.SetSelStart(2);
+    EXPECT_EQ(m.SelContext(), 3);
+    m.ClearStyle(2);
+    EXPECT_EQ(m.SelContext(), 0);
+    m.SetDynStyle(0, 6, 2, false, 4, 0, tk::clNone, tk::clNone, false);
+    m.ClearStyleRange(0, 6);
+    m.SetSelStart(3);
+    EXPECT_EQ(m.SelContext(), 0);
+    m.CheckIntegrity();
+}
+
+// A stream that fails after some bytes.
+class TFailingStream : public tk::TMemoryStream {
+public:
+    int32_t left = 6;
+    int32_t Read(void* buffer, int32_t count) override {
+        if (left <= 0) throw tk::EReadError(u"Stream read error");
+        count = std::min(count, left);
+        left -= count;
+        return tk::TMemoryStream::Read(buffer, count);
+    }
+};
+
+TEST(ControlText, FailingLoadRestoresStateWithoutChange) {
+    TWindowed w;
+    TVelaMemo& m = *w.memo;
+    m.SetText(u"old text");
+    m.SetSelStart(4);
+    int changes = 0;
+    m.OnChange = [&](tk::TObject*) { ++changes; };
+    TFailingStream s;
+    const std::u16string data(200, u'x');
+    s.Write(data.data(), static_cast<int32_t>(data.size() * 2));
+    s.SetPosition(0);
+    EXPECT_THROW(m.LoadFromStream(s, false), tk::EReadError);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(m.LockedCount(), 0);
+    EXPECT_EQ(m.SelStart(), 0);
+    m.CheckIntegrity();
+    m.SetSelText(u"ok");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(ControlText, DiscardTrailingSpacesKeepsModified) {
+    TVelaMemo m;
+    m.SetText(u"a  \r\nb\t");
+    m.SetModified(false);
+    m.SetOptions([] {
+        TVelaMemoOptions o = vmDefaultOptions;
+        o.Include(vmoDiscardTrailingSpaces);
+        return o;
+    }());
+    EXPECT_EQ(m.Text(), u"a\r\nb");
+    EXPECT_FALSE(m.Modified());
+}
+
+TEST(ControlCollapse, StaticBlocks) {
+    TVelaMemo m;
+    m.SetWordWrap(false);
+    m.SetText(u"a\r\nb\r\nc\r\nd");
+    m.MakeCollapsibleBlock(1, 2);
+    EXPECT_EQ(m.GetBlocksStates(1), std::vector<bool>{false});
+    EXPECT_TRUE(m.CollapseBlock(1, 1));
+    EXPECT_EQ(m.GetBlocksStates(1), std::vector<bool>{true});
+    m.CheckIntegrity();
+    m.ExpandAll(true, true, true);
+    EXPECT_EQ(m.GetBlocksStates(1), std::vector<bool>{false});
+    m.CollapseAll(true, true, false);
+    EXPECT_EQ(m.GetBlocksStates(1), std::vector<bool>{true});
+    m.RemoveCollapsibleBlock(1);
+    EXPECT_TRUE(m.GetBlocksStates(1).empty());
+    m.CheckIntegrity();
+}
+
+TEST(ControlSelection, ColumnBlock) {
+    TVelaMemo m;
+    m.SetWordWrap(false);
+    m.SetText(u"abcdef\r\nxy\r\n123456");
+    m.SelectBlock(1, 0, 4, 2);
+    EXPECT_TRUE(m.ColumnBlockSelection());
+    EXPECT_EQ(m.SelText(), u"bcd\r\ny\r\n234\r\n");
+    const tk::TRect r = m.ColumnBlockXY();
+    EXPECT_EQ(r.Left, 1);
+    EXPECT_EQ(r.Bottom, 2);
+    m.ClearSelection();
+    EXPECT_EQ(m.Text(), u"aef\r\nx\r\n156");
+    m.CheckIntegrity();
+    m.SetWordWrap(true);
+    m.SelectBlock(0, 0, 1, 1);
+    EXPECT_FALSE(m.ColumnBlockSelection());
+}
+
+TEST(ControlSelection, SelColKeepsVirtualColumns) {
+    TVelaMemo m;
+    m.SetWordWrap(false);
+    TVelaMemoOptions o = vmDefaultOptions;
+    o.Include(vmoKeepColumnPos);
+    m.SetOptions(o);
+    m.SetText(u"abcde");
+    m.SetSelCol(20);
+    EXPECT_EQ(m.SelStart(), 5);
+    EXPECT_EQ(m.ExtraCols(), UnicodeString(15, u' '));
+    EXPECT_EQ(m.SelCol(), 20);
+    m.SetSelText(u"x"); // the virtual columns become real spaces
+    EXPECT_EQ(m.Text(), u"abcde" + UnicodeString(15, u' ') + u"x");
+}
+
+} // namespace
+} // namespace vela::test
