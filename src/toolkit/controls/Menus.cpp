@@ -39,7 +39,10 @@ constexpr TKeyName kKeyNames[] = {
 
 UnicodeString KeyName(WORD key) {
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return UnicodeString(1, char16_t(key));
-    if (key >= VK_F1 && key <= VK_F24) return u"F" + IntToStr(key - VK_F1 + 1);
+    if (key >= VK_F1 && key <= VK_F24) {
+        UnicodeString name = u"F";
+        return name += IntToStr(key - VK_F1 + 1);
+    }
     for (const auto& k : kKeyNames)
         if (k.Key == key) return k.Name;
     return {};
