@@ -219,10 +219,20 @@ void TVelaMemo::MoveCp(int32_t Position) {
 // ---- text ----
 
 void TVelaMemo::SetTextBuf(const char16_t* t) {
-    SelectAll();
-    SetSelTextBuf(t);
-    SetSelStart(0);
-    if (fLockedCount == 0) fTopOrigin = 0;
+    // One bracket, so that the caret is placed once, at the start: placing it at the end of the new
+    // text first would apply the start/stop keys over the whole text to learn the style there.
+    const bool outer = fLockedCount == 0;
+    BeginUpdate();
+    try {
+        SelectAll();
+        SetSelTextBuf(t);
+        SetSelStart(0);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    if (outer) fTopOrigin = 0;
+    EndUpdate();
 }
 
 UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) {
