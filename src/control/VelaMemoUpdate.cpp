@@ -514,7 +514,11 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
         if (!par->ParState.Contains(vmpHidden)) running += n;
     }
     if (laidOut) {
-        if (fStartLineSelection >= 0) fStartLineSelection = -1;
+        // A line selection below the range moves with its lines; one inside it ends.
+        if (fStartLineSelection >= running - visChange)
+            fStartLineSelection += visChange;
+        else
+            fStartLineSelection = -1;
         InvalidateNavs(fNavigators, pars.Par(StartPar)->StartOffset, StopPar);
         pars.fTrueLineCount += trueChange;
         pars.fVisibleLineCount += visChange;

@@ -26,6 +26,10 @@ TEST(ControlCore, NewControlDefaults) {
     TvmCharSet none;
     m.SetDelimiters(none);
     EXPECT_EQ(m.Separators(), std::string("\n\r")); // line ends always delimit
+    // The control is known to component streams but is not put on the library's palette page.
+    RegisterVelaMemo();
+    EXPECT_EQ(tk::PalettePageOf(u"TVelaMemo"), u"");
+    EXPECT_NO_THROW(tk::FindClass(u"TVelaMemo"));
 }
 
 TEST(ControlCore, LineHeightFollowsTheFontWhenAutomatic) {
