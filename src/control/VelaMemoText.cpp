@@ -485,7 +485,6 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     if (i == caretPar) CollapseTo(fParagraphs->Par(i)->StartOffset);
     const int32_t caret = fcp->Pos();
     const int32_t selLen = fSelLen;
-    const bool caretAtStart = fcp == fSelStart || fSelLen == 0;
     BeginUpdate();
     int32_t lengthChange = 0;
     try {
@@ -508,13 +507,8 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     int32_t pos = caret;
     if (i < caretPar) pos += lengthChange;
     CollapseTo(pos);
-    if (i != caretPar && selLen != 0) {
-        if (caretAtStart) {
-            SetSelLength(selLen);
-        } else {
-            SetSelLength(selLen);
-        }
-    }
+    // The signed length extends from the caret, which keeps its end of the selection.
+    if (i != caretPar && selLen != 0) SetSelLength(selLen);
     if (LiveDisplay()) UpdateCaret();
 }
 

@@ -32,6 +32,25 @@ TEST(ControlCore, NewControlDefaults) {
     EXPECT_NO_THROW(tk::FindClass(u"TVelaMemo"));
 }
 
+TEST(ControlCore, ApplyKeyWordsWaitsForReApplyKeywords) {
+    TVelaMemo m;
+    m.Keywords()->AddKeyWord(u"for", WordOpt(woWholeWordsOnly), 1, 'K', 0, clKeyNone, 0xFF);
+    m.SetText(u"a for b");
+    auto context = [&] {
+        m.DoDynParse(0, m.ParagraphCount() - 1, false);
+        m.SetSelStart(3);
+        return m.SelContext();
+    };
+    EXPECT_EQ(context(), 'K');
+    m.SetApplyKeyWords(false);
+    EXPECT_EQ(context(), 'K');
+    m.ReApplyKeywords();
+    EXPECT_EQ(context(), 0);
+    m.SetApplyKeyWords(true);
+    m.ReApplyKeywords();
+    EXPECT_EQ(context(), 'K');
+}
+
 TEST(ControlCore, LineHeightFollowsTheFontWhenAutomatic) {
     TWindowed w;
     TVelaMemo& m = *w.memo;
