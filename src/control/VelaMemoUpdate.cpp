@@ -677,7 +677,7 @@ void TVelaMemo::Change() {
     TvmEvents ev;
     ev.Include(vmeChange);
     Notify(ev);
-    if (!fMsgList.empty() && HandleAllocated()) Perform(tk::CM_TEXTCHANGED);
+    if (!fMsgList.empty()) Perform(tk::CM_TEXTCHANGED);
     if (OnChange) OnChange(this);
 }
 

@@ -343,6 +343,16 @@ TEST(ControlPipeline, MessageListenerCanConsumeAMessage) {
     EXPECT_EQ(c.after.back(), uint32_t(tk::WM_CHAR));
 }
 
+TEST(ControlPipeline, MessageListenersSeeTextChangesAlsoWithoutAWindow) {
+    TVelaMemo m;
+    TConsumer c;
+    c.memo = &m;
+    m.MsgList().push_back(&c);
+    m.SetSelText(u"x");
+    ASSERT_FALSE(c.after.empty());
+    EXPECT_EQ(c.after.back(), uint32_t(tk::CM_TEXTCHANGED));
+}
+
 TEST(ControlStyles, DynTextRoundTripAndMalformedInput) {
     TVelaMemo m;
     m.SetText(u"hello world");
