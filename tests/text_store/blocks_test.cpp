@@ -150,6 +150,35 @@ TEST(Blocks, ExpandingAnOuterBlockKeepsAnInnerOneFolded) {
     for (int p = 0; p < 10; ++p) EXPECT_EQ(list.Par(p)->ParState.Contains(vmpHidden), p == 4 || p == 5) << p;
 }
 
+TEST(Blocks, FoldingKeepsTheWrappedLinesOfTheFirstParagraph) {
+    // The first paragraph of a folded block stays on screen with every one of its display lines.
+    auto memo = Paragraphs(6);
+    TParagraphsList& list = *memo->fParagraphs;
+    ParInfo& first = *list.Par(1);
+    SetParExtras(first);
+    TLinesList lines;
+    lines.LLPar = &first;
+    lines.SetCount(3);
+    for (int32_t l = 0; l < 3; ++l) {
+        LineInfo li = lines.GetItem(l);
+        li.Start = l; // "p1" as "p", "1" and an empty last line
+        li.Stop = l == 0 ? 1 : 2;
+        lines.SetItem(l, li);
+    }
+    list.UpdateLines(2, 2);
+    list.fTrueLineCount += 2;
+    list.fVisibleLineCount += 2;
+    list.MakeCollapsibleBlock(1, 4);
+    EXPECT_NO_THROW(CheckAll(list));
+    EXPECT_TRUE(list.CollapseExpandBlock(1, 1, true));
+    EXPECT_NO_THROW(CheckAll(list));
+    EXPECT_EQ(list.fVisibleLineCount, 5); // p0, the three lines of p1, p5
+    EXPECT_EQ(+list.Par(5)->StartLine, 4);
+    EXPECT_TRUE(list.CollapseExpandBlock(1, 1, false));
+    EXPECT_NO_THROW(CheckAll(list));
+    EXPECT_EQ(list.fVisibleLineCount, 8);
+}
+
 // One operation on the store and the model: m = make(a, b); r = remove(a); f / u = fold / unfold
 // the block at a of level b; F / U = fold / unfold levels b .. c of the blocks holding a.
 struct Op {
