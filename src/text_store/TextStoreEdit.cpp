@@ -82,6 +82,15 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
     }
     const int32_t i = static_cast<int32_t>(pieces.size()) - 1;
 
+    // Splitting or merging a visible paragraph drops the folds of the blocks that start at it: those
+    // blocks are unfolded, outer ones first, so that their paragraphs are shown with the folds.
+    if ((P != Q || i > 0) && !Par(P)->ParState.Contains(vmpHidden)) {
+        const ParInfo& first = *Par(P);
+        const int32_t level = BlockLevel(first.BlockState);
+        for (int32_t lv = vmsGetParBlockStartLevel(first) + 1; lv <= level; ++lv)
+            if (vmsGetParCollapsed(*Par(P), lv)) CollapseExpandBlock(P, lv, false);
+    }
+
     if (TrimSpaces) {
         if (i > 0 && std::all_of(t + pieces[0].start, t + pieces[0].start + pieces[0].len, IsBlank)) {
             // Blanks before a break that follows only blanks join the replaced range.

@@ -244,6 +244,26 @@ TEST(InsertBuf, MergingAcrossABlockEndKeepsLevelsChained) {
     EXPECT_EQ(vmsGetParBlockEndLevel(*list.Par(2)), 0);
 }
 
+TEST(InsertBuf, SplittingTheFirstLineOfAFoldedBlockUnfoldsIt) {
+    // The edit clears the folds of the blocks that start at its paragraph; their paragraphs are
+    // shown again with them, or nothing could ever show them.
+    for (const char16_t* text : {u"\r\n", u"x\ry"}) {
+        auto memo = MemoWith("a\r\nb\r\nc\r\nd\r\ne");
+        TParagraphsList& list = *memo->fParagraphs;
+        list.MakeCollapsibleBlock(1, 3);
+        list.MakeCollapsibleBlock(1, 2);
+        ASSERT_TRUE(list.CollapseExpandPar(1, 1, 2, true));
+        Edit(*memo, 4, 4, text); // at the end of "b"
+        for (int32_t p = 0; p < list.Count(); ++p)
+            EXPECT_FALSE(list.Par(p)->ParState.Contains(vmpHidden)) << p;
+        EXPECT_EQ(list.fVisibleLineCount, 6);
+        list.RemoveCollapsibleBlock(1);
+        list.RemoveCollapsibleBlock(1);
+        CheckAll(list);
+        EXPECT_EQ(list.fVisibleLineCount, 6);
+    }
+}
+
 TEST(InsertBuf, PositionsBeyondTheRangeAreRefused) {
     auto memo = MemoWith("abc");
     TParagraphsList& list = *memo->fParagraphs;
