@@ -82,15 +82,6 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
     }
     const int32_t i = static_cast<int32_t>(pieces.size()) - 1;
 
-    // Splitting or merging a visible paragraph drops the folds of the blocks that start at it: those
-    // blocks are unfolded, outer ones first, so that their paragraphs are shown with the folds.
-    if ((P != Q || i > 0) && !Par(P)->ParState.Contains(vmpHidden)) {
-        const ParInfo& first = *Par(P);
-        const int32_t level = BlockLevel(first.BlockState);
-        for (int32_t lv = vmsGetParBlockStartLevel(first) + 1; lv <= level; ++lv)
-            if (vmsGetParCollapsed(*Par(P), lv)) CollapseExpandBlock(P, lv, false);
-    }
-
     if (TrimSpaces) {
         if (i > 0 && std::all_of(t + pieces[0].start, t + pieces[0].start + pieces[0].len, IsBlank)) {
             // Blanks before a break that follows only blanks join the replaced range.
@@ -240,7 +231,11 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
             if (lens[k] > 0) SlackCapacity(lens[k]);
 
         if (!hidden) {
+            // Splitting or merging a visible paragraph drops the folds of the blocks that start at
+            // it: those blocks are unfolded, outer ones first, so that their paragraphs are shown.
             int32_t startLevel = vmsGetParBlockStartLevel(pP), level = BlockLevel(pP.BlockState);
+            for (int32_t lv = startLevel + 1; lv <= level; ++lv)
+                if (vmsGetParCollapsed(pP, lv)) CollapseExpandBlock(P, lv, false);
             for (int32_t lv = startLevel + 1; lv <= level; ++lv) vmsSetParCollapsed(pP, lv, false);
         }
         TBlockStates blocks = pP.BlockState;
