@@ -69,6 +69,7 @@ TEST(TextStream, BreaksNulAndBlanks) {
         {"CR LF CR", "a\r\n\rb", 0, false, {u"a", u"", u"b"}, vsbCR},
         {"NUL stops the load", std::string("ab\0cd", 5), 0, false, {u"ab"}, none},
         {"NUL replaced", std::string("ab\0cd", 5), u'?', false, {u"ab?cd"}, none},
+        {"NUL replaced by a break", std::string("ab\0cd", 5), u'\r', false, {u"ab", u"cd"}, vsbCR},
         {"blanks kept", "a \t\r\nb ", 0, false, {u"a \t", u"b "}, vsbCRLF},
         {"blanks dropped", "a \t\r\nb  ", 0, true, {u"a", u"b"}, vsbCRLF},
         {"high bytes widen", "\xe9\xff", 0, false, {u"\u00e9\u00ff"}, none},
