@@ -153,10 +153,9 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
     bool changed = false;
     const int32_t slc = GetLineCount(start);
     if (Collapse) {
-        if (!Hidden(start)) {
-            change -= slc - 1;
-            ++b;
-        }
+        // The first paragraph stays on screen with all its display lines: unfolding counts them
+        // as they are, so folding must not take any away.
+        if (!Hidden(start)) b += slc;
     } else {
         if (Hidden(start) && !vmsParCollapsedUpTo(start, a - 1)) {
             start.ParState.Exclude(vmpHidden);

@@ -139,6 +139,7 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
 
     int32_t V = 0;
     int32_t D = 0;
+    int32_t joined = 0; // blocks up to this level were joined to those of paragraph P
     if (P == Q && i == 0) {
         // One paragraph, edited in place.
         ParInfo& par = pP;
@@ -230,8 +231,20 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
         for (int32_t k = 0; k <= i; ++k)
             if (lens[k] > 0) SlackCapacity(lens[k]);
 
+        // K is the lowest block level the merged range reaches: blocks up to it go on past the new
+        // paragraphs, deeper ones end inside them or start again after them.
+        int32_t K = vmsGetParBlockEndLevel(pQ);
+        for (int32_t p = P; p <= Q; ++p) K = vmMinOf(K, BlockLevel(Par(p)->BlockState));
+        // A block up to level K that starts after P inside the range loses its first paragraph: the
+        // rest of it joins the block of P of that level and must be folded as that one is.
+        for (int32_t p = P + 1; p <= Q; ++p)
+            if (vmsGetParBlockStartLevel(*Par(p)) < vmMinOf(BlockLevel(Par(p)->BlockState), K)) joined = K;
         if (!hidden) {
+            // Splitting or merging a visible paragraph drops the folds of the blocks that start at
+            // it: those blocks are unfolded, outer ones first, so that their paragraphs are shown.
             int32_t startLevel = vmsGetParBlockStartLevel(pP), level = BlockLevel(pP.BlockState);
+            for (int32_t lv = startLevel + 1; lv <= level; ++lv)
+                if (vmsGetParCollapsed(pP, lv)) CollapseExpandBlock(P, lv, false);
             for (int32_t lv = startLevel + 1; lv <= level; ++lv) vmsSetParCollapsed(pP, lv, false);
         }
         TBlockStates blocks = pP.BlockState;
@@ -326,11 +339,9 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
             }
         }
 
-        // Release the old paragraphs; K is the lowest block level the merged range reaches.
-        int32_t K = vmsGetParBlockEndLevel(pQ);
+        // Release the old paragraphs.
         for (int32_t p = P; p <= Q; ++p) {
             ParInfo& par = *Par(p);
-            K = vmMinOf(K, BlockLevel(par.BlockState));
             int32_t lc = GetLineCount(par);
             LinesChange -= lc;
             if (!par.ParState.Contains(vmpHidden)) V -= lc;
@@ -341,7 +352,7 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
             ParInfo& next = *Par(Q + 1);
             vmsSetParBlockStartLevel(next, K);
             ++fModStopPar;
-            if (next.ParState.Contains(vmpHidden) && !vmsGetParCollapsed(next, K)) {
+            if (next.ParState.Contains(vmpHidden) && !vmsParCollapsedUpTo(next, K)) {
                 int32_t lc = GetLineCount(next);
                 next.ParState.Exclude(vmpHidden);
                 ++fModStopPar;
@@ -394,6 +405,13 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
     fTextLen += LengthChange;
     fTrueLineCount += LinesChange;
     fVisibleLineCount += V;
+
+    // Each joined block takes the fold of its first paragraph throughout, outer blocks first.
+    for (int32_t lv = 1; lv <= joined; ++lv) {
+        int32_t s = P;
+        while (s > 0 && vmsGetParBlockStartLevel(*Par(s)) >= lv) --s;
+        CollapseExpandBlock(s, lv, vmsGetParCollapsed(*Par(s), lv));
+    }
 }
 
 } // namespace vela

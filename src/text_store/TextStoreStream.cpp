@@ -102,6 +102,7 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
     TVelaFontStyles running = 0, parStyle = 0;
     uint32_t deadline = OnProgress ? TickCount() + Interval : 0;
     bool stoppedAtNul = false;
+    bool failed = false;
 
     auto trimmedLength = [&](int32_t from, int32_t to) {
         int32_t len = to - from;
@@ -117,7 +118,12 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
             return;
         }
         int32_t len = trimmedLength(k, j);
-        if (int64_t(fTextLen) + len > INT32_MAX) len = INT32_MAX - fTextLen;
+        if (int64_t(fTextLen) + len > INT32_MAX) {
+            // A text past the position range is refused; after a failure the paragraph is cut at
+            // the range's end so that the store stays consistent.
+            if (!failed) throw tk::Exception(tk::U("Text too long"));
+            len = INT32_MAX - fTextLen;
+        }
         buf[k + len] = 0;
         AddLoadedPar(buf + k, len, parStyle);
         fTextLen += len;
@@ -139,6 +145,10 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
         int32_t n = j - k;
         int64_t newCap = int64_t(n) + (n > 4 * kFirstBufferChars ? n / 8 : kFirstBufferChars);
         if (newCap >= INT32_MAX) newCap = INT32_MAX - 1;
+        // The unfinished paragraph alone already passes the position range, or no buffer can hold
+        // more of it.
+        if (int64_t(fTextLen) + trimmedLength(k, j) > INT32_MAX || newCap <= n)
+            throw tk::Exception(tk::U("Text too long"));
         if (k == 0) {
             // No paragraph ended here: the buffer is simply enlarged.
             buf = ReallocChars(buf, newCap + 1);
@@ -236,6 +246,7 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
         finishLast();
         if (stoppedAtNul) Stream.SetPosition(startPos + (readTotal - (filled - j)) * width);
     } catch (...) {
+        failed = true;
         finishLast();
         finalState();
         throw;

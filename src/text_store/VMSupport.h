@@ -288,6 +288,8 @@ private:
 // The display lines of one paragraph. Line 0 of a paragraph without extension is built in a cache,
 // so writes through its pointer do not reach the paragraph (SetItem(0, ...) does).
 class TLinesList {
+    LineInfo fFirstLine; // line 0 of a paragraph without extension
+
 public:
     int32_t Count() const;
     void SetCount(int32_t n);
@@ -298,9 +300,6 @@ public:
     LineInfo* GetLinesPointer(int32_t i);
 
     ParInfo* LLPar = nullptr;
-
-private:
-    LineInfo fFirstLine;
 };
 
 // Free accessors over a paragraph record; they create the extension on demand.

@@ -150,6 +150,35 @@ TEST(Blocks, ExpandingAnOuterBlockKeepsAnInnerOneFolded) {
     for (int p = 0; p < 10; ++p) EXPECT_EQ(list.Par(p)->ParState.Contains(vmpHidden), p == 4 || p == 5) << p;
 }
 
+TEST(Blocks, FoldingKeepsTheWrappedLinesOfTheFirstParagraph) {
+    // The first paragraph of a folded block stays on screen with every one of its display lines.
+    auto memo = Paragraphs(6);
+    TParagraphsList& list = *memo->fParagraphs;
+    ParInfo& first = *list.Par(1);
+    SetParExtras(first);
+    TLinesList lines;
+    lines.LLPar = &first;
+    lines.SetCount(3);
+    for (int32_t l = 0; l < 3; ++l) {
+        LineInfo li = lines.GetItem(l);
+        li.Start = l; // "p1" as "p", "1" and an empty last line
+        li.Stop = l == 0 ? 1 : 2;
+        lines.SetItem(l, li);
+    }
+    list.UpdateLines(2, 2);
+    list.fTrueLineCount += 2;
+    list.fVisibleLineCount += 2;
+    list.MakeCollapsibleBlock(1, 4);
+    EXPECT_NO_THROW(CheckAll(list));
+    EXPECT_TRUE(list.CollapseExpandBlock(1, 1, true));
+    EXPECT_NO_THROW(CheckAll(list));
+    EXPECT_EQ(list.fVisibleLineCount, 5); // p0, the three lines of p1, p5
+    EXPECT_EQ(+list.Par(5)->StartLine, 4);
+    EXPECT_TRUE(list.CollapseExpandBlock(1, 1, false));
+    EXPECT_NO_THROW(CheckAll(list));
+    EXPECT_EQ(list.fVisibleLineCount, 8);
+}
+
 // One operation on the store and the model: m = make(a, b); r = remove(a); f / u = fold / unfold
 // the block at a of level b; F / U = fold / unfold levels b .. c of the blocks holding a.
 struct Op {
@@ -268,6 +297,72 @@ TEST(Blocks, RandomSequencesMatchANestedRangeModel) {
                 for (const Op& op : ops) all += Describe(op) + "; ";
                 FAIL() << n << " paragraphs: " << all;
             }
+        }
+    }
+}
+
+// Hidden exactly when the first paragraph of a block holding it below that paragraph is folded.
+bool HiddenByAFold(TParagraphsList& list, int32_t p) {
+    for (int32_t lv = 1; lv <= vmsGetParBlockStartLevel(*list.Par(p)); ++lv) {
+        int32_t s = p;
+        while (s > 0 && vmsGetParBlockStartLevel(*list.Par(s)) >= lv) --s;
+        if (vmsGetParCollapsed(*list.Par(s), lv)) return true;
+    }
+    return false;
+}
+
+TEST(Blocks, RandomEditsKeepFoldsWhole) {
+    // Edits anywhere, across block starts and ends, between random block operations.
+    const char16_t* const texts[] = {u"", u"z", u"\r\n", u"q\rw", u"\n\n"};
+    for (uint32_t seed = 1; seed <= 1500; ++seed) {
+        std::mt19937 rng(seed);
+        auto memo = Paragraphs(12);
+        TParagraphsList& list = *memo->fParagraphs;
+        std::string log;
+        for (int step = 0; step < 60; ++step) {
+            const int32_t n = list.Count();
+            const int32_t a = rng() % n, b = rng() % n, op = rng() % 6;
+            if (op == 0) {
+                // Only blocks that nest: inside the block holding the first paragraph, and not
+                // cutting a deeper one.
+                const int32_t lo = std::min(a, b), hi = std::max(a, b);
+                const int32_t level = BlockLevel(list.Par(lo)->BlockState);
+                bool nests = vmsGetParBlockEndLevel(*list.Par(hi)) <= level;
+                for (int32_t q = lo; q < hi; ++q)
+                    nests = nests && vmsGetParBlockEndLevel(*list.Par(q)) >= level;
+                if (!nests) continue;
+                list.MakeCollapsibleBlock(lo, hi);
+                log += "m" + std::to_string(lo) + "," + std::to_string(hi) + " ";
+            } else if (op == 1) {
+                list.RemoveCollapsibleBlock(a);
+                log += "r" + std::to_string(a) + " ";
+            } else if (op == 2) {
+                const int32_t level = 1 + rng() % 4;
+                const bool collapse = rng() % 2;
+                list.CollapseExpandPar(a, level, level + rng() % 2, collapse);
+                log += (collapse ? "F" : "U") + std::to_string(a) + " ";
+            } else {
+                const int32_t from = rng() % (list.fTextLen + 1),
+                              to = std::min(list.fTextLen, from + int32_t(rng() % 8));
+                TVelaNavigator x(memo.get()), y(memo.get());
+                x.SetPos(from);
+                y.SetPos(to);
+                // Not between the two characters of a break.
+                if (x.ParOffset() > GetParLength(*x.Par()) || y.ParOffset() > GetParLength(*y.Par()))
+                    continue;
+                int32_t length, lines;
+                bool removed;
+                list.InsertBuf(texts[rng() % 5], x, y, false, false, length, lines, removed);
+                log += "e" + std::to_string(from) + "-" + std::to_string(to) + " ";
+            }
+            try {
+                CheckAll(list);
+            } catch (const tk::Exception& e) {
+                FAIL() << "seed " << seed << ": " << log << Utf8(e.Message());
+            }
+            for (int32_t p = 0; p < list.Count(); ++p)
+                if (list.Par(p)->ParState.Contains(vmpHidden) != HiddenByAFold(list, p))
+                    FAIL() << "seed " << seed << ": " << log << "paragraph " << p;
         }
     }
 }

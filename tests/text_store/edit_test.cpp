@@ -244,6 +244,42 @@ TEST(InsertBuf, MergingAcrossABlockEndKeepsLevelsChained) {
     EXPECT_EQ(vmsGetParBlockEndLevel(*list.Par(2)), 0);
 }
 
+TEST(InsertBuf, EditsAcrossBlockStartsKeepEveryFoldWhole) {
+    // Splitting the first paragraph of folded blocks unfolds them; merging away the first paragraph
+    // of a block joins its rest to the block before, folded as that one is; a paragraph that comes
+    // to start a block stays hidden inside an outer fold. No paragraph is left hidden without a fold
+    // that hides it, or visible inside one.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> blocks, folds; // (first, last), (paragraph, level)
+        int32_t from, to;
+        const char16_t* text;
+        std::vector<int32_t> hidden;
+    };
+    const Case cases[] = {
+        {"split with CR LF", {{1, 3}, {1, 2}}, {{1, 2}, {1, 1}}, 4, 4, u"\r\n", {}},
+        {"split with a lone CR", {{1, 3}, {1, 2}}, {{1, 2}, {1, 1}}, 4, 4, u"x\ry", {}},
+        {"merged into an open block", {{0, 7}, {1, 3}, {4, 6}}, {{4, 2}}, 10, 12, u"", {}},
+        {"merged into a folded block", {{0, 7}, {1, 3}, {4, 6}}, {{1, 2}}, 10, 12, u"", {2, 3, 4, 5}},
+        {"new block start in an outer fold", {{1, 7}, {2, 7}, {4, 7}}, {{1, 1}}, 7, 12, u"", {2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto memo = MemoWith("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh");
+        TParagraphsList& list = *memo->fParagraphs;
+        for (auto [first, last] : c.blocks) list.MakeCollapsibleBlock(first, last);
+        for (auto [par, level] : c.folds) ASSERT_TRUE(list.CollapseExpandBlock(par, level, true));
+        Edit(*memo, c.from, c.to, c.text);
+        std::vector<int32_t> hidden;
+        for (int32_t p = 0; p < list.Count(); ++p)
+            if (list.Par(p)->ParState.Contains(vmpHidden)) hidden.push_back(p);
+        EXPECT_EQ(hidden, c.hidden);
+        while (BlockLevel(list.Par(1)->BlockState) > 0) list.RemoveCollapsibleBlock(1);
+        CheckAll(list);
+        EXPECT_EQ(list.fVisibleLineCount, list.Count());
+    }
+}
+
 TEST(InsertBuf, PositionsBeyondTheRangeAreRefused) {
     auto memo = MemoWith("abc");
     TParagraphsList& list = *memo->fParagraphs;

@@ -209,8 +209,8 @@ TEST(DynArray2, OffsetsShiftAcrossChunks) {
         list.Add(&p);
     }
     list.UpdateOffsetsLines(1000, 7, -1); // from inside a chunk
-    list.UpdateLines(2520, 3);             // from a chunk's first record
-    list.UpdateOffsets(4000, 5);           // past the end: nothing
+    list.UpdateLines(2520, 3);            // from a chunk's first record
+    list.UpdateOffsets(4000, 5);          // past the end: nothing
     for (int32_t k = 0; k < 4000; ++k) {
         ASSERT_EQ(+list.Par(k)->StartOffset, k + (k >= 1000 ? 7 : 0)) << k;
         ASSERT_EQ(+list.Par(k)->StartLine, k - (k >= 1000) + (k >= 2520 ? 3 : 0)) << k;

@@ -69,6 +69,7 @@ TEST(TextStream, BreaksNulAndBlanks) {
         {"CR LF CR", "a\r\n\rb", 0, false, {u"a", u"", u"b"}, vsbCR},
         {"NUL stops the load", std::string("ab\0cd", 5), 0, false, {u"ab"}, none},
         {"NUL replaced", std::string("ab\0cd", 5), u'?', false, {u"ab?cd"}, none},
+        {"NUL replaced by a break", std::string("ab\0cd", 5), u'\r', false, {u"ab", u"cd"}, vsbCR},
         {"blanks kept", "a \t\r\nb ", 0, false, {u"a \t", u"b "}, vsbCRLF},
         {"blanks dropped", "a \t\r\nb  ", 0, true, {u"a", u"b"}, vsbCRLF},
         {"high bytes widen", "\xe9\xff", 0, false, {u"\u00e9\u00ff"}, none},
@@ -199,22 +200,37 @@ TEST(TextStream, FailingStreamKeepsWhatWasRead) {
 }
 
 TEST(TextStream, LoadStopsBeforeThePositionRangeOverflows) {
-    TVelaMemo memo;
-    TParagraphsList& list = *memo.fParagraphs;
-    list.CleanUp();
-    // As if 2^31 - 20 positions were already taken: the next paragraphs cannot all fit.
-    list.fTextLen = INT32_MAX - 20;
-    tk::TStringStream s(std::string("0123456789\r\n0123456789\r\nabc"));
-    TvmsLineBreak lb = vsbLF;
-    try {
-        list.LoadFromStream(s, true, 0, false, lb);
-        FAIL() << "no exception";
-    } catch (const tk::Exception& e) {
-        EXPECT_EQ(e.Message(), u"Text too long");
+    // As if most positions were already taken: the text cannot all fit, whether the overflow comes
+    // at a break, in the last paragraph, or while a long paragraph moves to a larger buffer. The
+    // paragraphs that fit are kept, the last one cut at the range's end.
+    struct Case {
+        int32_t room;
+        std::string text;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {20, "0123456789\r\n0123456789\r\nabc", 2},
+        {5, "0123456789", 1},
+        {1000, std::string(70000, 'x'), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        TVelaMemo memo;
+        TParagraphsList& list = *memo.fParagraphs;
+        list.CleanUp();
+        list.fTextLen = INT32_MAX - c.room;
+        tk::TStringStream s(c.text);
+        TvmsLineBreak lb = vsbLF;
+        try {
+            list.LoadFromStream(s, true, 0, false, lb);
+            ADD_FAILURE() << "no exception";
+        } catch (const tk::Exception& e) {
+            EXPECT_EQ(e.Message(), u"Text too long");
+        }
+        EXPECT_EQ(list.Count(), c.count);
+        EXPECT_EQ(list.fTextLen, INT32_MAX);
+        EXPECT_EQ(list.fTrueLineCount, c.count);
     }
-    EXPECT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.fTextLen, INT32_MAX);
-    EXPECT_EQ(list.fTrueLineCount, 2);
 }
 
 TEST(TextStream, ProgressIsReported) {
