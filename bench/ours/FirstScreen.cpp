@@ -23,7 +23,7 @@ Result SetTextAndShow(const Context& ctx, const std::u16string& wide, Until unti
             if (until == Until::TextIn)
                 bare = std::make_unique<vela::TVelaMemo>();
             else
-                window = std::make_unique<MemoWindow>(Backend::Headless, mode, true);
+                window = std::make_unique<MemoWindow>(BenchBackend(), mode, true);
         },
         [&] {
             vela::TVelaMemo& memo = bare ? *bare : window->Memo();
@@ -58,10 +58,11 @@ Rows FirstScreenBySize(const Context& ctx) {
         Result onNeed = SetTextAndShow(ctx, wide, Until::OnNeed);
         Result background = SetTextAndShow(ctx, wide, Until::Background);
         if (in.status == Status::Ok) in.note = "a control without a window: the text in, nothing laid out";
-        if (onNeed.status == Status::Ok) onNeed.note = "umOnNeed" + Excess(onNeed, in);
+        if (onNeed.status == Status::Ok)
+            onNeed.note = std::string("umOnNeed, ") + BackendName(BenchBackend()) + Excess(onNeed, in);
         if (background.status == Status::Ok)
-            background.note =
-                "umBackground, queue served until the screen is laid out" + Excess(background, in);
+            background.note = std::string("umBackground, ") + BackendName(BenchBackend()) +
+                              ", queue served until the screen is laid out" + Excess(background, in);
         rows.push_back({"ours: " + size + " SetTextBuf, no window", std::move(in)});
         rows.push_back({"ours: " + size + " + screen, on need", std::move(onNeed)});
         rows.push_back({"ours: " + size + " + screen, background", std::move(background)});

@@ -42,7 +42,7 @@ void CheckParagraphs(int32_t count, const Context& ctx) {
 }
 
 // LoadFromStream into a control with a window laid out on need, until its first screen is laid out.
-Result IntoControl(const Context& ctx) {
+Result IntoControl(const Context& ctx, Backend backend) {
     const std::string& text = ctx.inputs.text;
     std::unique_ptr<tk::TMemoryStream> stream;
     std::unique_ptr<MemoWindow> window;
@@ -51,7 +51,7 @@ Result IntoControl(const Context& ctx) {
         ctx.policy, static_cast<double>(text.size()),
         [&] {
             stream = StreamOf(text);
-            window = std::make_unique<MemoWindow>(Backend::Headless, vela::umOnNeed, true);
+            window = std::make_unique<MemoWindow>(backend, vela::umOnNeed, true);
         },
         [&] {
             vela::TVelaMemo& memo = window->Memo();
@@ -65,7 +65,7 @@ Result IntoControl(const Context& ctx) {
         });
     if (r.status == Status::Ok)
         r.note = "LoadFromStream, then the " + std::to_string(shown) +
-                 " paragraphs of an 800x600 window laid out on need (headless)";
+                 " paragraphs of an 800x600 window laid out on need (" + BackendName(backend) + ")";
     return r;
 }
 
@@ -101,7 +101,11 @@ Result IntoStore(const Context& ctx) {
 } // namespace
 
 Rows LoadText(const Context& ctx) {
-    return {{"ours", IntoControl(ctx)}, {"ours: store only", IntoStore(ctx)}};
+    Rows rows{{"ours", IntoControl(ctx, BenchBackend())}};
+    if (BenchBackend() != Backend::Headless)
+        rows.push_back({"ours: headless", IntoControl(ctx, Backend::Headless)});
+    rows.push_back({"ours: store only", IntoStore(ctx)});
+    return rows;
 }
 
 } // namespace bench::ours

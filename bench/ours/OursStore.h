@@ -37,6 +37,9 @@ enum class Backend { Headless, Qt };
 
 // Whether this build can put the control on the Qt backend (real fonts).
 bool HaveQtBackend();
+// The backend the peers run on where we have it (Qt), else the headless one; and its name for notes.
+Backend BenchBackend();
+const char* BackendName(Backend backend);
 
 // A form with one control whose client area is width x height pixels, on the backend, with its window
 // made.  The backend stays installed while the window lives; the headless one is put back after.

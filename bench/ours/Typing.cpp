@@ -14,7 +14,7 @@ Rows TypeInMiddle(const Context& ctx) {
     Result r;
     int32_t par = 0;
     try {
-        MemoWindow window(Backend::Headless, vela::umOnNeed, false);
+        MemoWindow window(BenchBackend(), vela::umOnNeed, false);
         vela::TVelaMemo& memo = window.Memo();
         memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
         AddRules(memo);
@@ -54,7 +54,8 @@ Rows TypeInMiddle(const Context& ctx) {
     } catch (const std::exception& e) {
         return {{"ours", Failed(e.what())}};
     }
-    r.note = "no wrap; SelText per key (no key handling yet), umOnNeed, paint after each";
+    r.note = std::string("no wrap; SelText per key (no key handling yet), umOnNeed, ") +
+             BackendName(BenchBackend()) + ", paint after each";
     return {{"ours", r}};
 }
 

@@ -22,6 +22,14 @@ bool HaveQtBackend() {
 #endif
 }
 
+Backend BenchBackend() {
+    return HaveQtBackend() ? Backend::Qt : Backend::Headless;
+}
+
+const char* BackendName(Backend backend) {
+    return backend == Backend::Qt ? "Qt" : "headless";
+}
+
 namespace {
 
 void Install(Backend backend) {
