@@ -4,6 +4,7 @@
 
 #include "control/VelaMemoStrings.h"
 #include "highlighting/KeyEngine.h"
+#include "highlighting/VelaHighlighter.h"
 #include "navigation_layout/Layout.h"
 #include "toolkit/controls/WinApi.h"
 #include "toolkit/rtl/Properties.h"
@@ -16,6 +17,7 @@ namespace vela {
 namespace {
 
 int32_t gLiveCount = 0;
+constexpr const char16_t* kVersion = u"VelaMemo for Linux 1.0";
 
 } // namespace
 
@@ -68,7 +70,6 @@ TVelaMemo::TVelaMemo(tk::TComponent* AOwner) : tk::TCustomControl(AOwner) {
     TvmCharSet dels;
     for (int c : {9, 10, 13, 32, 36, 37, 38, 44, 46, 47, 58, 59, 60, 61, 62}) dels.set(c);
     fDelimiters = dels;
-    fAltFont.SetName(u"Arial");
     fWidth = 100;
     fHeight = 60;
     fCursor = tk::crIBeam;
@@ -501,7 +502,7 @@ void TVelaMemo::SetUpdateMode(TvmUpdateMode v) {
 }
 
 UnicodeString TVelaMemo::Version() const {
-    return u"VelaMemo for Linux 1.0";
+    return kVersion;
 }
 
 void TVelaMemo::SetCollapseHandler(TvmsCollapseHandler* v) {
@@ -589,6 +590,22 @@ template <class G> tk::TPropertyInfo MemoObject(const char16_t* name, G get) {
                              std::nullopt};
 }
 
+// A link to another component, stored by name when set.
+template <class T, class G, class S> tk::TPropertyInfo MemoLink(const char16_t* name, G get, S set) {
+    return tk::TPropertyInfo{name, tk::TPropertyKind::pkComponent,
+                             [get](const tk::TPersistent* o) {
+                                 return tk::TPropertyValue(
+                                     static_cast<tk::TComponent*>(get(*static_cast<const TVelaMemo*>(o))));
+                             },
+                             [set](tk::TPersistent* o, const tk::TPropertyValue& v) {
+                                 tk::TComponent* c = std::get<tk::TComponent*>(v);
+                                 T* t = dynamic_cast<T*>(c);
+                                 if (c && !t) throw tk::EConvertError(u"Invalid property value");
+                                 set(*static_cast<TVelaMemo*>(o), t);
+                             },
+                             tk::TPropertyValue(static_cast<tk::TComponent*>(nullptr))};
+}
+
 #define VM_PROP(Name, Type, Def)                                                                             \
     MemoProp<Type>(                                                                                          \
         u## #Name, [](const TVelaMemo& m) { return static_cast<Type>(m.Name()); },                           \
@@ -647,6 +664,9 @@ const tk::TPropertyTable* TVelaMemo::PublishedProperties() const {
             VM_PROP(ApplyStartStopKeys, bool, true),
             MemoObject(u"BackgroundBmp", [](TVelaMemo& m) { return m.BackgroundBmp(); }),
             VM_PROP(CaretWidth, int32_t, 1),
+            MemoLink<TvmsCollapseHandler>(
+                u"CollapseHandler", [](const TVelaMemo& m) { return m.CollapseHandler(); },
+                [](TVelaMemo& m, TvmsCollapseHandler* v) { m.SetCollapseHandler(v); }),
             VM_PROP(ColumnWrap, int32_t, 0),
             VM_PROP(DisplayOnly, bool, false),
             VM_PROP(EnableHotKeys, bool, true),
@@ -661,6 +681,9 @@ const tk::TPropertyTable* TVelaMemo::PublishedProperties() const {
                 [](const TVelaMemo& m) { return static_cast<int32_t>(m.HighlightColor()); },
                 [](TVelaMemo& m, int32_t v) { m.SetHighlightColor(static_cast<tk::TColor>(v)); },
                 static_cast<int32_t>(tk::clRed)),
+            MemoLink<TVelaHighlighter>(
+                u"Highlighter", [](const TVelaMemo& m) { return m.Highlighter(); },
+                [](TVelaMemo& m, TVelaHighlighter* v) { m.SetHighlighter(v); }),
             MemoObject(u"Keywords", [](TVelaMemo& m) { return static_cast<tk::TPersistent*>(m.Keywords()); }),
             VM_PROP(Justified, bool, false),
             VM_PROP(LeftMargin, int32_t, 8),
@@ -709,12 +732,17 @@ const tk::TPropertyTable* TVelaMemo::PublishedProperties() const {
                 },
                 0),
             MemoObject(u"SpecUnderline", [](TVelaMemo& m) { return m.SpecUnderline(); }),
+            MemoObject(u"StartStopKeys", [](TVelaMemo& m) { return m.StartStopKeysFiler(); }),
             VM_PROP(StaticFormat, bool, false),
             VM_PROP(TabStops, int32_t, 8),
             VM_PROP(UndoMaxSpace, int32_t, 4194304),
             VM_PROP(UndoMaxLevel, int32_t, 65536),
             VM_PROP(UpperCaseType, TvmUpperCase, vmuAscii),
             VM_PROP(UpdateMode, TvmUpdateMode, umBackground),
+            // Never stored: its value is always the default.
+            MemoProp<UnicodeString>(
+                u"Version", [](const TVelaMemo& m) { return m.Version(); },
+                [](TVelaMemo& m, UnicodeString v) { m.SetVersion(v); }, UnicodeString(kVersion)),
             VM_PROP(WordWrapChars, UnicodeString, UnicodeString()),
         }};
     return &table;

@@ -124,6 +124,17 @@ private:
     tk::TEvent fFormatEvent{false, false};
 };
 
+// The start/stop list's face in component streams: its entries are the property "Keys" below the
+// control's "StartStopKeys".
+class TvmStartStopKeysFiler : public tk::TPersistent {
+public:
+    explicit TvmStartStopKeysFiler(TStartStopKeyList& list) : fList(list) {}
+    void DefineProperties(tk::TFiler* filer) override { fList.DefineProperties(filer); }
+
+private:
+    TStartStopKeyList& fList;
+};
+
 class TVelaMemo : public tk::TCustomControl, public TVelaMemoKeys, public TVelaMemoLayout {
 public:
     explicit TVelaMemo(tk::TComponent* AOwner = nullptr);
@@ -231,7 +242,9 @@ public:
     TvmUpdateMode UpdateMode() const { return fUpdateMode; }
     void SetUpdateMode(TvmUpdateMode v);
     UnicodeString Version() const;
+    // The text is fixed: writing it (also from a component stream) changes nothing.
     void SetVersion(const UnicodeString&) {}
+    tk::TPersistent* StartStopKeysFiler() { return &fStartStopKeysFiler; }
     void SetWordWrapChars(const UnicodeString& v);
     // Every write adds line feed and carriage return and makes the own start/stop list re-check its
     // keys against the set.
@@ -529,6 +542,7 @@ protected:
     bool fStripStrayCtrlCodes = true;
     bool fModifiedFlag = false;
     tk::TEncoding* fEncoding = nullptr;
+    TvmStartStopKeysFiler fStartStopKeysFiler{*StartStopKeys()};
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -219,10 +219,20 @@ void TVelaMemo::MoveCp(int32_t Position) {
 // ---- text ----
 
 void TVelaMemo::SetTextBuf(const char16_t* t) {
-    SelectAll();
-    SetSelTextBuf(t);
-    SetSelStart(0);
-    if (fLockedCount == 0) fTopOrigin = 0;
+    // One bracket, so that the caret is placed once, at the start: placing it at the end of the new
+    // text first would apply the start/stop keys over the whole text to learn the style there.
+    const bool outer = fLockedCount == 0;
+    BeginUpdate();
+    try {
+        SelectAll();
+        SetSelTextBuf(t);
+        SetSelStart(0);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    if (outer) fTopOrigin = 0;
+    EndUpdate();
 }
 
 UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) {
@@ -475,7 +485,6 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     if (i == caretPar) CollapseTo(fParagraphs->Par(i)->StartOffset);
     const int32_t caret = fcp->Pos();
     const int32_t selLen = fSelLen;
-    const bool caretAtStart = fcp == fSelStart || fSelLen == 0;
     BeginUpdate();
     int32_t lengthChange = 0;
     try {
@@ -498,13 +507,8 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     int32_t pos = caret;
     if (i < caretPar) pos += lengthChange;
     CollapseTo(pos);
-    if (i != caretPar && selLen != 0) {
-        if (caretAtStart) {
-            SetSelLength(selLen);
-        } else {
-            SetSelLength(selLen);
-        }
-    }
+    // The signed length extends from the caret, which keeps its end of the selection.
+    if (i != caretPar && selLen != 0) SetSelLength(selLen);
     if (LiveDisplay()) UpdateCaret();
 }
 

@@ -118,7 +118,12 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
             DropUpText();
     }
 
-    // Every other navigator follows the edit.
+    // Every other navigator follows the edit. A navigator keeps its paragraph where it can: finding a
+    // paragraph again from a position costs a search through the whole store.
+    auto takeFrom = [](TVelaNavigator& nav, const TVelaNavigator& end) {
+        nav.Assign(end);
+        nav.fParLine = nav.fDynNb = -1;
+    };
     for (size_t i = 0; i < fNavigators.size();) {
         TVelaNavigator* nav = fNavigators[i];
         if (nav == fSelStart || nav == fSelStop) {
@@ -128,24 +133,32 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
         const int32_t pos = nav->fPos;
         if (pos > oldStop) {
             nav->fPos = pos + lengthChange;
-            if (nav->fParNb >= 0 && (nav->fParNb == oldStopPar || parChange != 0)) nav->Invalidate();
+            if (nav->fPar) {
+                const bool inStopPar = nav->fParNb == oldStopPar;
+                if (inStopPar) nav->fParLine = nav->fDynNb = -1;
+                if (parChange != 0) {
+                    nav->fParNb += parChange;
+                    nav->fPar = pars.Par(nav->fParNb);
+                    if (nav->fNavLines) nav->fNavLines->LLPar = nav->fPar;
+                }
+                if (inStopPar) nav->fOffset = nav->fPos - nav->fPar->StartOffset;
+            }
         } else if (pos >= oldStart) {
             const bool deleted = oldStop > oldStart;
             if (nav->FreeOnDelete() && deleted && (nav->AdjustRight() ? pos < oldStop : pos > oldStart)) {
                 delete nav; // leaves the list: the same slot holds the next navigator
                 continue;
             }
-            nav->Invalidate();
-            nav->fPos = nav->AdjustRight() ? newStop : newStart;
+            takeFrom(*nav, nav->AdjustRight() ? *fSelStop : *fSelStart);
         } else if (nav->fParNb == startPar) {
-            nav->Invalidate();
+            nav->fParLine = nav->fDynNb = -1;
         }
         ++i;
     }
 
     // The stretch parsed again: the inserted text, widened over keys the edit touched.
-    fformnav1->SetPos(newStart);
-    fformnav2->SetPos(newStop);
+    takeFrom(*fformnav1, *fSelStart);
+    takeFrom(*fformnav2, *fSelStop);
     const DynInfoRec startDyn = fformnav1->DynAttr();
     bool reparse = true;
     auto widenStart = [&]() {
@@ -501,7 +514,11 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
         if (!par->ParState.Contains(vmpHidden)) running += n;
     }
     if (laidOut) {
-        if (fStartLineSelection >= 0) fStartLineSelection = -1;
+        // A line selection below the range moves with its lines; one inside it ends.
+        if (fStartLineSelection >= running - visChange)
+            fStartLineSelection += visChange;
+        else
+            fStartLineSelection = -1;
         InvalidateNavs(fNavigators, pars.Par(StartPar)->StartOffset, StopPar);
         pars.fTrueLineCount += trueChange;
         pars.fVisibleLineCount += visChange;
@@ -660,7 +677,7 @@ void TVelaMemo::Change() {
     TvmEvents ev;
     ev.Include(vmeChange);
     Notify(ev);
-    if (!fMsgList.empty() && HandleAllocated()) Perform(tk::CM_TEXTCHANGED);
+    if (!fMsgList.empty()) Perform(tk::CM_TEXTCHANGED);
     if (OnChange) OnChange(this);
 }
 

@@ -9,17 +9,63 @@
 namespace vela::test {
 namespace {
 
-// Runs a seeded sequence of selection and text operations and compares text and selection with a
-// plain string after every step.
+bool IsCode(char16_t c) {
+    return c == 1 || c == 2 || c == 3 || c == 4 || c == 21;
+}
+
+// The plain-string side of one replacement of [a, b) by t. Under static format the codes of the new
+// text and of the replaced range that toggle a style are balanced by codes after the new text, so the
+// style after the edit stays; then, in the paragraphs from the start's to the new end's, a code
+// followed (with only codes between) by the same code styles nothing and both go. So a lone code
+// typed in vanishes with its balancing twin. Returns the caret after the edit.
+int32_t ModelReplace(std::u16string& model, int32_t a, int32_t b, const std::u16string& t, bool codes) {
+    if (a == b && t.empty()) return a;
+    std::u16string balance;
+    if (codes) {
+        bool odd[22] = {};
+        for (int32_t i = a; i < b; ++i)
+            if (IsCode(model[i])) odd[model[i]] = !odd[model[i]];
+        for (char16_t c : t)
+            if (IsCode(c)) odd[c] = !odd[c];
+        for (char16_t c : {u'\x15', u'\x01', u'\x02', u'\x03', u'\x04'})
+            if (odd[c]) balance.push_back(c);
+    }
+    model.replace(a, b - a, t + balance);
+    int32_t caret = a + static_cast<int32_t>(t.size() + balance.size());
+    if (!codes) return caret;
+    const size_t brk = a > 0 ? model.rfind(u"\r\n", a - 1) : std::u16string::npos;
+    size_t i = brk == std::u16string::npos ? 0 : brk + 2;
+    for (;;) {
+        size_t end = model.find(u"\r\n", caret);
+        if (end == std::u16string::npos) end = model.size();
+        if (i >= end) break;
+        size_t j = i + 1;
+        if (IsCode(model[i])) {
+            while (j < end && IsCode(model[j]) && model[j] != model[i]) ++j;
+            if (j < end && model[j] == model[i]) {
+                model.erase(j, 1);
+                model.erase(i, 1);
+                caret -= (static_cast<int32_t>(j) < caret) + (static_cast<int32_t>(i) < caret);
+                continue;
+            }
+        }
+        ++i;
+    }
+    return caret;
+}
+
+// Runs a seeded sequence of selection, text, style and folding operations and compares text and
+// selection with a plain string after every step.
 void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()>& settle) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
-    std::u16string model;
+    const bool codes = m.StaticFormat();
+    std::u16string model(m.Text());
     int32_t a = 0, b = 0; // selection in the model
-    const char16_t* pieces[] = {u"x", u"yz", u"\r\n", u"ab\r\ncd", u"  ", u"\x02", u"word "};
+    const char16_t* pieces[] = {u"x", u"yz", u"\r\n", u"ab\r\ncd", u"  ", u"\x02", u"\x01w\x02", u"word "};
     for (int step = 0; step < steps; ++step) {
         const int32_t len = static_cast<int32_t>(model.size());
-        const int op = pick(7);
+        const int op = pick(8);
         switch (op) {
         case 0: {
             const int32_t p = pick(len + 3) - 1;
@@ -38,7 +84,7 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
         }
         case 2:
         case 3: {
-            const std::u16string t = pieces[pick(7)];
+            const std::u16string t = pieces[pick(8)];
             m.SetSelText(t);
             // An end inside a break goes back to the paragraph end.
             auto fix = [&](int32_t& p) {
@@ -46,15 +92,14 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
             };
             fix(a);
             fix(b);
-            model.replace(a, b - a, t);
-            a = b = a + static_cast<int32_t>(t.size());
+            a = b = ModelReplace(model, a, b, t, codes);
             break;
         }
         case 4: {
             if (pick(8) == 0) {
                 const std::u16string t = pick(2) ? u"fresh\r\ntext" : u"";
                 m.SetTextBuf(t.c_str());
-                model = t;
+                ModelReplace(model, 0, len, t, codes);
                 a = b = 0;
             }
             break;
@@ -74,9 +119,46 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
                           pick(2) == 0);
             break;
         }
+        case 7: {
+            // Folding changes what is shown, never the text or the selection.
+            const int32_t n = m.ParagraphCount();
+            const int32_t p = pick(n), q = std::min(p + 1 + pick(3), n - 1);
+            const int32_t levels = static_cast<int32_t>(m.GetBlocksStates(p).size());
+            switch (pick(8)) {
+            case 0:
+                if (q > p) {
+                    m.MakeCollapsibleBlock(p, q);
+                    m.CollapseBlock(p, static_cast<int32_t>(m.GetBlocksStates(p).size()));
+                }
+                break;
+            case 1:
+                m.RemoveCollapsibleBlock(p);
+                break;
+            case 2:
+                m.CollapseBlock(p, std::max(levels, 1));
+                break;
+            case 3:
+                m.ExpandBlock(p, std::max(levels, 1));
+                break;
+            case 4:
+                m.CollapseSel();
+                break;
+            case 5:
+                m.ExpandSel();
+                break;
+            case 6:
+                m.CollapseAll(pick(2) == 0, true, true);
+                break;
+            case 7:
+                m.ExpandAll(true, true, true);
+                break;
+            }
+            break;
+        }
         }
         settle();
-        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " op " +
+                     std::to_string(op));
         ASSERT_EQ(m.Text(), model);
         ASSERT_EQ(m.SelStartNav()->Pos(), a);
         ASSERT_EQ(m.SelStopNav()->Pos(), b);
@@ -95,6 +177,14 @@ TEST(ControlModel, RandomEditsWithoutWindow) {
     }
 }
 
+TEST(ControlModel, RandomEditsWithStyleCodes) {
+    for (uint32_t seed : {4u, 5u, 6u}) {
+        TVelaMemo m;
+        m.SetStaticFormat(true);
+        RunModel(m, seed, 300, [] {});
+    }
+}
+
 TEST(ControlModel, RandomEditsInEveryUpdateMode) {
     for (TvmUpdateMode mode : {umImmediate, umOnNeed, umBackground}) {
         TWindowed w(mode, 120, 80);
@@ -105,6 +195,7 @@ TEST(ControlModel, RandomEditsInEveryUpdateMode) {
             }
         };
         SCOPED_TRACE("mode " + std::to_string(mode));
+        m.SetStaticFormat(mode == umOnNeed);
         RunModel(m, 10 + mode, 250, settle);
         if (mode != umOnNeed) {
             EXPECT_EQ(m.FormatCompleted(), m.ParagraphCount());

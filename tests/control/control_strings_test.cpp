@@ -51,6 +51,8 @@ TEST(ControlStrings, FormStreamRoundTrip) {
     m.SetText(u"\r\nab\x02"
               u"c\x02");
     m.SetTabStops(4);
+    m.Keywords()->AddKeyWord(u"for", WordOpt(woWholeWordsOnly), 1, 'K', 0, clKeyNone, 0xFF);
+    m.StartStopKeys()->AddStartStopKey(u"/*", u"*/", 0, 2, 'C', 0, clKeyNone, 0x808080, false);
     tk::TMemoryStream s;
     tk::WriteComponent(s, &m);
     s.SetPosition(0);
@@ -60,6 +62,12 @@ TEST(ControlStrings, FormStreamRoundTrip) {
     EXPECT_EQ(copy->Text(), m.Text());
     EXPECT_EQ(copy->TabStops(), 4);
     EXPECT_TRUE(copy->StaticFormat());
+    ASSERT_EQ(copy->Keywords()->Count(), 1);
+    EXPECT_EQ(copy->Keywords()->getKeywords(0), u"for");
+    EXPECT_EQ(copy->Keywords()->getKeyInfo(0).ContextNumber, 'K');
+    ASSERT_EQ(copy->StartStopKeys()->Count(), 1);
+    EXPECT_EQ(copy->StartStopKeys()->Items(0)->StopKey, u"*/");
+    EXPECT_EQ(copy->StartStopKeys()->Items(0)->Attributes.ContextNumber, 'C');
     copy->CheckIntegrity();
 
     TVelaMemo empty;
@@ -67,7 +75,8 @@ TEST(ControlStrings, FormStreamRoundTrip) {
     tk::TMemoryStream e;
     tk::WriteComponent(e, &empty);
     const std::string bytes(static_cast<const char*>(e.Memory()), static_cast<size_t>(e.Size()));
-    EXPECT_EQ(bytes.find("Strings"), std::string::npos);
+    for (const char* absent : {"Strings", "Keys", "Version", "Highlighter", "CollapseHandler"})
+        EXPECT_EQ(bytes.find(absent), std::string::npos) << absent;
 }
 
 } // namespace

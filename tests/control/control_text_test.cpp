@@ -26,6 +26,29 @@ TEST(ControlCore, NewControlDefaults) {
     TvmCharSet none;
     m.SetDelimiters(none);
     EXPECT_EQ(m.Separators(), std::string("\n\r")); // line ends always delimit
+    // The control is known to component streams but is not put on the library's palette page.
+    RegisterVelaMemo();
+    EXPECT_EQ(tk::PalettePageOf(u"TVelaMemo"), u"");
+    EXPECT_NO_THROW(tk::FindClass(u"TVelaMemo"));
+}
+
+TEST(ControlCore, ApplyKeyWordsWaitsForReApplyKeywords) {
+    TVelaMemo m;
+    m.Keywords()->AddKeyWord(u"for", WordOpt(woWholeWordsOnly), 1, 'K', 0, clKeyNone, 0xFF);
+    m.SetText(u"a for b");
+    auto context = [&] {
+        m.DoDynParse(0, m.ParagraphCount() - 1, false);
+        m.SetSelStart(3);
+        return m.SelContext();
+    };
+    EXPECT_EQ(context(), 'K');
+    m.SetApplyKeyWords(false);
+    EXPECT_EQ(context(), 'K');
+    m.ReApplyKeywords();
+    EXPECT_EQ(context(), 0);
+    m.SetApplyKeyWords(true);
+    m.ReApplyKeywords();
+    EXPECT_EQ(context(), 'K');
 }
 
 TEST(ControlCore, LineHeightFollowsTheFontWhenAutomatic) {
@@ -227,6 +250,54 @@ TEST(ControlPipeline, NavigatorsFollowAnEdit) {
     m.CheckIntegrity();
 }
 
+// After edits that add, merge and keep paragraphs, a navigator behind the edit stays bound to its
+// paragraph (no search through the store) and agrees with a navigator placed afresh.
+TEST(ControlPipeline, NavigatorsKeepTheirParagraphThroughEdits) {
+    struct Edit {
+        int32_t start, length;
+        const char16_t* text;
+    };
+    const Edit edits[] = {{1, 0, u"x"}, {2, 0, u"\r\n\r\n"}, {0, 6, u""}, {3, 4, u"y\r\nz"}, {4, 2, u""}};
+    TVelaMemo m;
+    m.SetText(u"ab\r\ncdef\r\ngh\r\nij");
+    TVelaNavigator inStop(&m), later(&m);
+    inStop.SetPos(8); // "e" in the second paragraph... moves with every edit
+    later.SetPos(m.CharCount());
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(Str(m.Text()));
+        (void)inStop.Text();
+        (void)later.Text();
+        m.SetSelStart(e.start);
+        m.SetSelLength(e.length);
+        m.SetSelText(e.text);
+        for (TVelaNavigator* nav : {&inStop, &later}) {
+            if (nav->Pos() <= m.SelStart()) continue;
+            EXPECT_NE(nav->fPar, nullptr);
+            TVelaNavigator fresh(&m);
+            fresh.SetPos(nav->Pos());
+            EXPECT_EQ(nav->ParNumber(), fresh.ParNumber());
+            EXPECT_EQ(nav->ParOffset(), fresh.ParOffset());
+            EXPECT_EQ(nav->Text(), fresh.Text());
+        }
+    }
+    EXPECT_EQ(later.Pos(), m.CharCount());
+    m.CheckIntegrity();
+}
+
+// Filling a highlighted control leaves the caret at the start; the start/stop keys are applied only
+// as far as the first screen needs, not to the end of the text.
+TEST(ControlPipeline, SetTextParsesOnlyWhatTheScreenNeeds) {
+    TWindowed w(umOnNeed);
+    TVelaMemo& m = *w.memo;
+    m.StartStopKeys()->AddStartStopKey(u"/*", u"*/", 0, 2, 'C', 0, clKeyNone, 0x808080, false);
+    std::u16string t;
+    for (int i = 0; i < 2000; ++i) t += u"a /* b */ c\r\n";
+    m.SetText(t);
+    EXPECT_EQ(m.SelStart(), 0);
+    EXPECT_LT(m.IParList()->fLastStartStopParsed, 200);
+    m.CheckIntegrity();
+}
+
 struct TDetacher : IvmsNotify {
     std::vector<IvmsNotify*>* list = nullptr;
     int calls = 0;
@@ -270,6 +341,16 @@ TEST(ControlPipeline, MessageListenerCanConsumeAMessage) {
     EXPECT_EQ(m.CharCount(), 0);
     EXPECT_FALSE(c.after.empty());
     EXPECT_EQ(c.after.back(), uint32_t(tk::WM_CHAR));
+}
+
+TEST(ControlPipeline, MessageListenersSeeTextChangesAlsoWithoutAWindow) {
+    TVelaMemo m;
+    TConsumer c;
+    c.memo = &m;
+    m.MsgList().push_back(&c);
+    m.SetSelText(u"x");
+    ASSERT_FALSE(c.after.empty());
+    EXPECT_EQ(c.after.back(), uint32_t(tk::CM_TEXTCHANGED));
 }
 
 TEST(ControlStyles, DynTextRoundTripAndMalformedInput) {
