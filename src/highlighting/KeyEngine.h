@@ -17,9 +17,10 @@ constexpr int32_t vmMaxKeyLevel = 15;
 inline bool IsKeyed(const DynInfoRec& d) {
     return (d.DynStyle & vmdsKeyed) == vmdsKeyed;
 }
-// A hand-set style: active and outside the key levels.
+// A style the keys did not make: active and outside the key levels, either fixed (not content-dependent,
+// whatever its Level field holds) or set by hand with level -1.  The passes keep such entries.
 inline bool IsHandSet(const DynInfoRec& d) {
-    return d.Active() && d.Level == -1;
+    return d.Active() && DynToLevel(d) < 0;
 }
 
 // Start keys may begin in plain text, in hand-set styles and in keywords, not inside a start/stop range.

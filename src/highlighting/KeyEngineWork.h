@@ -53,6 +53,17 @@ inline bool SameChars(const char16_t* a, const char16_t* b, int32_t n) {
     return true;
 }
 
+// The attribute that governs a paragraph offset: the last entry at or before it, else the paragraph's
+// start attribute.  j is left at the first entry after the offset; it only moves forward, so a walk from
+// left to right costs one step per entry (start it at 0).
+inline const DynInfoRec& GoverningAt(ParInfo& par, int32_t offset, int32_t& j) {
+    const int32_t count = GetDynCount(par);
+    if (count == 0) return *GetStartDynAttrib(par);
+    const TDynInfoArray& dyn = GetDynArray(par);
+    while (j < count && dyn[j].DynOffset <= offset) ++j;
+    return j > 0 ? dyn[j - 1] : *GetStartDynAttrib(par);
+}
+
 // The entry a key gives its text: base's key stack, one level up at `level` naming the key, and the
 // key's attributes; no collapsible section.
 DynInfoRec KeyedEntry(const DynInfoRec& base, int32_t level, int32_t keyIndex,

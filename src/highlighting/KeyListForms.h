@@ -19,6 +19,20 @@ bool SplitLine(const UnicodeString& line, UnicodeString& key, UnicodeString& res
 // Takes the next number of the values text (up to the next "," or its end) and consumes the ",";
 // a number that is empty or not an integer raises EConvertError.
 int32_t NextNumber(const UnicodeString& rest, size_t& pos);
+// Reads every line of a text form that has a separator: the key text and the first N numbers after it
+// go to add(key, numbers).  A nil source reads nothing.
+template <size_t N, class Add> void ReadLines(tk::TStrings* iniStrings, Add&& add) {
+    if (!iniStrings) return;
+    const int32_t n = iniStrings->Count();
+    for (int32_t i = 0; i < n; ++i) {
+        UnicodeString key, rest;
+        if (!SplitLine(iniStrings->Strings(i), key, rest)) continue;
+        size_t pos = 0;
+        int32_t v[N];
+        for (int32_t& x : v) x = NextNumber(rest, pos);
+        add(key, v);
+    }
+}
 // key "=" and every number as a signed decimal followed by ",".
 UnicodeString Line(const UnicodeString& key, std::initializer_list<int64_t> numbers);
 // Replaces the target's lines inside one update bracket.

@@ -28,6 +28,11 @@ namespace {
 uint64_t gGeneration = 0;
 } // namespace
 
+void TKeywordList::Changed() {
+    fGeneration = ++gGeneration;
+    SetUpdateState(fUpdating);
+}
+
 void TKeywordList::Refresh() {
     fGeneration = ++gGeneration;
     fGWOptions = WordOpt(woMatchCase);
@@ -125,17 +130,10 @@ void TKeywordList::Assign(tk::TPersistent* source) {
 void TKeywordList::LoadFromIniStrings(tk::TStrings* iniStrings) {
     StringsUpdateBracket bracket(*this);
     Clear();
-    if (!iniStrings) return;
-    const int32_t n = iniStrings->Count();
-    for (int32_t i = 0; i < n; ++i) {
-        UnicodeString key, rest;
-        if (!KeyListIni::SplitLine(iniStrings->Strings(i), key, rest)) continue;
-        size_t pos = 0;
-        int32_t v[6];
-        for (int32_t& x : v) x = KeyListIni::NextNumber(rest, pos);
+    KeyListIni::ReadLines<6>(iniStrings, [this](const UnicodeString& key, const int32_t* v) {
         AddKeyWord(key, static_cast<TWordOptions>(v[0]), static_cast<TKeyFontStyles>(v[1]), v[2],
                    static_cast<TKeyCursor>(v[3]), v[4], v[5]);
-    }
+    });
 }
 
 void TKeywordList::SaveToIniStrings(tk::TStrings* iniStrings) const {

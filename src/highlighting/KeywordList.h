@@ -68,7 +68,7 @@ public:
     bool ResetKeywords() const { return fResetKeywords; }
     void SetResetKeywords(bool value) { fResetKeywords = value; }
     int32_t LongestKeyword() const { return fLongestKeyword; }
-    // Changes with every refresh, and differs between lists: indexes built from the derived data
+    // Changes with every change and refresh, and differs between lists: indexes built from the derived data
     // know when they are stale.
     uint64_t Generation() const { return fGeneration; }
 
@@ -102,8 +102,9 @@ protected:
     void Put(int32_t index, const UnicodeString& s) override;
     void SetUpdateState(bool updating) override;
 
-    // Ends every mutation: refreshes unless an update is under way.
-    void Changed() { SetUpdateState(fUpdating); }
+    // Ends every mutation: refreshes unless an update is under way.  The generation changes at once, so
+    // an index built before the change is not used while the refresh waits for the end of the update.
+    void Changed();
     void Refresh();
     void CheckIndex(int32_t index) const;
 

@@ -113,7 +113,6 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     ParInfo* par = pars.Par(p);
     const int32_t len = GetParLength(*par);
     const TDynInfoArray& dyn = GetDynArray(*par);
-    const DynInfoRec& startAttr = *GetStartDynAttrib(*par);
     const int32_t dynCount = GetDynCount(*par);
 
     const int32_t longest = list.LongestKeyword();
@@ -125,9 +124,8 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     // Nothing to do where no keyword may lie from the window start on and no entry changes that before
     // the range end (a match may end right at the range start, so the window start is what counts).
     int32_t j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= from) ++j;
-    const DynInfoRec& atFrom = j > 0 ? dyn[j - 1] : startAttr;
-    if (!KeywordAllowed(atFrom, reset) && (j >= dynCount || dyn[j].DynOffset > eo)) return;
+    bool allowed = KeywordAllowed(GoverningAt(*par, from, j), reset);
+    if (!allowed && (j >= dynCount || dyn[j].DynOffset > eo)) return;
 
     const char16_t* text = ParChars(*par);
     plain.assign(text + from, text + end);
@@ -138,17 +136,10 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     }
 
     // Mask what the attributes in effect forbid.
-    j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= from) ++j;
-    const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : &startAttr;
-    bool allowed = KeywordAllowed(*cur, reset);
     for (int32_t x = 0; x < n; ++x) {
-        bool changed = false;
-        while (j < dynCount && dyn[j].DynOffset <= from + x) {
-            cur = &dyn[j++];
-            changed = true;
-        }
-        if (changed) allowed = KeywordAllowed(*cur, reset);
+        const int32_t seen = j;
+        const DynInfoRec& cur = GoverningAt(*par, from + x, j);
+        if (j != seen) allowed = KeywordAllowed(cur, reset);
         if (!allowed) {
             plain[x] = kMask;
             if (needUpper) upper[x] = kMask;

@@ -114,18 +114,9 @@ const char16_t* TVelaMemoKeys::GetUpText(ParInfo* Par, int32_t ParNb, int32_t St
     return fUpText.data() + (Start - fUpOffset);
 }
 
-// Without keys to apply and without a highlighter the passes could only take attributes away: entries
-// placed by other means stay as they are.
-bool TVelaMemoKeys::HasStartStopWork() const {
-    return fHighlighter || (fApplyStartStopKeys && fStartStopKeys->Count() > 0);
-}
-
-bool TVelaMemoKeys::HasKeywordWork() const {
-    return fHighlighter || (fApplyKeyWords && fKeywords->Count() > 0);
-}
-
+// The pass also runs without keys: it clears what the keys of an earlier state left, and the flags it
+// sets tell the typing path that an edited paragraph is to be parsed again.
 void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
-    if (!HasStartStopWork()) return;
     TVelaMemo& memo = KeysMemo();
     TParagraphsList& pars = *memo.IParList();
     ParNb = std::min(ParNb, pars.Count() - 1);
@@ -150,7 +141,7 @@ void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool Section
     TParagraphsList& pars = *memo.IParList();
     StopPar = std::min(StopPar, pars.Count() - 1);
     ParseStartStopNow(StopPar);
-    if (SectionsOnly || !HasKeywordWork()) return;
+    if (SectionsOnly) return;
     // Every paragraph of the range that lacks its keywords gets them, also one before the first
     // paragraph not yet laid out.
     TVelaNavigator start(nullptr), stop(nullptr);

@@ -65,8 +65,6 @@ public:
 
 protected:
     TVelaMemo& KeysMemo();
-    bool HasStartStopWork() const;
-    bool HasKeywordWork() const;
     // True in the form designer (re-applying at once) and not while loading.
     bool KeysDesigning();
 

@@ -88,20 +88,13 @@ void TStartStopKeyList::CheckDelimiters(const std::function<bool(char16_t)>& isD
 
 void TStartStopKeyList::LoadFromIniStrings(tk::TStrings* iniStrings) {
     Clear();
-    if (!iniStrings) return;
-    const int32_t n = iniStrings->Count();
-    for (int32_t i = 0; i < n; ++i) {
-        UnicodeString keys, rest;
-        if (!KeyListIni::SplitLine(iniStrings->Strings(i), keys, rest)) continue;
-        size_t pos = 0;
-        int32_t v[7];
-        for (int32_t& x : v) x = KeyListIni::NextNumber(rest, pos);
+    KeyListIni::ReadLines<7>(iniStrings, [this](const UnicodeString& keys, const int32_t* v) {
         const size_t bar = keys.find(u'|');
         const UnicodeString start = bar == UnicodeString::npos ? keys : keys.substr(0, bar);
         const UnicodeString stop = bar == UnicodeString::npos ? UnicodeString() : keys.substr(bar + 1);
         AddStartStopKey(start, stop, static_cast<TWordOptions>(v[0]), static_cast<TKeyFontStyles>(v[1]), v[2],
                         static_cast<TKeyCursor>(v[3]), v[4], v[5], (v[6] & 1) != 0);
-    }
+    });
 }
 
 void TStartStopKeyList::SaveToIniStrings(tk::TStrings* iniStrings) const {

@@ -97,15 +97,12 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
     const TDynInfoArray& dyn = GetDynArray(*par);
     const int32_t dynCount = GetDynCount(*par);
     int32_t j = 0;
-    while (j < dynCount && dyn[j].DynOffset <= ws) ++j;
-    const DynInfoRec* cur = j > 0 ? &dyn[j - 1] : GetStartDynAttrib(*par);
 
     const int32_t count = ss.Count();
     std::vector<const StartStopInfo*>& items = KeyPointers(ss);
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
-        while (j < dynCount && dyn[j].DynOffset <= ws + q) cur = &dyn[j++];
-        if (!StartAllowed(*cur)) {
+        if (!StartAllowed(GoverningAt(*par, ws + q, j))) {
             if (j >= dynCount) break;
             q = dyn[j].DynOffset - ws - 1; // jump to the next entry
             continue;

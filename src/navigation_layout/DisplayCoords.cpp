@@ -27,9 +27,9 @@ struct TLineWalk {
     int32_t dn = 0; // records at or before the walk position
     TvmExtStyle fontExt = 0xFF;
 
-    // Justification: per pixels to each justified space and rem spread by an accumulator.
+    // Justification: the extra pixels of the line over its justified spaces, shared as painting does.
     bool justifyShares = false;
-    int32_t per = 0, rem = 0, acc = 0, shared = 0;
+    tk::TJustifyShares shares;
 
     TLineWalk(TVelaNavigator& nav, TVelaMemoLayout& l)
         : memo(*nav.fVMemo), lay(l), par(nav.Par()), li(*nav.NavLines().GetLinesPointer(nav.ParLine())),
@@ -40,11 +40,9 @@ struct TLineWalk {
         PassDyn(li.Start);
         SetFont();
         if (lay.fJustified && li.Spaces >= 1) {
-            const int32_t avail = lay.fLineWidth - lay.fLeftMargin - lay.fRightMargin - li.LineWidth;
             justifyShares = true;
-            per = avail / li.Spaces;
-            rem = avail % li.Spaces;
-            acc = rem / 2;
+            shares = tk::TJustifyShares(lay.fLineWidth - lay.fLeftMargin - lay.fRightMargin - li.LineWidth,
+                                        li.Spaces);
         }
     }
 
@@ -79,17 +77,7 @@ struct TLineWalk {
     int32_t Width(const char16_t* s, int32_t n) const { return dc ? GetTextWidth(dc, s, n, maxOneShot) : 0; }
     int32_t TabStep() const { return lay.fTabStops > 0 ? lay.fTabStops * lay.fSpaceWidth : -lay.fTabStops; }
     // The share of the next justified space.
-    int32_t Share() {
-        if (!justifyShares || shared >= li.Spaces) return 0;
-        ++shared;
-        int32_t e = per;
-        acc += rem;
-        if (acc >= li.Spaces) {
-            acc -= li.Spaces;
-            ++e;
-        }
-        return e;
-    }
+    int32_t Share() { return shares.Next(); }
     bool JustifiedSpace(int32_t p) const { return justifyShares && text[p] == u' ' && p >= li.JustifyStart; }
     bool Code(char16_t c) const { return staticFormat && IsStyleCode(c); }
 };

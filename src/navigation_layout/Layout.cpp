@@ -30,7 +30,8 @@ public:
                int32_t& kern)
         : fMemo(memo), fLay(lay), fCanvas(canvas), fDC(canvas->Handle()), fPar(par),
           fText(par.ParText ? par.ParText : u""), fLen(GetParLength(par)), fDyn(GetDynArray(par)),
-          fStartDyn(GetStartDynAttrib(par)), fRsw(rsw), fKern(kern) {
+          fDynCount(static_cast<int32_t>(fDyn.size())), fStartDyn(GetStartDynAttrib(par)), fRsw(rsw),
+          fKern(kern) {
         fStatic = memo.IParList()->StaticFormat();
         fColumns = lay.fColumnWrap > 0;
         fMaxOneShot = std::max(lay.fMaxOneShotChars, 1);
@@ -60,6 +61,7 @@ private:
     const char16_t* fText;
     int32_t fLen;
     const TDynInfoArray& fDyn;
+    const int32_t fDynCount; // kept: the records are large, so counting them divides
     const DynInfoRec* fStartDyn;
     int32_t& fRsw;
     int32_t& fKern;
@@ -128,12 +130,12 @@ private:
     }
     // Moves the record index past every record at or before the position.
     void PassDyn() {
-        const int32_t n = static_cast<int32_t>(fDyn.size());
+        const int32_t n = fDynCount;
         if (fDn >= n || fDyn[fDn].DynOffset > fPos) return;
         while (fDn < n && fDyn[fDn].DynOffset <= fPos) ++fDn;
         CheckFont();
     }
-    bool DynAtPos() const { return fDn < static_cast<int32_t>(fDyn.size()) && fDyn[fDn].DynOffset <= fPos; }
+    bool DynAtPos() const { return fDn < fDynCount && fDyn[fDn].DynOffset <= fPos; }
     void TakeCode() {
         XORStyleCode(fSt, fText[fPos]);
         ++fPos;
@@ -162,6 +164,10 @@ private:
         return fColumns ? to - from : GetTextWidth(fDC, fText + from, to - from, fMaxOneShot);
     }
     int32_t WordEnd(int32_t i) const {
+        if (!fWrapChar && !fWrapChars) {
+            while (i < fLen && fText[i] != u' ' && fText[i] != u'\t') ++i;
+            return i;
+        }
         while (i < fLen) {
             const char16_t c = fText[i];
             if (c == u' ' || c == u'\t') break;
@@ -170,11 +176,23 @@ private:
         }
         return i;
     }
+    // Where the font may change next from the position on, at most end: a dynamic record's start or
+    // a style code.
+    int32_t NextFontChange(int32_t end) const {
+        if (fDn < fDynCount) {
+            const int32_t next = fDyn[fDn].DynOffset; // by value: the records are packed
+            end = std::min(end, std::max(next, fPos));
+        }
+        if (fStatic)
+            for (int32_t i = fPos; i < end; ++i)
+                if (IsStyleCode(fText[i])) return i;
+        return end;
+    }
     // Measures the word up to end in pieces of one font; the position ends at end.
     int32_t MeasureWord(int32_t end) {
         int32_t w = 0;
         int32_t piece = fPos;
-        while (fPos < end) {
+        while ((fPos = NextFontChange(end)) < end) {
             if (DynAtPos()) {
                 w += Measure(piece, fPos);
                 PassDyn();
@@ -186,9 +204,7 @@ private:
                 ++fPos;
                 CheckFont();
                 piece = fPos;
-                continue;
             }
-            ++fPos;
         }
         w += Measure(piece, fPos);
         if (!fColumns) w -= fKern;
@@ -297,8 +313,8 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
     const LineInfo& start = OldLine(firstLine);
     fPos = std::clamp(start.Start, 0, fLen);
     fSt = start.StartAttrib;
-    fDn = std::min(static_cast<int32_t>(start.StartDynNb), static_cast<int32_t>(fDyn.size()));
-    while (fDn < static_cast<int32_t>(fDyn.size()) && fDyn[fDn].DynOffset <= fPos) ++fDn;
+    fDn = std::min(static_cast<int32_t>(start.StartDynNb), fDynCount);
+    while (fDn < fDynCount && fDyn[fDn].DynOffset <= fPos) ++fDn;
     const TvmExtStyle ext = fLay.AttrToExtFontStyles(fSt, DynStyle());
     if (setFont)
         SetFontFor(ext);

@@ -6,12 +6,15 @@
 namespace vela {
 
 int32_t GetTextWidth(tk::HDC dc, const char16_t* text, int32_t count, int32_t MaxOneShot) {
+    if (!dc || !text) return 0;
+    // Each piece is measured as the text-extent call does, the justification in force included.
     const int32_t step = std::max(MaxOneShot, 1);
+    const bool justified = dc->State().Justify.BreaksLeft() > 0;
     int32_t width = 0;
     while (count > 0) {
         const int32_t n = std::min(count, step);
-        tk::TSize size;
-        if (tk::GetTextExtentPoint32W(dc, text, n, &size)) width += size.cx;
+        width += dc->TextWidth(text, n);
+        if (justified) width += dc->JustifyExtent(text, n);
         text += n;
         count -= n;
     }

@@ -1,5 +1,6 @@
 #include "HlFixture.h"
 
+#include "highlighting/KeyEngineWork.h"
 #include "toolkit/rtl/Streams.h"
 
 namespace vela::test {
@@ -34,22 +35,12 @@ void ParseAll(HlMemo& memo) {
     memo.DynParseKeys(0, memo.IParList()->Count() - 1, false);
 }
 
-namespace {
-
-const DynInfoRec& Governing(ParInfo& par, int32_t offset, int32_t& j) {
-    const TDynInfoArray& dyn = GetDynArray(par);
-    while (j < GetDynCount(par) && dyn[j].DynOffset <= offset) ++j;
-    return j > 0 ? dyn[j - 1] : *GetStartDynAttrib(par);
-}
-
-} // namespace
-
 std::string Contexts(HlMemo& memo, int32_t p) {
     ParInfo& par = *memo.IParList()->Par(p);
     std::string out;
     int32_t j = 0;
     for (int32_t x = 0; x < GetParLength(par); ++x) {
-        const DynInfoRec& d = Governing(par, x, j);
+        const DynInfoRec& d = keyengine::GoverningAt(par, x, j);
         out += d.Active() && d.Context != 0 ? static_cast<char>(d.Context) : '.';
     }
     return out;
@@ -68,7 +59,7 @@ std::vector<std::vector<CharAttr>> Attributes(HlMemo& memo) {
         std::vector<CharAttr> line;
         int32_t j = 0;
         for (int32_t x = 0; x < GetParLength(par); ++x) {
-            const DynInfoRec& d = Governing(par, x, j);
+            const DynInfoRec& d = keyengine::GoverningAt(par, x, j);
             line.push_back(d.Active() ? CharAttr{static_cast<uint8_t>(d.DynStyle & 0x3F), d.Context,
                                                  d.Backgnd, d.Foregnd}
                                       : CharAttr{});

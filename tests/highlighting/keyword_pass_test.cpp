@@ -120,3 +120,32 @@ TEST(KeywordPassRanges, SwitchedOffOrEmptyListMarksNothing) {
     ParseAll(*memo);
     EXPECT_EQ(AllContexts(*memo), "..");
 }
+
+// A pass that runs while the list is inside an update bracket works on the entries the list holds then.
+TEST(KeywordPassRanges, PassInsideAnUpdateBracketSeesTheCurrentEntries) {
+    auto memo = MemoWith("if do");
+    AddKeyword(*memo, u"if", 'I');
+    AddKeyword(*memo, u"do", 'D');
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "II.DD");
+    TKeywordList& list = *memo->Keywords();
+    list.BeginUpdate();
+    list.Delete(0);
+    memo->ReApplyKeywords();
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "...DD");
+    list.EndUpdate();
+}
+
+// Whole-word checks look at the paragraph text, also where a match begins at the start of the search
+// window: a pass over a short stretch judges a word as a pass over the paragraph does.
+TEST(KeywordPassRanges, WholeWordCheckedAtTheWindowStart) {
+    auto memo = MemoWith("aaaxfor b");
+    AddKeyword(*memo, u"for", 'K');
+    memo->Keywords()->SetResetKeywords(true);
+    TVelaNavigator a(memo.get()), b(memo.get());
+    a.SetPos(8);
+    b.SetPos(9);
+    ApplyKeywordsListP(a, b);
+    EXPECT_EQ(AllContexts(*memo), ".........");
+}

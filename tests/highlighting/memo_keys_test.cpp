@@ -66,3 +66,16 @@ TEST(MemoKeys, NewDelimitersAreCheckedBeforeTheNextParse) {
     ParseAll(*memo);
     EXPECT_EQ(AllContexts(*memo), "RRRRRRRRR");
 }
+
+// The start/stop pass is what clears the old attributes of an edited stretch, so it runs and marks its
+// paragraphs done also when the control has only keywords.
+TEST(MemoKeys, EditBreakingAKeywordUnmarksItWithoutStartStopKeys) {
+    auto memo = MemoWith("for x");
+    AddKeyword(*memo, u"for", 'K');
+    ParseAll(*memo);
+    EXPECT_EQ(AllContexts(*memo), "KKK..");
+    EditAndReparse(*memo, 1, 1, u"x"); // "for" -> "fxor"
+    EXPECT_EQ(AllContexts(*memo), "......");
+    EditAndReparse(*memo, 1, 2, u""); // and back
+    EXPECT_EQ(AllContexts(*memo), "KKK..");
+}

@@ -71,6 +71,8 @@ TEST(StartStopPassSteps, OpenRangeReachesTheNextParagraphOnlyWhenAsked) {
     TParagraphsList& pars = *memo->IParList();
     // The range carries over into the start attribute of paragraph 2, which is not parsed yet.
     EXPECT_EQ(int32_t(GetStartDynAttrib(*pars.Par(2))->Context), 'C');
+    // Its opening key lies in the paragraph before: none of the carried range's characters here belong to it.
+    EXPECT_EQ(int32_t(GetStartDynAttrib(*pars.Par(2))->StartKlen), 0);
     EXPECT_FALSE(pars.Par(2)->ParState.Contains(vmpSSDone));
     EXPECT_TRUE(pars.Par(1)->ParState.Contains(vmpSSDone));
     EXPECT_EQ(GetStartDynAttrib(*pars.Par(3)), &DefaultDynInfo);
@@ -112,4 +114,22 @@ TEST(StartStopPassSteps, SwitchedOffKeysLeaveThePlainText) {
     memo->SetApplyStartStopKeys(false);
     ParseAll(*memo);
     EXPECT_EQ(AllContexts(*memo), ".......");
+}
+
+// Styles that the keys did not make stay through a parse, whatever their level field holds: a fixed
+// style is not content-dependent, so its level counts as none.
+TEST(StartStopPassSteps, FixedStylesSurviveTheParse) {
+    for (bool withKeys : {false, true}) {
+        auto memo = MemoWith("ab cd /* x */");
+        if (withKeys) AddKeys(*memo, kC);
+        DynInfoRec fixed = DefaultDynInfo;
+        fixed.DynStyle = 1;
+        fixed.Context = 'F';
+        fixed.Level = 0;
+        TVelaNavigator a(memo.get()), b(memo.get());
+        b.SetPos(2);
+        SetDynStyleP(*memo->IParList(), a, b, fixed, true, false);
+        ParseAll(*memo);
+        EXPECT_EQ(AllContexts(*memo), withKeys ? "FF....CCCCCCC" : "FF...........") << withKeys;
+    }
 }

@@ -111,24 +111,43 @@ TEST(DisplayCoords, StyleCodesHaveNoWidth) {
     EXPECT_EQ(nav.Col(), 5);
 }
 
-// Three justified spaces share 7 extra pixels as 2, 2 and 3.
+// Justified spaces share the extra pixels with the remainder spread from halfway, and painting draws
+// each character where DisplayX puts it.
 TEST(DisplayCoords, JustifiedShares) {
-    TLayoutMemo memo(79); // wrap limit 63
+    struct Case {
+        int32_t client;
+        std::vector<int32_t> xs; // columns 0..7 of "a b c d "
+    } cases[] = {
+        {79, {8, 16, 26, 34, 44, 52, 63, 71}}, // 7 over 3 spaces: 2, 2, 3
+        {77, {8, 16, 26, 34, 43, 51, 61, 69}}, // 5 over 3 spaces: 2, 1, 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        TLayoutMemo memo(c.client);
+        memo.fJustified = true;
+        Load(memo, u"a b c d eeeeeeee");
+        LayoutAll(memo);
+        ASSERT_EQ(Breaks(memo), "a b c d |eeeeeee|e");
+        ASSERT_EQ(LinesOf(memo, 0)[0].Spaces, 3);
+        TVelaNavigator nav(&memo);
+        for (int32_t col = 0; col < 8; ++col) {
+            Place(nav, 0, 0, col);
+            const int32_t x = DisplayX(nav);
+            EXPECT_EQ(x, c.xs[col]) << col;
+            SetDisplayX(nav, x);
+            EXPECT_EQ(nav.Col(), col) << col;
+        }
+        const auto painted = PaintedCharX(memo, 0, 0);
+        ASSERT_EQ(painted.size(), 7u); // the space that ends the line is not drawn
+        for (const auto& [offset, x] : painted) EXPECT_EQ(x + 8, c.xs[offset]) << offset;
+    }
+    TLayoutMemo memo(79);
     memo.fJustified = true;
     Load(memo, u"a b c d eeeeeeee");
     LayoutAll(memo);
-    ASSERT_EQ(Breaks(memo), "a b c d |eeeeeee|e");
-    ASSERT_EQ(LinesOf(memo, 0)[0].Spaces, 3);
     TVelaNavigator nav(&memo);
-    const std::vector<int32_t> expected{8, 16, 26, 34, 44, 52, 63, 71};
-    for (int32_t col = 0; col < 8; ++col) {
-        Place(nav, 0, 0, col);
-        const int32_t x = DisplayX(nav);
-        EXPECT_EQ(x, expected[col]) << col;
-        SetDisplayX(nav, x);
-        EXPECT_EQ(nav.Col(), col) << col;
-    }
     // The middle of the second space (16 + 10 / 2) goes to its right.
+    Place(nav, 0, 0, 0);
     SetDisplayX(nav, 20);
     EXPECT_EQ(nav.Col(), 1);
     SetDisplayX(nav, 21);

@@ -67,4 +67,16 @@ inline std::string Breaks(TVelaMemo& memo, int32_t par = 0) {
     return Utf8(out);
 }
 
+// Draws display line `line` of paragraph par as painting does, on a recording context with the
+// control's font: from the line's start at x 0, justification set at the line start (or again after
+// its last tab) with the extra of the client width, each tab moving the current point to its stop,
+// the blanks that end a wrapped line not drawn. Returns each drawn character's offset and left edge.
+std::vector<std::pair<int32_t, int32_t>> PaintedCharX(TLayoutMemo& memo, int32_t par, int32_t line);
+
+// Random paragraphs, widths and settings laid out on the control's canvas: lines are contiguous and
+// within the wrap limit unless they hold one unbreakable character, writing DisplayX with the value
+// read lands on the same column, and painting puts each character where DisplayX says. face, when
+// not empty, is the font the control lays out in.
+void CheckRandomLayouts(uint32_t seed, int32_t rounds, const UnicodeString& face = u"");
+
 } // namespace vela::test

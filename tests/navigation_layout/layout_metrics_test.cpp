@@ -15,6 +15,10 @@ public:
         Measured.push_back(count);
         tk::THeadlessDC::MeasureChars(text, count, advances);
     }
+    int32_t TextWidth(const char16_t* text, int32_t count) const override {
+        Measured.push_back(count);
+        return tk::THeadlessDC::TextWidth(text, count);
+    }
     void DrawDeviceLine(tk::TPoint a, tk::TPoint b, const tk::TLogPen& pen, int32_t rop2) override {
         Segments.push_back({a, b});
         tk::THeadlessDC::DrawDeviceLine(a, b, pen, rop2);

@@ -1,4 +1,5 @@
 #include "toolkit/controls/Clipbrd.h"
+#include "toolkit/rtl/Encoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,7 +133,10 @@ void TClipboard::SetAsText(const UnicodeString& text) {
 
 void TClipboard::SetBytes(UINT format, const std::string& bytes) {
     if (format == CF_TEXT || format == CF_OEMTEXT) {
-        SetAsText(Utf8ToUnicode(bytes.substr(0, bytes.find('\0'))));
+        // 8-bit text is in the system's code page (GetACP), up to its first zero.
+        std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
+        SetAsText(
+            TEncoding::Default()->GetString(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         return;
     }
     Put(format, bytes);
@@ -141,7 +145,8 @@ void TClipboard::SetBytes(UINT format, const std::string& bytes) {
 std::optional<std::string> TClipboard::GetBytes(UINT format) {
     if (format == CF_TEXT || format == CF_OEMTEXT) {
         if (!HasFormat(CF_UNICODETEXT)) return std::nullopt;
-        std::string s = UnicodeToUtf8(AsText());
+        TBytes b = TEncoding::Default()->GetBytes(AsText());
+        std::string s(b.begin(), b.end());
         s.push_back('\0');
         return s;
     }
@@ -149,9 +154,11 @@ std::optional<std::string> TClipboard::GetBytes(UINT format) {
 }
 
 void TClipboard::SetAsHandle(UINT format, HGLOBAL data) {
-    std::unique_ptr<TGlobalBlock> owned(data);
     std::string bytes = data ? std::string(data->Bytes.begin(), data->Bytes.end()) : std::string();
+    // The clipboard owns the block only once it holds the data: after a failure the caller still
+    // owns it and frees it.
     SetBytes(format, bytes);
+    GlobalFree(data);
 }
 
 HGLOBAL TClipboard::GetAsHandle(UINT format) {

@@ -13,7 +13,8 @@
 namespace tk {
 
 // Predefined formats. Text lives on the clipboard as CF_UNICODETEXT (UTF-16, zero-terminated);
-// CF_TEXT and CF_OEMTEXT are answered from it.
+// CF_TEXT and CF_OEMTEXT are answered from it, as zero-terminated text in the system's 8-bit code
+// page (GetACP).
 enum : UINT { CF_TEXT = 1, CF_BITMAP = 2, CF_OEMTEXT = 7, CF_UNICODETEXT = 13, CF_LOCALE = 16 };
 
 // Registers a format name; the same name (compared without case) always gives the same id, ids
@@ -72,7 +73,8 @@ public:
     // Byte blocks by format.
     void SetBytes(UINT format, const std::string& bytes);
     std::optional<std::string> GetBytes(UINT format);
-    // Handle forms: SetAsHandle takes the block over (it is freed here); GetAsHandle answers a block the
+    // Handle forms: SetAsHandle takes the block over once the data is stored (it is freed here; when
+    // storing raises, the block stays the caller's); GetAsHandle answers a block the
     // clipboard owns, valid until the clipboard changes or is closed (null when absent).
     void SetAsHandle(UINT format, HGLOBAL data);
     HGLOBAL GetAsHandle(UINT format);

@@ -106,6 +106,44 @@ void TControl::ParentColorChanged() {
     Perform(CM_COLORCHANGED);
 }
 
+void TControl::SetShowHint(bool v) {
+    fParentShowHint = false;
+    if (v == fShowHint) return;
+    fShowHint = v;
+    Perform(CM_SHOWHINTCHANGED);
+}
+
+void TControl::SetParentShowHint(bool v) {
+    if (v == fParentShowHint) return;
+    fParentShowHint = v;
+    if (v && fParent) ParentShowHintChanged();
+}
+
+void TControl::ParentShowHintChanged() {
+    if (!fParentShowHint || !fParent || fShowHint == fParent->ShowHint()) return;
+    fShowHint = fParent->ShowHint();
+    Perform(CM_SHOWHINTCHANGED);
+}
+
+void TControl::SetCtl3D(bool v) {
+    fParentCtl3D = false;
+    if (v == fCtl3D) return;
+    fCtl3D = v;
+    Perform(CM_CTL3DCHANGED);
+}
+
+void TControl::SetParentCtl3D(bool v) {
+    if (v == fParentCtl3D) return;
+    fParentCtl3D = v;
+    if (v && fParent) ParentCtl3DChanged();
+}
+
+void TControl::ParentCtl3DChanged() {
+    if (!fParentCtl3D || !fParent || fCtl3D == fParent->Ctl3D()) return;
+    fCtl3D = fParent->Ctl3D();
+    Perform(CM_CTL3DCHANGED);
+}
+
 void TControl::SetParentFont(bool v) {
     if (v == fParentFont) return;
     fParentFont = v;
@@ -274,6 +312,12 @@ void TControl::WndProc(TMessage& msg) {
         return;
     case CM_PARENTCOLORCHANGED:
         ParentColorChanged();
+        return;
+    case CM_PARENTSHOWHINTCHANGED:
+        ParentShowHintChanged();
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        ParentCtl3DChanged();
         return;
     default:
         DefaultHandler(msg);

@@ -15,6 +15,9 @@
 
 namespace tk {
 
+// Controls draw the current platform's look (edges, not the old flat frames).
+inline constexpr bool NewStyleControls = true;
+
 class TControl;
 class TWinControl;
 class TPopupMenu;
@@ -119,8 +122,17 @@ public:
     void SetCursor(TCursor c);
     const UnicodeString& Hint() const { return fHint; }
     void SetHint(const UnicodeString& h) { fHint = h; }
+    // ShowHint follows the parent's while ParentShowHint is on; setting it turns that off.
     bool ShowHint() const { return fShowHint; }
-    void SetShowHint(bool v) { fShowHint = v; }
+    void SetShowHint(bool v);
+    bool ParentShowHint() const { return fParentShowHint; }
+    void SetParentShowHint(bool v);
+    // The three-dimensional look (a sunken client edge where a control draws a border). A change
+    // sends CM_CTL3DCHANGED to the control; ParentCtl3D follows the parent's until set.
+    bool Ctl3D() const { return fCtl3D; }
+    void SetCtl3D(bool v);
+    bool ParentCtl3D() const { return fParentCtl3D; }
+    void SetParentCtl3D(bool v);
     TPopupMenu* PopupMenu() const { return fPopupMenu; }
     void SetPopupMenu(TPopupMenu* menu);
     // The caption or text.
@@ -191,7 +203,8 @@ protected:
     std::unique_ptr<TFont> fFont;
     TCursor fCursor = crDefault;
     UnicodeString fHint, fText;
-    bool fShowHint = false;
+    bool fShowHint = false, fParentShowHint = true;
+    bool fCtl3D = true, fParentCtl3D = true;
     TPopupMenu* fPopupMenu = nullptr;
     TAlign fAlign = alNone;
     uint32_t fControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
@@ -202,6 +215,8 @@ private:
     friend class TWinControl;
     void ParentFontChanged();
     void ParentColorChanged();
+    void ParentShowHintChanged();
+    void ParentCtl3DChanged();
     bool fInFontChange = false;
 };
 

@@ -148,6 +148,7 @@ enum : UINT {
     CM_WANTSPECIALKEY = CM_BASE + 25,
     CM_MOUSEWHEEL = CM_BASE + 26,
     CM_RECREATEWND = CM_BASE + 27,
+    CM_PARENTSHOWHINTCHANGED = CM_BASE + 28,
 };
 
 // ---- virtual-key codes ----

@@ -29,6 +29,13 @@ bool OpenURL(const UnicodeString& url) {
     return UrlOpener()->Open(url);
 }
 
+intptr_t ShellExecuteW(HWND, const char16_t* verb, const char16_t* file, const char16_t*, const char16_t*,
+                       int) {
+    if (verb && *verb && !SameText(verb, u"open")) return SE_ERR_NOASSOC;
+    if (!file || !*file) return ERROR_FILE_NOT_FOUND;
+    return OpenURL(file) ? intptr_t(42) : intptr_t(SE_ERR_NOASSOC);
+}
+
 bool TSystemUrlOpener::Open(const UnicodeString& url) {
     std::string arg = UnicodeToUtf8(url);
     // A URL starting with '-' would read as an option of the opener.

@@ -99,6 +99,12 @@ enum : UINT { SPI_GETWHEELSCROLLLINES = 0x0068 };
 constexpr UINT WHEEL_PAGESCROLL = 0xFFFFFFFFu;
 bool SystemParametersInfoW(UINT action, UINT param, void* pvParam, UINT winIni);
 
+// ---- objects ----
+// The logical font of a font object. With out null it answers the size a LOGFONTW needs; otherwise
+// it copies the font when size is at least that and answers the size copied (0 for a null font or a
+// smaller buffer).
+int GetObjectW(const HFONT& font, int size, LOGFONTW* out);
+
 // ---- input method ----
 using HIMC = HWND; // the input context of a window is the window itself
 enum : DWORD { CFS_DEFAULT = 0x0000, CFS_RECT = 0x0001, CFS_POINT = 0x0002, CFS_FORCE_POSITION = 0x0020 };

@@ -136,6 +136,8 @@ void TWinControl::InsertControl(TControl* control) {
     fControls.push_back(control);
     control->ParentFontChanged();
     control->ParentColorChanged();
+    control->ParentShowHintChanged();
+    control->ParentCtl3DChanged();
     if (auto* w = dynamic_cast<TWinControl*>(control); w && fHandle) w->HandleNeeded();
     if (control->fAlign != alNone) Realign();
     control->Invalidate();
@@ -440,6 +442,13 @@ void TWinControl::WndProc(TMessage& msg) {
     case CM_COLORCHANGED:
         Invalidate();
         for (TControl* c : fControls) c->Perform(CM_PARENTCOLORCHANGED);
+        return;
+    case CM_SHOWHINTCHANGED:
+        for (TControl* c : fControls) c->Perform(CM_PARENTSHOWHINTCHANGED);
+        return;
+    case CM_CTL3DCHANGED:
+        Invalidate();
+        for (TControl* c : fControls) c->Perform(CM_PARENTCTL3DCHANGED);
         return;
     case CM_CURSORCHANGED:
         if (fHandle && MouseWindow() == fHandle)

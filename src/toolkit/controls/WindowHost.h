@@ -82,6 +82,11 @@ public:
     // Input-method composition window position (client coordinates) and font.
     virtual void SetCompositionPosition(const TPoint& pt) = 0;
     virtual void SetCompositionFont(const LOGFONTW& font) = 0;
+    // A client point on the screen and back, as the window system places the window right now: a
+    // move the toolkit has not been told of yet (the application's own window dragged, the window
+    // manager's frame) counts, so popups and input-method windows open at the right place.
+    virtual TPoint ClientToScreen(const TPoint& pt) = 0;
+    virtual TPoint ScreenToClient(const TPoint& pt) = 0;
 };
 
 // The backend's window services.

@@ -110,14 +110,22 @@ bool GetClientRect(HWND wnd, TRect* r) {
     return true;
 }
 
-static TPoint ClientScreenOrigin(const TWindow& w) {
+// Where the toolkit put the client origin, from the bounds it keeps (for a window without a
+// native side).
+static TPoint KeptClientOrigin(const TWindow& w) {
     TPoint p(w.Bounds.Left + w.Client.Left, w.Bounds.Top + w.Client.Top);
     if (IsWindow(w.Params.WndParent)) {
-        TPoint q = ClientScreenOrigin(*w.Params.WndParent);
+        TPoint q;
+        ClientToScreen(w.Params.WndParent, &q);
         p.x += q.x;
         p.y += q.y;
     }
     return p;
+}
+
+// The screen position of the client origin; the native window knows it best.
+static TPoint ClientScreenOrigin(const TWindow& w) {
+    return w.Native ? w.Native->ClientToScreen(TPoint(0, 0)) : KeptClientOrigin(w);
 }
 
 bool GetWindowRect(HWND wnd, TRect* r) {
@@ -130,7 +138,11 @@ bool GetWindowRect(HWND wnd, TRect* r) {
 
 bool ClientToScreen(HWND wnd, TPoint* pt) {
     if (!IsWindow(wnd) || !pt) return false;
-    TPoint o = ClientScreenOrigin(*wnd);
+    if (wnd->Native) {
+        *pt = wnd->Native->ClientToScreen(*pt);
+        return true;
+    }
+    TPoint o = KeptClientOrigin(*wnd);
     pt->x += o.x;
     pt->y += o.y;
     return true;
@@ -138,7 +150,11 @@ bool ClientToScreen(HWND wnd, TPoint* pt) {
 
 bool ScreenToClient(HWND wnd, TPoint* pt) {
     if (!IsWindow(wnd) || !pt) return false;
-    TPoint o = ClientScreenOrigin(*wnd);
+    if (wnd->Native) {
+        *pt = wnd->Native->ScreenToClient(*pt);
+        return true;
+    }
+    TPoint o = KeptClientOrigin(*wnd);
     pt->x -= o.x;
     pt->y -= o.y;
     return true;
@@ -352,6 +368,15 @@ bool SystemParametersInfoW(UINT action, UINT, void* pvParam, UINT) {
     if (action != SPI_GETWHEELSCROLLLINES || !pvParam) return false;
     *static_cast<UINT*>(pvParam) = gHost ? gHost->WheelScrollLines() : 3;
     return true;
+}
+
+int GetObjectW(const HFONT& font, int size, LOGFONTW* out) {
+    constexpr int kSize = static_cast<int>(sizeof(LOGFONTW));
+    if (!font) return 0;
+    if (!out) return kSize;
+    if (size < kSize) return 0;
+    *out = font->LogFont;
+    return kSize;
 }
 
 HIMC ImmGetContext(HWND wnd) {

@@ -2,6 +2,8 @@
 
 #include "toolkit/graphics/GraphicsBackend.h"
 
+#include <algorithm>
+
 namespace tk {
 
 // ---- objects ------------------------------------------------------------------------------------
@@ -94,6 +96,28 @@ int32_t TRegion::Kind() const {
     return fRects.empty() ? NULLREGION : fRects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+// ---- justification ------------------------------------------------------------------------------
+
+TJustifyShares::TJustifyShares(int32_t extra, int32_t breaks) {
+    if (breaks <= 0) return;
+    fBreaks = fLeft = breaks;
+    fPer = extra / breaks;
+    fRem = extra % breaks;
+    fAcc = fRem / 2;
+}
+
+int32_t TJustifyShares::Next() {
+    if (fLeft <= 0) return 0;
+    --fLeft;
+    int32_t share = fPer;
+    fAcc += fRem;
+    if (fAcc >= fBreaks) {
+        fAcc -= fBreaks;
+        ++share;
+    }
+    return share;
+}
+
 // ---- the device context -------------------------------------------------------------------------
 
 TDeviceContext::TDeviceContext() {
@@ -142,12 +166,89 @@ int32_t TDeviceContext::DeviceCaps(int32_t index) const {
     }
 }
 
-void TDeviceContext::MeasureChars(const char16_t* text, int32_t count, int32_t* advances) const {
-    GraphicsBackend().MeasureChars(fState.Font->LogFont, text, count, advances);
+// Fonts are immutable and held by their entry, so an entry whose font is the one selected is its
+// measures; a new object with the same logical font (a style set back) takes the entry over. The
+// backend is the one in use when the font was last selected for measuring.
+TDeviceContext::TFontMeasures& TDeviceContext::FindMeasures() const {
+    const TFontObject* font = fState.Font.get();
+    const TGraphicsBackend* backend = &GraphicsBackend();
+    constexpr size_t kept = 8;
+    for (size_t i = fMeasures.size(); i-- > 0;) {
+        TFontMeasures& m = *fMeasures[i];
+        if (m.Backend != backend || (m.Font.get() != font && !(m.Font->LogFont == font->LogFont))) continue;
+        m.Font = fState.Font;
+        std::rotate(fMeasures.begin() + ptrdiff_t(i), fMeasures.begin() + ptrdiff_t(i) + 1, fMeasures.end());
+        return *(fMeasured = fMeasures.back().get());
+    }
+    if (fMeasures.size() >= kept) fMeasures.erase(fMeasures.begin());
+    auto m = std::make_unique<TFontMeasures>();
+    m->Font = fState.Font;
+    m->Backend = backend;
+    m->Metrics = backend->FontMetrics(font->LogFont);
+    m->Advances.assign(256, -1);
+    fMeasures.push_back(std::move(m));
+    return *(fMeasured = fMeasures.back().get());
 }
 
-TEXTMETRICW TDeviceContext::TextMetrics() const {
-    return GraphicsBackend().FontMetrics(fState.Font->LogFont);
+int32_t TDeviceContext::Advance(TFontMeasures& m, char16_t c) const {
+    if (c >= m.Advances.size()) m.Advances.resize(0x10000, -1);
+    int32_t& a = m.Advances[c];
+    if (a < 0) m.Backend->MeasureChars(m.Font->LogFont, &c, 1, &a);
+    return a;
+}
+
+namespace {
+
+bool IsSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// Units the backend measures together from text[i], a surrogate: 2 for a pair, else 1.
+int32_t SurrogateUnits(const char16_t* text, int32_t i, int32_t count) {
+    return text[i] < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+}
+
+} // namespace
+
+// A surrogate pair is measured as one character by the backend, never from the table.
+void TDeviceContext::MeasureChars(const char16_t* text, int32_t count, int32_t* advances) const {
+    TFontMeasures& m = Measures();
+    for (int32_t i = 0; i < count; ++i) {
+        const char16_t c = text[i];
+        if (!IsSurrogate(c)) {
+            advances[i] = Advance(m, c);
+            continue;
+        }
+        const int32_t n = SurrogateUnits(text, i, count);
+        m.Backend->MeasureChars(m.Font->LogFont, text + i, n, advances + i);
+        i += n - 1;
+    }
+}
+
+int32_t TDeviceContext::TextWidth(const char16_t* text, int32_t count) const {
+    TFontMeasures& m = Measures();
+    const int32_t* table = m.Advances.data();
+    int32_t width = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const char16_t c = text[i];
+        if (c < 256 && table[c] >= 0) {
+            width += table[c];
+        } else if (!IsSurrogate(c)) {
+            width += Advance(m, c);
+            table = m.Advances.data();
+        } else {
+            int32_t pair[2] = {0, 0};
+            const int32_t n = SurrogateUnits(text, i, count);
+            m.Backend->MeasureChars(m.Font->LogFont, text + i, n, pair);
+            width += pair[0] + pair[1];
+            i += n - 1;
+        }
+    }
+    return width;
+}
+
+const TEXTMETRICW& TDeviceContext::TextMetrics() const {
+    return Measures().Metrics;
 }
 
 TRect TDeviceContext::ToDevice(const TRect& r) const {
@@ -156,22 +257,26 @@ TRect TDeviceContext::ToDevice(const TRect& r) const {
     return d;
 }
 
-// Each break character takes an equal share of what is left, so the shares of a line add up to the
-// extra exactly, over any number of calls.
-void TDeviceContext::JustifyAdvances(const char16_t* text, int32_t count, int32_t* advances, bool consume) {
-    int32_t extra = fState.JustifyExtra;
-    int32_t breaks = fState.JustifyBreaks;
-    for (int32_t i = 0; i < count && breaks > 0; ++i) {
+int32_t TDeviceContext::JustifyAdvances(const char16_t* text, int32_t count, int32_t* advances,
+                                        bool consume) {
+    TJustifyShares copy = fState.Justify;
+    TJustifyShares& shares = consume ? fState.Justify : copy;
+    int32_t added = 0;
+    for (int32_t i = 0; i < count && shares.BreaksLeft() > 0; ++i) {
         if (text[i] != u' ') continue;
-        int32_t share = extra / breaks;
+        const int32_t share = shares.Next();
         advances[i] += share;
-        extra -= share;
-        --breaks;
+        added += share;
     }
-    if (consume) {
-        fState.JustifyExtra = extra;
-        fState.JustifyBreaks = breaks;
-    }
+    return added;
+}
+
+int32_t TDeviceContext::JustifyExtent(const char16_t* text, int32_t count) const {
+    TJustifyShares shares = fState.Justify;
+    int32_t added = 0;
+    for (int32_t i = 0; i < count && shares.BreaksLeft() > 0; ++i)
+        if (text[i] == u' ') added += shares.Next();
+    return added;
 }
 
 // ---- measuring ----------------------------------------------------------------------------------
@@ -197,7 +302,8 @@ int32_t Sum(const std::vector<int32_t>& v) {
 
 bool GetTextExtentPoint32W(HDC dc, const char16_t* text, int32_t count, TSize* size) {
     if (!dc || !size || count < 0 || (count > 0 && !text)) return false;
-    size->cx = Sum(Advances(dc, text, count, true, false));
+    size->cx = dc->TextWidth(text, count);
+    if (dc->State().Justify.BreaksLeft() > 0) size->cx += dc->JustifyExtent(text, count);
     size->cy = dc->TextMetrics().tmHeight;
     return true;
 }
@@ -305,7 +411,7 @@ struct TDrawLine {
 };
 
 int32_t MeasureString(HDC dc, const std::u16string& s) {
-    return Sum(Advances(dc, s.data(), int32_t(s.size()), false, false));
+    return dc->TextWidth(s.data(), int32_t(s.size()));
 }
 
 // Removes the "&" prefix marks: "&&" stands for one "&".
@@ -391,7 +497,7 @@ int32_t DrawTextW(HDC dc, const char16_t* text, int32_t count, TRect* rect, uint
         }
     }
 
-    const TEXTMETRICW tm = dc->TextMetrics();
+    const TEXTMETRICW& tm = dc->TextMetrics();
     const int32_t lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
     const int32_t textHeight = lineHeight * int32_t(lines.size());
     int32_t maxWidth = 0;
@@ -441,8 +547,7 @@ uint32_t GetTextAlign(HDC dc) {
 
 bool SetTextJustification(HDC dc, int32_t extra, int32_t breakCount) {
     if (!dc) return false;
-    dc->State().JustifyExtra = breakCount > 0 ? extra : 0;
-    dc->State().JustifyBreaks = std::max(breakCount, 0);
+    dc->State().Justify = TJustifyShares(extra, breakCount);
     return true;
 }
 

@@ -202,7 +202,28 @@ private:
     std::vector<TRect> fRects;
 };
 
+// ---- justification ------------------------------------------------------------------------------
+
+// How the extra pixels of a justified line are spread over its break characters (spaces): each takes
+// extra div breaks, and the remainder goes out one pixel at a time through an accumulator that starts
+// at half of it, so the odd pixels fall across the line rather than at one end (5 over 3: 2, 1, 2).
+// Painting and hit-testing both take their shares from here, so characters land where a click finds
+// them.
+class TJustifyShares {
+public:
+    TJustifyShares() = default;
+    TJustifyShares(int32_t extra, int32_t breaks);
+    // The share of the next break; 0 once every break has had its share.
+    int32_t Next();
+    int32_t BreaksLeft() const { return fLeft; }
+
+private:
+    int32_t fBreaks = 0, fPer = 0, fRem = 0, fAcc = 0, fLeft = 0;
+};
+
 // ---- the device context -------------------------------------------------------------------------
+
+class TGraphicsBackend;
 
 // One positioned text run as a backend draws it, in device coordinates.
 struct TTextRun {
@@ -241,9 +262,8 @@ public:
         COLORREF BkColor = 0xFFFFFF;
         int32_t Rop2 = R2_COPYPEN;
         TPoint CurrentPos;
-        TPoint Origin; // device = logical + Origin
-        int32_t JustifyExtra = 0;
-        int32_t JustifyBreaks = 0;
+        TPoint Origin;               // device = logical + Origin
+        TJustifyShares Justify;      // what is left of SetTextJustification's extra
         std::optional<TRegion> Clip; // device coordinates; none = the whole device
     };
     TState& State() { return fState; }
@@ -259,9 +279,14 @@ public:
     virtual int32_t DeviceCaps(int32_t index) const;
 
     // -- measuring with the selected font --
-    // Advance of each character; characters below 32 advance 0.
+    // Advance of each character; characters below 32 advance 0. The backend measures each character
+    // once per font: its metrics and advances are kept for the last few fonts selected, so one context
+    // measures on one thread at a time.
     virtual void MeasureChars(const char16_t* text, int32_t count, int32_t* advances) const;
-    virtual TEXTMETRICW TextMetrics() const;
+    virtual const TEXTMETRICW& TextMetrics() const;
+    // Sum of the advances of count characters (justification not included), without allocating; what
+    // the text-extent calls measure with. A context that measures otherwise overrides both.
+    virtual int32_t TextWidth(const char16_t* text, int32_t count) const;
 
     // -- primitives a backend implements (device coordinates, clip region already known) --
     // Fills r combining the colour with each pixel through the binary raster operation.
@@ -284,12 +309,30 @@ public:
     // -- helpers for the free functions --
     TPoint ToDevice(TPoint p) const { return {p.x + fState.Origin.x, p.y + fState.Origin.y}; }
     TRect ToDevice(const TRect& r) const;
-    // Extra pixels of the next n break characters under SetTextJustification, without using them up.
-    void JustifyAdvances(const char16_t* text, int32_t count, int32_t* advances, bool consume);
+    // Adds the justification shares of the spaces among count characters to their advances; consume
+    // uses them up (drawing), otherwise they stay for the next call (measuring). Returns the sum added.
+    int32_t JustifyAdvances(const char16_t* text, int32_t count, int32_t* advances, bool consume);
+    // The sum of the shares the spaces among count characters would take, none used up.
+    int32_t JustifyExtent(const char16_t* text, int32_t count) const;
 
 private:
     TState fState;
     std::vector<TState> fSaved;
+
+    // What the backend said about one font.
+    struct TFontMeasures {
+        HFONT Font; // held, so that its address names it while it is kept
+        const TGraphicsBackend* Backend = nullptr;
+        TEXTMETRICW Metrics;
+        std::vector<int32_t> Advances; // by character code, -1 until measured; grows past 256 on demand
+    };
+    mutable std::vector<std::unique_ptr<TFontMeasures>> fMeasures; // most recently used last
+    mutable TFontMeasures* fMeasured = nullptr;                    // the selected font's
+    TFontMeasures& Measures() const {
+        return fMeasured && fMeasured->Font.get() == fState.Font.get() ? *fMeasured : FindMeasures();
+    }
+    TFontMeasures& FindMeasures() const;
+    int32_t Advance(TFontMeasures& m, char16_t c) const;
 };
 
 using HDC = TDeviceContext*;

@@ -16,6 +16,8 @@ THeadlessWindow::~THeadlessWindow() {
 
 void THeadlessWindow::SetGeometry(const TRect& bounds, const TRect& client) {
     fBounds = bounds;
+    fClient = client;
+    fSystemOffset = TPoint();
     int w = client.Width(), h = client.Height();
     if (w == fSurface->Pixels.Width && h == fSurface->Pixels.Height) return;
     // Pixels that still fit stay; new ones are white.
@@ -24,6 +26,24 @@ void THeadlessWindow::SetGeometry(const TRect& bounds, const TRect& client) {
         for (int x = 0; x < std::min(w, fSurface->Pixels.Width); ++x)
             resized.At(x, y) = fSurface->Pixels.At(x, y);
     fSurface->Pixels = std::move(resized);
+}
+
+TPoint THeadlessWindow::ClientToScreen(const TPoint& pt) {
+    TPoint o(fBounds.Left + fClient.Left, fBounds.Top + fClient.Top);
+    HWND parent = fWindow->Params.WndParent;
+    TPoint base =
+        IsWindow(parent) && parent->Native ? parent->Native->ClientToScreen(TPoint(0, 0)) : fSystemOffset;
+    return TPoint(pt.x + o.x + base.x, pt.y + o.y + base.y);
+}
+
+TPoint THeadlessWindow::ScreenToClient(const TPoint& pt) {
+    TPoint o = ClientToScreen(TPoint(0, 0));
+    return TPoint(pt.x - o.x, pt.y - o.y);
+}
+
+void THeadlessWindow::MoveBySystem(TPoint offset) {
+    fSystemOffset.x += offset.x;
+    fSystemOffset.y += offset.y;
 }
 
 void THeadlessWindow::PaintNow() {

@@ -5,7 +5,7 @@
 // with WS_EX_CLIENTEDGE a 2-pixel edge (top-level windows have no frame: it belongs to the window
 // manager). The screen is 1920 x 1080. The wheel scrolls 3 lines per notch. Each window's client area
 // lies at its bounds' top-left plus the border, inside its parent's client area; a top-level window's
-// bounds are screen coordinates.
+// bounds are screen coordinates, shifted by what MoveBySystem says the window system did.
 #pragma once
 
 #include "toolkit/controls/Controls.h"
@@ -53,6 +53,12 @@ public:
     void CaretChanged(const TCaretState& state) override { fCaret = state; }
     void SetCompositionPosition(const TPoint& pt) override { fCompositionPos = pt; }
     void SetCompositionFont(const LOGFONTW& font) override { fCompositionFont = font; }
+    TPoint ClientToScreen(const TPoint& pt) override;
+    TPoint ScreenToClient(const TPoint& pt) override;
+    // The window system moved this top-level window by offset from where the toolkit last put it,
+    // without telling it yet (as when the user drags the application's window): screen positions
+    // follow at once, the toolkit's bounds only after UserMovedWindow.
+    void MoveBySystem(TPoint offset);
 
 private:
     HWND fWindow;
@@ -60,7 +66,8 @@ private:
     std::vector<std::unique_ptr<THeadlessDC>> fDCs;
     bool fVisible = false;
     UnicodeString fCaption;
-    TRect fBounds;
+    TRect fBounds, fClient;
+    TPoint fSystemOffset; // the window system's move not yet reported (top-level windows)
     TCaretState fCaret;
     TScrollBarState fBars[2];
     TPoint fCompositionPos;

@@ -429,6 +429,18 @@ void TQtNativeWindow::ReportGeometry() {
     control->SetBounds(g.x(), g.y(), g.width(), g.height());
 }
 
+// Qt maps through the widget tree and the window system, so a move of the application's window that
+// has not reached the toolkit yet already counts.
+TPoint TQtNativeWindow::ClientToScreen(const TPoint& pt) {
+    if (fClient) return FromQPoint(fClient->mapToGlobal(ToQPoint(pt)));
+    return TPoint(pt.x + fBounds.Left + fClientRect.Left, pt.y + fBounds.Top + fClientRect.Top);
+}
+
+TPoint TQtNativeWindow::ScreenToClient(const TPoint& pt) {
+    if (fClient) return FromQPoint(fClient->mapFromGlobal(ToQPoint(pt)));
+    return TPoint(pt.x - fBounds.Left - fClientRect.Left, pt.y - fBounds.Top - fClientRect.Top);
+}
+
 void TQtNativeWindow::SetVisible(bool visible) {
     if (fFrame) fFrame->setVisible(visible);
 }

@@ -91,6 +91,8 @@ public:
     void CaretChanged(const TCaretState& state) override;
     void SetCompositionPosition(const TPoint& pt) override;
     void SetCompositionFont(const LOGFONTW& font) override;
+    TPoint ClientToScreen(const TPoint& pt) override;
+    TPoint ScreenToClient(const TPoint& pt) override;
 
     HWND Window() const { return fWindow; }
     QWidget* Frame() const { return fFrame; }

@@ -1,6 +1,7 @@
 // The whole run-time library in one include.
 #pragma once
 
+#include "toolkit/rtl/Alignment.h"
 #include "toolkit/rtl/Application.h"
 #include "toolkit/rtl/Component.h"
 #include "toolkit/rtl/Encoding.h"

@@ -254,6 +254,32 @@ TEST_F(MessageFlow, RightClickPopsTheAssignedMenuAtTheScreenPoint) {
     EXPECT_EQ(picked, 1);
 }
 
+TEST_F(MessageFlow, ScreenPositionsFollowAWindowMoveTheToolkitWasNotToldOf) {
+    TPopupMenu menu(form.get());
+    menu.Items()->Add(new TMenuItem(&menu));
+    probe->SetPopupMenu(&menu);
+    // The user drags the form by (30, 40); the window system has not reported it yet.
+    Headless().Windows.WindowOf(form.get())->MoveBySystem(TPoint(30, 40));
+    EXPECT_EQ(form->Left(), 100);
+    EXPECT_EQ(probe->ClientToScreen(TPoint(0, 0)), TPoint(140, 110));
+    EXPECT_EQ(probe->ScreenToClient(TPoint(145, 113)), TPoint(5, 3));
+    TRect r;
+    ASSERT_TRUE(GetWindowRect(form->Handle(), &r));
+    EXPECT_EQ(r, TRect(130, 90, 430, 290));
+    // A popup asked for from the keyboard opens at the control's real place.
+    probe->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(-1, -1));
+    ASSERT_EQ(Headless().Windows.Popups().size(), 1u);
+    EXPECT_EQ(Headless().Windows.Popups()[0].X, 140);
+    EXPECT_EQ(Headless().Windows.Popups()[0].Y, 110);
+    // Wheel positions come in screen coordinates and reach the control where it is.
+    headless::Wheel(probe, WHEEL_DELTA, 5, 3);
+    EXPECT_EQ(log().back(), "Wheel 120 at 145,113");
+    // Once the move is reported the toolkit's bounds agree and nothing counts twice.
+    UserMovedWindow(form->Handle(), TRect(130, 90, 430, 290));
+    EXPECT_EQ(form->Left(), 130);
+    EXPECT_EQ(probe->ClientToScreen(TPoint(0, 0)), TPoint(140, 110));
+}
+
 TEST_F(MessageFlow, WheelGoesToTheFocusedControlThenToItsParent) {
     headless::Focus(probe);
     bool formSaw = false;
@@ -494,3 +520,56 @@ TEST(Layout, ParentFontIsFollowedUntilTheControlSetsItsOwn) {
 }
 
 } // namespace
+
+// A control that recreates its window when its 3-D look changes, drawing a client edge with it.
+class TEdged : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    int recreated = 0;
+
+protected:
+    void CreateParams(TCreateParams& p) override {
+        TCustomControl::CreateParams(p);
+        if (NewStyleControls && Ctl3D())
+            p.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            p.Style |= WS_BORDER;
+    }
+    void WndProc(TMessage& msg) override {
+        if (msg.Msg == CM_CTL3DCHANGED && HandleAllocated()) {
+            ++recreated;
+            RecreateWnd();
+        }
+        TCustomControl::WndProc(msg);
+    }
+};
+
+TEST(Layout, Ctl3DAndShowHintFollowTheParentUntilSet) {
+    UseHeadlessBackend();
+    TForm form(nullptr);
+    auto* child = new TEdged(&form);
+    child->SetBounds(0, 0, 50, 40);
+    child->SetParent(&form);
+    form.HandleNeeded();
+    EXPECT_EQ(child->ClientRect(), TRect(0, 0, 46, 36)); // a 2-pixel client edge
+    form.SetCtl3D(false);
+    EXPECT_FALSE(child->Ctl3D());
+    EXPECT_TRUE(child->ParentCtl3D());
+    EXPECT_EQ(child->recreated, 1);
+    EXPECT_EQ(child->ClientRect(), TRect(0, 0, 48, 38)); // a 1-pixel border
+    child->SetCtl3D(true);
+    EXPECT_FALSE(child->ParentCtl3D());
+    form.SetCtl3D(true);
+    form.SetCtl3D(false);
+    EXPECT_TRUE(child->Ctl3D());
+    EXPECT_EQ(child->recreated, 2);
+
+    form.SetShowHint(true);
+    EXPECT_TRUE(child->ShowHint());
+    child->SetShowHint(false);
+    form.SetShowHint(false);
+    form.SetShowHint(true);
+    EXPECT_FALSE(child->ShowHint());
+    child->SetParentShowHint(true);
+    EXPECT_TRUE(child->ShowHint());
+}

@@ -37,23 +37,27 @@ TEST(Text, MetricsFollowTheDocumentedTable) {
         {Font(20), 32, 26, 6, 4, 24, 16, 8, 24},
         {Font(10, {}, 600), 100, 81, 19, 13, 75, 50, 25, 75},
     };
-    for (const Case& c : cases) {
-        THeadlessDC dc(1, 1);
-        SelectObject(&dc, CreateFontIndirectW(c.font));
-        TEXTMETRICW tm;
-        ASSERT_TRUE(GetTextMetricsW(&dc, &tm));
-        EXPECT_EQ(tm.tmHeight, c.height) << c.font.Size;
-        EXPECT_EQ(tm.tmAscent, c.ascent);
-        EXPECT_EQ(tm.tmDescent, c.descent);
-        EXPECT_EQ(tm.tmInternalLeading, c.leading);
-        EXPECT_EQ(tm.tmMaxCharWidth, c.maxWidth);
-        int32_t w[3];
-        const char16_t chars[] = u"AiM";
-        dc.MeasureChars(chars, 3, w);
-        EXPECT_EQ(w[0], c.advanceA);
-        EXPECT_EQ(w[1], c.advanceI);
-        EXPECT_EQ(w[2], c.advanceM);
-    }
+    // One context through every font twice: what it keeps of a font never answers for another.
+    THeadlessDC dc(1, 1);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SelectObject(&dc, CreateFontIndirectW(c.font));
+            TEXTMETRICW tm;
+            ASSERT_TRUE(GetTextMetricsW(&dc, &tm));
+            EXPECT_EQ(tm.tmHeight, c.height) << c.font.Size;
+            EXPECT_EQ(tm.tmAscent, c.ascent);
+            EXPECT_EQ(tm.tmDescent, c.descent);
+            EXPECT_EQ(tm.tmInternalLeading, c.leading);
+            EXPECT_EQ(tm.tmMaxCharWidth, c.maxWidth);
+            int32_t w[4];
+            const char16_t chars[] = u"AiM\u0416";
+            dc.MeasureChars(chars, 4, w);
+            EXPECT_EQ(w[0], c.advanceA);
+            EXPECT_EQ(w[1], c.advanceI);
+            EXPECT_EQ(w[2], c.advanceM);
+            EXPECT_EQ(w[3], c.advanceA);
+            EXPECT_EQ(Width(&dc, chars), c.advanceA * 2 + c.advanceI + c.advanceM);
+        }
 }
 
 TEST(Text, ExtentsSumTheAdvancesAndControlCharactersHaveNone) {
@@ -133,16 +137,34 @@ TEST(Text, JustificationSpreadsExtraPixelsOverTheBreaks) {
     THeadlessDC dc(200, 20);
     SetTextAlign(&dc, TA_UPDATECP);
     SetTextJustification(&dc, 5, 3);
-    // Measuring sees the extra without using it up; drawing in two pieces uses it up exactly.
+    // Measuring sees the extra without using it up; drawing in two pieces uses it up exactly, the
+    // spaces taking 2, 1 and 2 pixels.
     EXPECT_EQ(Width(&dc, u"a b c d"), 7 * 8 + 5);
     ExtTextOutW(&dc, 0, 0, 0, nullptr, u"a b", 3, nullptr);
     ExtTextOutW(&dc, 0, 0, 0, nullptr, u" c d", 4, nullptr);
     TPoint cp;
     GetCurrentPositionEx(&dc, &cp);
     EXPECT_EQ(cp.x, 7 * 8 + 5);
-    EXPECT_EQ(dc.TextDraws()[0].CharX, (std::vector<int32_t>{0, 8, 17}));
+    EXPECT_EQ(dc.TextDraws()[0].CharX, (std::vector<int32_t>{0, 8, 18}));
+    EXPECT_EQ(dc.TextDraws()[1].CharX, (std::vector<int32_t>{26, 35, 43, 53}));
     SetTextJustification(&dc, 0, 0);
     EXPECT_EQ(Width(&dc, u"a b"), 24);
+}
+
+TEST(Text, JustifySharesSpreadTheRemainderFromHalfway) {
+    struct Case {
+        int32_t extra, breaks;
+        std::vector<int32_t> shares; // one more call than breaks: it gets 0
+    } cases[] = {
+        {5, 3, {2, 1, 2, 0}}, {7, 3, {2, 2, 3, 0}}, {3, 4, {1, 0, 1, 1, 0}},
+        {6, 2, {3, 3, 0}},    {0, 2, {0, 0, 0}},    {9, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        TJustifyShares s(c.extra, c.breaks);
+        std::vector<int32_t> got;
+        for (size_t i = 0; i < c.shares.size(); ++i) got.push_back(s.Next());
+        EXPECT_EQ(got, c.shares) << c.extra << " over " << c.breaks;
+    }
 }
 
 TEST(Text, OpaqueAndClippedRectangles) {

@@ -1,5 +1,7 @@
 // The headless system services: clipboard, printer, dialogs and URL opener.
 #include "toolkit/controls/Controls.h"
+#include "toolkit/controls/Shell.h"
+#include "toolkit/controls/WinApi.h"
 #include "toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,74 @@ TEST_F(Services, ClipboardRoundTripWithARegisteredFormat) {
     Clipboard().Clear();
     EXPECT_FALSE(Clipboard().HasFormat(CF_TEXT));
     EXPECT_EQ(Clipboard().AsText(), u"");
+}
+
+TEST_F(Services, EightBitClipboardTextIsInTheSystemCodePage) {
+    Clipboard().SetBytes(CF_TEXT, std::string("caf\xE9\0rest", 9));
+    EXPECT_EQ(Clipboard().AsText(), u"caf\u00e9");
+    EXPECT_EQ(Clipboard().GetBytes(CF_TEXT), std::string("caf\xE9\0", 5));
+}
+
+// A clipboard the system refuses to write.
+class TBrokenClipboard : public IClipboardBackend {
+public:
+    void Write(const std::vector<TItem>&) override { throw Exception("clipboard busy"); }
+    bool HasFormat(UINT) override { return false; }
+    std::optional<std::string> Read(UINT) override { return std::nullopt; }
+};
+
+TEST_F(Services, AHandleTheClipboardCouldNotStoreStaysTheCallers) {
+    TBrokenClipboard broken;
+    IClipboardBackend* saved = ClipboardBackend();
+    SetClipboardBackend(&broken);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 3);
+    EXPECT_THROW(Clipboard().SetAsHandle(RegisterClipboardFormatW(u"HTML Format"), h), Exception);
+    EXPECT_EQ(GlobalSize(h), 3u);
+    GlobalFree(h); // the caller's cleanup: no double release
+    SetClipboardBackend(saved);
+}
+
+TEST_F(Services, ShellExecuteOpensDocumentsWithTheDefaultAction) {
+    struct Case {
+        const char16_t* verb;
+        const char16_t* file;
+        bool handlerOk;
+        bool opened; // answer above 32
+        intptr_t error;
+    };
+    const Case cases[] = {
+        {nullptr, u"https://example.org/", true, true, 0},
+        {u"open", u"mailto:a@b.c", true, true, 0},
+        {u"print", u"https://example.org/", true, false, SE_ERR_NOASSOC},
+        {nullptr, u"", true, false, ERROR_FILE_NOT_FOUND},
+        {nullptr, u"news:x", false, false, SE_ERR_NOASSOC},
+    };
+    for (const Case& c : cases) {
+        Headless().Urls.Clear();
+        Headless().Urls.SetResult(c.handlerOk);
+        intptr_t r = ShellExecuteW(nullptr, c.verb, c.file, nullptr, nullptr, SW_SHOWNORMAL);
+        if (c.opened) {
+            EXPECT_GT(r, 32) << UnicodeToUtf8(c.file);
+            EXPECT_EQ(Headless().Urls.Requests(), std::vector<UnicodeString>{c.file});
+        } else {
+            EXPECT_EQ(r, c.error) << UnicodeToUtf8(c.file);
+        }
+    }
+    Headless().Urls.SetResult(true);
+}
+
+TEST_F(Services, GetObjectAnswersTheLogicalFontOfAFont) {
+    TFont font;
+    font.SetName(u"Arial");
+    font.SetSize(12);
+    font.SetStyle(TFontStyles{fsBold});
+    LOGFONTW lf;
+    EXPECT_EQ(GetObjectW(font.Handle(), 0, nullptr), int(sizeof(LOGFONTW)));
+    EXPECT_EQ(GetObjectW(font.Handle(), int(sizeof(LOGFONTW)) - 1, &lf), 0);
+    ASSERT_EQ(GetObjectW(font.Handle(), sizeof(LOGFONTW), &lf), int(sizeof(LOGFONTW)));
+    EXPECT_EQ(lf, font.LogFont());
+    EXPECT_EQ(lf.FaceName, u"Arial");
+    EXPECT_EQ(GetObjectW(HFONT(), sizeof(LOGFONTW), &lf), 0);
 }
 
 TEST_F(Services, TwoPagePrintJobIsRecorded) {

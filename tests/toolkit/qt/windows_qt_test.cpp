@@ -3,6 +3,7 @@
 #include "QtTestApp.h"
 
 #include "../../../apps/tkdemo/DemoControl.h"
+#include "toolkit/controls/WinApi.h"
 #include "toolkit/qt/QtWindows.h"
 
 #include <QInputMethodEvent>
@@ -161,6 +162,19 @@ TEST_F(QtWindows, MouseArrivesInClientCoordinatesWithButtonFlags) {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << i;
     EXPECT_EQ(control->Selection.TopLeft(), TPoint(50, 20)) << "the control moved its box to the click";
+}
+
+TEST_F(QtWindows, ScreenPositionsAreTheWidgetsOwnAfterTheWindowMoves) {
+    for (QPoint to : {QPoint(40, 30), QPoint(220, 170)}) {
+        // Checked before the move events are processed: the toolkit has not been told yet.
+        host->move(to);
+        const QPoint screen = client->mapToGlobal(QPoint(3, 4));
+        EXPECT_EQ(control->ClientToScreen(TPoint(3, 4)), TPoint(screen.x(), screen.y()));
+        EXPECT_EQ(control->ScreenToClient(TPoint(screen.x(), screen.y())), TPoint(3, 4));
+        TPoint pt(3, 4);
+        ASSERT_TRUE(tk::ClientToScreen(control->Handle(), &pt));
+        EXPECT_EQ(pt, TPoint(screen.x(), screen.y()));
+    }
 }
 
 TEST_F(QtWindows, WheelNotchesCountOneHundredTwenty) {
