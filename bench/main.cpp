@@ -25,6 +25,8 @@ const char* WorkloadId(Workload w) {
     switch (w) {
     case Workload::Load:
         return "load";
+    case Workload::FirstScreen:
+        return "first-screen";
     case Workload::Highlight:
         return "highlight";
     case Workload::Layout:
@@ -48,6 +50,7 @@ struct Options {
     double timeLimit = 120;
     std::string outDir;
     std::set<std::string> only; // workload ids; empty for all
+    std::set<std::string> with; // contender names; empty for all
     bool checkRules = false;
 };
 
@@ -56,13 +59,16 @@ struct Options {
     std::fprintf(
         stderr,
         "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--limit S] [--out DIR]\n"
-        "                 [--only load,highlight,layout,typing,export-html,export-rtf]\n"
+        "                 [--only load,first-screen,highlight,layout,typing,export-html,export-rtf]\n"
+        "                 [--with ours,QScintilla,QPlainTextEdit,highlight,source-highlight,pygmentize]\n"
         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
         "  --budget S  no further run once the runs so far took S seconds; default 20\n"
         "  --keys N    characters typed in the typing workload; default 1000\n"
         "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
-        "  --out DIR   also write table.txt and table.csv into DIR\n");
+        "  --out DIR   also write table.txt and table.csv into DIR\n"
+        "  --only L    run only these workloads\n"
+        "  --with L    run only these contenders (the machine's limits still show)\n");
     std::exit(error ? 2 : 0);
 }
 
@@ -95,6 +101,14 @@ Options Parse(int argc, char** argv) {
             if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
         } else if (a == "--out") {
             o.outDir = v;
+        } else if (a == "--with") {
+            std::string list = v;
+            for (size_t p = 0; p <= list.size();) {
+                size_t q = list.find(',', p);
+                if (q == std::string::npos) q = list.size();
+                o.with.insert(list.substr(p, q - p));
+                p = q + 1;
+            }
         } else if (a == "--only") {
             std::string list = v;
             for (size_t p = 0; p <= list.size();) {
@@ -120,6 +134,8 @@ std::string Label(Workload w, const Inputs& in, int keystrokes) {
     switch (w) {
     case Workload::Load:
         return "load " + text + " text, first screen";
+    case Workload::FirstScreen:
+        return "SetTextBuf + first screen, by text size";
     case Workload::Highlight:
         return "highlight " + src + " source, all of it";
     case Workload::Layout:
@@ -196,6 +212,11 @@ int Run(const Options& opt) {
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());
     for (auto& p : MakePeers()) contenders.push_back(std::move(p));
+    for (const std::string& name : opt.with) {
+        bool known = false;
+        for (auto& c : contenders) known = known || c->Name() == name;
+        if (!known) Usage(("unknown contender " + name).c_str());
+    }
 
     Table table;
     for (Workload w : kAllWorkloads) {
@@ -203,13 +224,15 @@ int Run(const Options& opt) {
         if (!opt.only.empty() && !opt.only.count(id)) continue;
         std::string label = Label(w, inputs, opt.keystrokes);
         for (auto& c : contenders) {
-            if (!c->Applies(w)) continue;
-            std::fprintf(stderr, "%-12s %-16s ...", id.c_str(), c->Name().c_str());
-            Result r = c->Run(w, ctx);
-            std::fprintf(stderr, " %s\n",
-                         r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
-            table.Add(
-                {label, id, c->Name(), c->Name() == "ours" ? RowKind::Ours : RowKind::Peer, std::move(r)});
+            if (!c->Applies(w) || (!opt.with.empty() && !opt.with.count(c->Name()))) continue;
+            std::fprintf(stderr, "%-12s %-16s ...\n", id.c_str(), c->Name().c_str());
+            for (NamedResult& n : c->RunRows(w, ctx)) {
+                const Result& r = n.result;
+                std::fprintf(stderr, "%-12s %-40s %s\n", id.c_str(), n.widget.c_str(),
+                             r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
+                table.Add({label, id, n.widget, c->Name() == "ours" ? RowKind::Ours : RowKind::Peer,
+                           std::move(n.result)});
+            }
         }
         if (w == Workload::Load) {
             table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile)});
