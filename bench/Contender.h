@@ -10,10 +10,11 @@
 
 namespace bench {
 
-enum class Workload { Load, Highlight, Layout, Typing, ExportHtml, ExportRtf };
+enum class Workload { Load, FirstScreen, Highlight, Layout, Typing, ExportHtml, ExportRtf };
 
-inline constexpr Workload kAllWorkloads[] = {Workload::Load,   Workload::Highlight,  Workload::Layout,
-                                             Workload::Typing, Workload::ExportHtml, Workload::ExportRtf};
+inline constexpr Workload kAllWorkloads[] = {Workload::Load,     Workload::FirstScreen, Workload::Highlight,
+                                             Workload::Layout,   Workload::Typing,      Workload::ExportHtml,
+                                             Workload::ExportRtf};
 
 // Short name used on the command line and in the CSV.
 const char* WorkloadId(Workload w);
@@ -34,6 +35,12 @@ inline constexpr const char* kTypedText = "value = other + 42; ";
 // Width of the text area that word wrap fills, in pixels.
 inline constexpr int kWrapWidth = 800;
 
+// One line of the table: the contender, or one way of running it, and its result.
+struct NamedResult {
+    std::string widget;
+    Result result;
+};
+
 class Contender {
 public:
     virtual ~Contender() = default;
@@ -41,6 +48,11 @@ public:
     // Whether the contender has a row for this workload at all.
     virtual bool Applies(Workload w) const = 0;
     virtual Result Run(Workload w, const Context& ctx) = 0;
+    // The lines of the table for this workload; one, named after the contender, unless it runs the
+    // workload in several ways.  The first line is the one compared with the others.
+    virtual std::vector<NamedResult> RunRows(Workload w, const Context& ctx) {
+        return {{Name(), Run(w, ctx)}};
+    }
 };
 
 // Our library; its workloads fill in as the library grows.

@@ -25,6 +25,8 @@ const char* WorkloadId(Workload w) {
     switch (w) {
     case Workload::Load:
         return "load";
+    case Workload::FirstScreen:
+        return "first-screen";
     case Workload::Highlight:
         return "highlight";
     case Workload::Layout:
@@ -56,7 +58,7 @@ struct Options {
     std::fprintf(
         stderr,
         "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--limit S] [--out DIR]\n"
-        "                 [--only load,highlight,layout,typing,export-html,export-rtf]\n"
+        "                 [--only load,first-screen,highlight,layout,typing,export-html,export-rtf]\n"
         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
         "  --budget S  no further run once the runs so far took S seconds; default 20\n"
@@ -120,6 +122,8 @@ std::string Label(Workload w, const Inputs& in, int keystrokes) {
     switch (w) {
     case Workload::Load:
         return "load " + text + " text, first screen";
+    case Workload::FirstScreen:
+        return "SetTextBuf + first screen, by text size";
     case Workload::Highlight:
         return "highlight " + src + " source, all of it";
     case Workload::Layout:
@@ -204,12 +208,14 @@ int Run(const Options& opt) {
         std::string label = Label(w, inputs, opt.keystrokes);
         for (auto& c : contenders) {
             if (!c->Applies(w)) continue;
-            std::fprintf(stderr, "%-12s %-16s ...", id.c_str(), c->Name().c_str());
-            Result r = c->Run(w, ctx);
-            std::fprintf(stderr, " %s\n",
-                         r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
-            table.Add(
-                {label, id, c->Name(), c->Name() == "ours" ? RowKind::Ours : RowKind::Peer, std::move(r)});
+            std::fprintf(stderr, "%-12s %-16s ...\n", id.c_str(), c->Name().c_str());
+            for (NamedResult& n : c->RunRows(w, ctx)) {
+                const Result& r = n.result;
+                std::fprintf(stderr, "%-12s %-28s %s\n", id.c_str(), n.widget.c_str(),
+                             r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
+                table.Add({label, id, n.widget, c->Name() == "ours" ? RowKind::Ours : RowKind::Peer,
+                           std::move(n.result)});
+            }
         }
         if (w == Workload::Load) {
             table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile)});

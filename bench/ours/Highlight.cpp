@@ -16,28 +16,6 @@ using namespace vela;
 // Contexts of what the rules mark.
 enum : int32_t { kKeyword = 1, kBlockComment, kLineComment, kString, kChar };
 
-// The rules every contender colours: the keywords as whole words, block and line comments, strings
-// and character literals (the last three end with their paragraph when left open).
-void AddRules(KeyedMemo& memo) {
-    // words are C identifiers: every other character below 128 delimits them
-    TvmCharSet dels;
-    for (int c = 0; c < 128; ++c)
-        if (!std::isalnum(c) && c != '_') dels.set(static_cast<size_t>(c));
-    memo.SetDelimiters(dels);
-    memo.DelimitersChanged();
-    TKeywordList& words = *memo.Keywords();
-    words.BeginUpdate();
-    const TWordOptions whole = WordOpt(woMatchCase) | WordOpt(woWholeWordsOnly);
-    for (const std::string& k : Keywords())
-        words.AddKeyWord(tk::U(k), whole, 1 << vfsBold, kKeyword, 0, clKeyNone, 0x800000);
-    words.EndUpdate();
-    TStartStopKeyList& keys = *memo.StartStopKeys();
-    keys.AddStartStopKey(u"/*", u"*/", 0, 1 << vfsItalic, kBlockComment, 0, clKeyNone, 0x008000, false);
-    keys.AddStartStopKey(u"//", u"", 0, 1 << vfsItalic, kLineComment, 0, clKeyNone, 0x008000, true);
-    keys.AddStartStopKey(u"\"", u"\"", 0, 0, kString, 0, clKeyNone, 0x000080, true);
-    keys.AddStartStopKey(u"'", u"'", 0, 0, kChar, 0, clKeyNone, 0x000080, true);
-}
-
 int64_t AttributeCount(TParagraphsList& list) {
     int64_t n = 0;
     for (int32_t p = 0; p < list.Count(); ++p) n += GetDynCount(*list.Par(p));
@@ -72,6 +50,26 @@ char ClassOf(const DynInfoRec& d) {
 
 } // namespace
 
+void AddRules(TVelaMemo& memo) {
+    // words are C identifiers: every other character below 128 delimits them
+    TvmCharSet dels;
+    for (int c = 0; c < 128; ++c)
+        if (!std::isalnum(c) && c != '_') dels.set(static_cast<size_t>(c));
+    memo.SetDelimiters(dels);
+    memo.DelimitersChanged();
+    TKeywordList& words = *memo.Keywords();
+    words.BeginUpdate();
+    const TWordOptions whole = WordOpt(woMatchCase) | WordOpt(woWholeWordsOnly);
+    for (const std::string& k : Keywords())
+        words.AddKeyWord(tk::U(k), whole, 1 << vfsBold, kKeyword, 0, clKeyNone, 0x800000);
+    words.EndUpdate();
+    TStartStopKeyList& keys = *memo.StartStopKeys();
+    keys.AddStartStopKey(u"/*", u"*/", 0, 1 << vfsItalic, kBlockComment, 0, clKeyNone, 0x008000, false);
+    keys.AddStartStopKey(u"//", u"", 0, 1 << vfsItalic, kLineComment, 0, clKeyNone, 0x008000, true);
+    keys.AddStartStopKey(u"\"", u"\"", 0, 0, kString, 0, clKeyNone, 0x000080, true);
+    keys.AddStartStopKey(u"'", u"'", 0, 0, kChar, 0, clKeyNone, 0x000080, true);
+}
+
 std::string MarkedClasses(const std::string& src) {
     auto memo = MemoWithRules(src);
     TParagraphsList& list = *memo->IParList();
@@ -91,7 +89,7 @@ std::string MarkedClasses(const std::string& src) {
 }
 
 // The start/stop pass and the keyword pass over every paragraph of the loaded source.
-Result HighlightSource(const Context& ctx) {
+Rows HighlightSource(const Context& ctx) {
     const std::string& src = ctx.inputs.source;
     std::unique_ptr<KeyedMemo> memo;
     int64_t attributes = 0;
@@ -103,7 +101,7 @@ Result HighlightSource(const Context& ctx) {
             memo.reset();
         });
     if (r.status == Status::Ok) r.note = std::to_string(attributes) + " attribute changes";
-    return r;
+    return {{"ours", r}};
 }
 
 } // namespace bench::ours

@@ -18,6 +18,18 @@ void LoadInto(vela::TParagraphsList& list, tk::TStream& stream) {
     list.LoadFromStream(stream, true, u' ', false, lineBreak);
 }
 
+std::u16string Widen(const std::string& bytes) {
+    std::u16string wide(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
+    return wide;
+}
+
+std::string Prefix(const std::string& text, size_t bytes) {
+    if (bytes >= text.size()) return text;
+    size_t end = text.find('\n', bytes);
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
 namespace {
 
 // The paragraphs of a first screen of 600 pixels at 16 pixels a line.
@@ -25,10 +37,40 @@ constexpr int32_t kScreenLines = 38;
 
 volatile char16_t gSink; // reads the screen's text so that nothing is skipped
 
-} // namespace
+void CheckParagraphs(int32_t count, const Context& ctx) {
+    if (count != ctx.inputs.textLines + 1) throw std::runtime_error("paragraph count is wrong");
+}
 
-// From the memory stream into the store, then the text of the first screen's paragraphs read.
-Result LoadText(const Context& ctx) {
+// LoadFromStream into a control with a window laid out on need, until its first screen is laid out.
+Result IntoControl(const Context& ctx) {
+    const std::string& text = ctx.inputs.text;
+    std::unique_ptr<tk::TMemoryStream> stream;
+    std::unique_ptr<MemoWindow> window;
+    int32_t shown = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(text.size()),
+        [&] {
+            stream = StreamOf(text);
+            window = std::make_unique<MemoWindow>(Backend::Headless, vela::umOnNeed, true);
+        },
+        [&] {
+            vela::TVelaMemo& memo = window->Memo();
+            memo.LoadFromStream(*stream, true);
+            shown = LayOutFirstScreen(memo);
+            CheckParagraphs(memo.ParagraphCount(), ctx);
+        },
+        [&] {
+            window.reset();
+            stream.reset();
+        });
+    if (r.status == Status::Ok)
+        r.note = "LoadFromStream, then the " + std::to_string(shown) +
+                 " paragraphs of an 800x600 window laid out on need (headless)";
+    return r;
+}
+
+// From the memory stream into the bare store, then the text of the first screen's paragraphs read.
+Result IntoStore(const Context& ctx) {
     const std::string& text = ctx.inputs.text;
     std::unique_ptr<tk::TMemoryStream> stream;
     std::unique_ptr<vela::TParagraphsList> list;
@@ -46,15 +88,20 @@ Result LoadText(const Context& ctx) {
                 for (int32_t i = 0, n = vela::GetParLength(par); i < n; ++i) mix ^= par.ParText[i];
             }
             gSink = mix;
-            if (list->Count() != ctx.inputs.textLines + 1)
-                throw std::runtime_error("paragraph count is wrong");
+            CheckParagraphs(list->Count(), ctx);
         },
         [&] {
             list.reset();
             stream.reset();
         });
-    if (r.status == Status::Ok) r.note = "store only: the first screen's text read, no layout yet";
+    if (r.status == Status::Ok) r.note = "the paragraph store alone, the first screen's text read";
     return r;
+}
+
+} // namespace
+
+Rows LoadText(const Context& ctx) {
+    return {{"ours", IntoControl(ctx)}, {"ours: store only", IntoStore(ctx)}};
 }
 
 } // namespace bench::ours

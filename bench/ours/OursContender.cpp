@@ -9,9 +9,15 @@ public:
     std::string Name() const override { return "ours"; }
     bool Applies(Workload) const override { return true; }
     Result Run(Workload w, const Context& ctx) override {
+        std::vector<NamedResult> rows = RunRows(w, ctx);
+        return rows.empty() ? Failed("no result") : rows.front().result;
+    }
+    std::vector<NamedResult> RunRows(Workload w, const Context& ctx) override {
         switch (w) {
         case Workload::Load:
             return ours::LoadText(ctx);
+        case Workload::FirstScreen:
+            return ours::FirstScreenBySize(ctx);
         case Workload::Highlight:
             return ours::HighlightSource(ctx);
         case Workload::Layout:
@@ -23,7 +29,7 @@ public:
         case Workload::ExportRtf:
             return ours::ExportSource(ctx, true);
         }
-        return Failed("unknown workload");
+        return {{Name(), Failed("unknown workload")}};
     }
 };
 

@@ -1,9 +1,12 @@
-// Our text store and a control with the highlighting face, as the benchmark drives them.
+// Our text store and the control, as the benchmark drives them: the C rules every highlighter colours,
+// a control with a window on the headless or the Qt backend, and the layout steps a painter needs.
 #pragma once
 
+#include "../Contender.h"
+
 #include "control/VelaMemo.h"
-#include "highlighting/MemoKeys.h"
 #include "text_store/VMSupport.h"
+#include "toolkit/controls/Controls.h"
 #include "toolkit/rtl/Streams.h"
 
 #include <memory>
@@ -11,13 +14,55 @@
 
 namespace bench::ours {
 
-// A control with its own key lists; the full control will bring the same faces.
-class KeyedMemo : public vela::TVelaMemo, public vela::TVelaMemoKeys {};
+// The control carries its own key lists.
+using KeyedMemo = vela::TVelaMemo;
 
 // A memory stream holding the bytes, positioned at its start.
 std::unique_ptr<tk::TMemoryStream> StreamOf(const std::string& bytes);
 
 // Loads single-byte text into an emptied store.
 void LoadInto(vela::TParagraphsList& list, tk::TStream& stream);
+
+// The rules every contender colours: the keywords as whole words, block and line comments, strings
+// and character literals (the last three end with their paragraph when left open).
+void AddRules(vela::TVelaMemo& memo);
+
+// Each byte widened to one UTF-16 unit, zero-terminated.
+std::u16string Widen(const std::string& bytes);
+
+// The first whole lines of text, about `bytes` long.
+std::string Prefix(const std::string& text, size_t bytes);
+
+enum class Backend { Headless, Qt };
+
+// Whether this build can put the control on the Qt backend (real fonts).
+bool HaveQtBackend();
+
+// A form with one control whose client area is width x height pixels, on the backend, with its window
+// made.  The backend stays installed while the window lives; the headless one is put back after.
+class MemoWindow {
+public:
+    MemoWindow(Backend backend, vela::TvmUpdateMode mode, bool wordWrap, int width = kWrapWidth,
+               int height = 600);
+    ~MemoWindow();
+    MemoWindow(const MemoWindow&) = delete;
+    MemoWindow& operator=(const MemoWindow&) = delete;
+    vela::TVelaMemo& Memo() { return *fMemo; }
+
+private:
+    Backend fBackend;
+    std::unique_ptr<tk::TForm> fForm;
+    vela::TVelaMemo* fMemo = nullptr; // owned by the form
+};
+
+// Lays out paragraphs from the top of the display until the window's lines are filled: what painting
+// the first screen needs when layout happens on need.  Answers the paragraphs the screen shows.
+int32_t LayOutFirstScreen(vela::TVelaMemo& memo);
+
+// Whether the paragraphs filling the window's lines from the top are all laid out.
+bool FirstScreenReady(vela::TVelaMemo& memo);
+
+// Serves the application queue until done() holds; throws after limitSeconds.
+void PumpUntil(const std::function<bool()>& done, double limitSeconds);
 
 } // namespace bench::ours

@@ -3,14 +3,8 @@
 
 namespace bench::ours {
 
-Result LayoutWrapped(const Context&) {
-    return NotBuiltYet();
-}
-Result TypeInMiddle(const Context&) {
-    return NotBuiltYet();
-}
-Result ExportSource(const Context&, bool) {
-    return NotBuiltYet();
+Rows ExportSource(const Context&, bool) {
+    return {{"ours", NotBuiltYet()}};
 }
 
 } // namespace bench::ours

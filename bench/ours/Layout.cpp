@@ -1,0 +1,72 @@
+#include "Ours.h"
+#include "OursStore.h"
+
+#include "toolkit/rtl/SysUtils.h"
+
+#include <stdexcept>
+
+namespace bench::ours {
+
+namespace {
+
+// The whole text laid out with word wrap at kWrapWidth pixels, in a window whose text arrived laid out
+// on need: by FormatNow over every paragraph, or by the background mode (switched on in the timed
+// part) through the application queue until no paragraph is left.
+Result LayOut(const Context& ctx, Backend backend, bool background) {
+    const std::string& text = ctx.inputs.text;
+    std::unique_ptr<tk::TMemoryStream> stream;
+    std::unique_ptr<MemoWindow> window;
+    int32_t lines = 0, pars = 0, lineHeight = 0;
+    std::string font;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(text.size()),
+        [&] {
+            stream = StreamOf(text);
+            window = std::make_unique<MemoWindow>(backend, vela::umOnNeed, true);
+            window->Memo().LoadFromStream(*stream, true);
+            stream.reset();
+        },
+        [&] {
+            vela::TVelaMemo& memo = window->Memo();
+            if (background) {
+                memo.SetUpdateMode(vela::umBackground);
+                PumpUntil([&] { return memo.FormatCompleted() >= memo.ParagraphCount(); }, ctx.timeLimit);
+            } else {
+                memo.FormatNow(0, memo.ParagraphCount() - 1, true, false);
+            }
+        },
+        [&] {
+            if (window) {
+                vela::TVelaMemo& memo = window->Memo();
+                lines = memo.LineCount();
+                pars = memo.ParagraphCount();
+                lineHeight = memo.LineHeightRT();
+                font = tk::UnicodeToUtf8(memo.Font()->Name());
+                if (memo.FormatCompleted() < pars) throw std::runtime_error("layout left paragraphs out");
+                if (lines <= pars) throw std::runtime_error("no paragraph wrapped");
+            }
+            window.reset();
+        });
+    if (r.status == Status::Ok)
+        r.note = std::string(background ? "umBackground to completion via the queue" : "FormatNow, all") +
+                 "; " + std::to_string(lines) + " lines, " + font + " at " + std::to_string(lineHeight) +
+                 " px a line";
+    return r;
+}
+
+} // namespace
+
+Rows LayoutWrapped(const Context& ctx) {
+    Rows rows;
+    rows.push_back({"ours", LayOut(ctx, Backend::Headless, false)});
+    rows.push_back({"ours: background", LayOut(ctx, Backend::Headless, true)});
+    if (HaveQtBackend()) {
+        rows.push_back({"ours: Qt fonts", LayOut(ctx, Backend::Qt, false)});
+        rows.push_back({"ours: Qt fonts, background", LayOut(ctx, Backend::Qt, true)});
+    } else {
+        rows.push_back({"ours: Qt fonts", NotAvailable("built without Qt")});
+    }
+    return rows;
+}
+
+} // namespace bench::ours

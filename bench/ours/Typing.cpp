@@ -1,0 +1,61 @@
+#include "Ours.h"
+#include "OursStore.h"
+
+#include <stdexcept>
+
+namespace bench::ours {
+
+// The highlighted text in a window without word wrap (as on the peers), shown from its middle
+// paragraph with the caret before that paragraph's break; then one character at a time through the
+// selection text, each followed by the window's paint.  The control has no key handling yet, so the
+// keystroke goes through SelText, the path a typed character takes; its time includes the start/stop
+// re-parse and the re-layout the edit pipeline does synchronously.
+Rows TypeInMiddle(const Context& ctx) {
+    Result r;
+    int32_t par = 0;
+    try {
+        MemoWindow window(Backend::Headless, vela::umOnNeed, false);
+        vela::TVelaMemo& memo = window.Memo();
+        memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
+        AddRules(memo);
+        memo.DynParseKeys(0, memo.ParagraphCount() - 1, false);
+        memo.FormatNow(0, memo.ParagraphCount() - 1, true, false);
+        par = memo.ParagraphCount() / 2;
+        // the display scrolled so that the middle paragraph is its top line
+        memo.DisplayStartNav()->SetPos(memo.getParsOffset(par));
+        memo.fTopOrigin = memo.DisplayStartNav()->VisibleLineNumber() * memo.LineHeightRT();
+        memo.Invalidate();
+        memo.SetSelStart(memo.getParsOffset(par) + static_cast<int32_t>(memo.getParString(par).size()));
+        memo.Update();
+
+        const std::string typed = kTypedText;
+        PeakMemory mem;
+        mem.Start();
+        const auto all = Clock::now();
+        for (int i = 0; i < ctx.keystrokes; ++i) {
+            const auto t0 = Clock::now();
+            memo.SetSelText(
+                std::u16string(1, static_cast<char16_t>(typed[static_cast<size_t>(i) % typed.size()])));
+            memo.Update();
+            r.perOp.push_back(SecondsSince(t0));
+        }
+        r.runs.push_back(SecondsSince(all));
+        r.peakBytes = mem.Stop();
+
+        std::u16string expect;
+        for (int i = 0; i < ctx.keystrokes; ++i)
+            expect += static_cast<char16_t>(typed[static_cast<size_t>(i) % typed.size()]);
+        const std::u16string line = memo.getParString(par);
+        if (line.size() < expect.size() ||
+            line.compare(line.size() - expect.size(), expect.size(), expect) != 0)
+            return {{"ours", Failed("failed: the typed text did not arrive")}};
+        if (memo.DisplayStartNav()->ParNumber() != par)
+            return {{"ours", Failed("failed: the display moved")}};
+    } catch (const std::exception& e) {
+        return {{"ours", Failed(e.what())}};
+    }
+    r.note = "no wrap; SelText per key (no key handling yet), umOnNeed, paint after each";
+    return {{"ours", r}};
+}
+
+} // namespace bench::ours
