@@ -100,8 +100,28 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
 
     const int32_t count = ss.Count();
     std::vector<const StartStopInfo*>& items = KeyPointers(ss);
+    // The low bytes of the keys' first characters, as compared: a position whose character (plain or
+    // upper-cased) is none of them cannot begin a key.
+    bool firstPlain[256] = {}, firstUpper[256] = {};
+    bool anyUpper = false;
+    for (int32_t k = 0; k < count; ++k) {
+        const StartStopInfo& key = *items[k];
+        if (key.StartLen <= 0) continue;
+        const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+        (upperCased ? firstUpper : firstPlain)[key.StartKey[0] & 255] = true;
+        anyUpper = anyUpper || upperCased;
+    }
+    const char16_t* plain = text + ws;
+    if (anyUpper) up = keys.GetUpText(par, parNb, ws, size);
+    const int32_t lastQ = size - fwd;
     int32_t found = -1, foundKey = -1;
-    for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
+    for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
+        if (up) {
+            while (q <= lastQ && !firstPlain[plain[q] & 255] && !firstUpper[up[q] & 255]) ++q;
+        } else {
+            while (q <= lastQ && !firstPlain[plain[q] & 255]) ++q;
+        }
+        if (q > lastQ) break;
         if (!StartAllowed(GoverningAt(*par, ws + q, j))) {
             if (j >= dynCount) break;
             q = dyn[j].DynOffset - ws - 1; // jump to the next entry
@@ -111,9 +131,7 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
             const StartStopInfo& key = *items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
-            const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
-            if (upperCased && !up) up = keys.GetUpText(par, parNb, ws, size);
-            const char16_t* src = upperCased ? up : text + ws;
+            const char16_t* src = HasWordOpt(key.Attributes.Options, woMatchCase) ? plain : up;
             if (src[q] != key.StartKey[0] || !SameChars(key.StartKey.data() + 1, src + q + 1, n - 1))
                 continue;
             const int32_t at = ws + q;
