@@ -60,24 +60,38 @@ struct KeywordSet {
     bool MayBegin(char16_t c0, char16_t c1) const { return singles[c0 & 255] || pairs[PairOf(c0, c1)]; }
 };
 
+// Whole-word keywords compared with case whose characters before the last are no delimiters
+// (byWord) can only be taken where a word begins: an occurrence elsewhere is refused, and the next
+// occurrence of the same keyword that it hides cannot begin a word either, as the character before
+// that one lies inside the first.  Such keywords are only looked for at word starts.  The others
+// (byPlain, byUpper) are looked for everywhere.
 struct KeywordIndex {
     uint64_t generation = 0;
-    KeywordSet byPlain, byUpper;
+    TvmCharSet dels;
+    KeywordSet byPlain, byWord, byUpper;
 };
 
-const KeywordIndex& IndexFor(const TKeywordList& list) {
+const KeywordIndex& IndexFor(const TKeywordList& list, const TvmCharSet& dels) {
     static KeywordIndex index;
-    if (index.generation == list.Generation()) return index;
+    if (index.generation == list.Generation() && index.dels == dels) return index;
     index.generation = list.Generation();
+    index.dels = dels;
     index.byPlain.Clear();
+    index.byWord.Clear();
     index.byUpper.Clear();
     const auto& entries = list.KeyList();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TKeyInfoLen& k = *entries[i];
         if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
-        KeywordSet& set = HasWordOpt(k.BasicPart.Options, woMatchCase) ? index.byPlain : index.byUpper;
         const char16_t* t = k.KeywordTrans.data();
-        set.Add({t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, static_cast<int32_t>(i)});
+        KeywordSet* set = &index.byUpper;
+        if (HasWordOpt(k.BasicPart.Options, woMatchCase)) {
+            const bool atWordStart =
+                HasWordOpt(k.BasicPart.Options, woWholeWordsOnly) &&
+                std::none_of(t, t + k.KeyLen - 1, [&](char16_t c) { return IsDelimiter(dels, c); });
+            set = atWordStart ? &index.byWord : &index.byPlain;
+        }
+        set->Add({t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, static_cast<int32_t>(i)});
     }
     return index;
 }
@@ -185,7 +199,8 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     // Every occurrence of every keyword in the window, found in one sweep through the keywords that
     // begin with each character.  Masking only takes occurrences away, so taking the keywords in list
     // order over these occurrences gives what searching each keyword's text in turn would give.
-    const KeywordIndex& index = IndexFor(list);
+    const TvmCharSet& dels = memo.Delimiters();
+    const KeywordIndex& index = IndexFor(list, dels);
     const auto& entries = list.KeyList();
     hits.clear();
     auto collect = [&](const KeywordSet& set, const std::vector<char16_t>& buf, int32_t x) {
@@ -200,11 +215,11 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     for (int32_t x = 0; x < n; ++x) {
         if (plain[x] == kMask) continue;
         collect(index.byPlain, plain, x);
+        if (from + x == 0 || IsDelimiter(dels, text[from + x - 1])) collect(index.byWord, plain, x);
         if (needUpper) collect(index.byUpper, upper, x);
     }
     std::sort(hits.begin(), hits.end());
 
-    const TvmCharSet& dels = memo.Delimiters();
     for (size_t h = 0; h < hits.size();) {
         const int32_t ki = hits[h].first;
         const TKeyInfoLen& k = *entries[ki];
