@@ -43,13 +43,16 @@ struct KeywordSet {
     std::vector<IndexedKeyword> buckets[256];
     std::bitset<65536> pairs;
     std::bitset<256> singles;
+    bool empty = true;
 
     void Clear() {
+        empty = true;
         for (auto& b : buckets) b.clear();
         pairs.reset();
         singles.reset();
     }
     void Add(const IndexedKeyword& k) {
+        empty = false;
         buckets[k.first & 255].push_back(k);
         if (k.length == 1)
             singles.set(k.first & 255);
@@ -212,11 +215,14 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
                                                     SameChars(k.text + 2, buf.data() + x + 2, k.length - 2))))
                 hits.push_back({k.index, x});
     };
+    const bool anyPlain = !index.byPlain.empty, anyWord = !index.byWord.empty;
+    const bool anyUpper = needUpper && !index.byUpper.empty;
     for (int32_t x = 0; x < n; ++x) {
         if (plain[x] == kMask) continue;
-        collect(index.byPlain, plain, x);
-        if (from + x == 0 || IsDelimiter(dels, text[from + x - 1])) collect(index.byWord, plain, x);
-        if (needUpper) collect(index.byUpper, upper, x);
+        if (anyPlain) collect(index.byPlain, plain, x);
+        if (anyWord && (from + x == 0 || IsDelimiter(dels, text[from + x - 1])))
+            collect(index.byWord, plain, x);
+        if (anyUpper) collect(index.byUpper, upper, x);
     }
     std::sort(hits.begin(), hits.end());
 
