@@ -41,6 +41,15 @@ inline void ForgetDynNb(TVelaNavigator& nav) {
 // Moves the navigator to a paragraph offset of the paragraph it stands in, right of the entries there.
 void GoToOffset(TVelaNavigator& nav, int32_t offset);
 
+// n characters of a key equal those of text upper-cased by the ASCII routine (only a..z change).
+inline bool SameCharsAsciiUpper(const char16_t* key, const char16_t* text, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (key[i] != (c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c)) return false;
+    }
+    return true;
+}
+
 // The text of a paragraph (an empty paragraph may have none).
 inline const char16_t* ParChars(const ParInfo& par) {
     return par.ParText ? par.ParText : u"";

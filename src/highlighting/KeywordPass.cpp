@@ -7,6 +7,7 @@
 #include "highlighting/VelaHighlighter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 #include <string_view>
 #include <vector>
@@ -36,25 +37,64 @@ struct IndexedKeyword {
     int32_t index;
 };
 
-struct KeywordIndex {
-    uint64_t generation = 0;
-    std::vector<IndexedKeyword> byPlain[256], byUpper[256];
+// Beside the buckets, the pairs of low bytes that begin a keyword of two or more characters and the
+// low bytes of keywords of one character: most positions are dismissed by one look-up.
+struct KeywordSet {
+    std::vector<IndexedKeyword> buckets[256];
+    std::bitset<65536> pairs;
+    std::bitset<256> singles;
+    bool empty = true;
+
+    void Clear() {
+        empty = true;
+        for (auto& b : buckets) b.clear();
+        pairs.reset();
+        singles.reset();
+    }
+    void Add(const IndexedKeyword& k) {
+        empty = false;
+        buckets[k.first & 255].push_back(k);
+        if (k.length == 1)
+            singles.set(k.first & 255);
+        else
+            pairs.set(PairOf(k.first, k.second));
+    }
+    static size_t PairOf(char16_t c0, char16_t c1) { return (size_t(c0 & 255) << 8) | (c1 & 255); }
+    bool MayBegin(char16_t c0, char16_t c1) const { return singles[c0 & 255] || pairs[PairOf(c0, c1)]; }
 };
 
-const KeywordIndex& IndexFor(const TKeywordList& list) {
+// Whole-word keywords compared with case whose characters before the last are no delimiters
+// (byWord) can only be taken where a word begins: an occurrence elsewhere is refused, and the next
+// occurrence of the same keyword that it hides cannot begin a word either, as the character before
+// that one lies inside the first.  Such keywords are only looked for at word starts.  The others
+// (byPlain, byUpper) are looked for everywhere.
+struct KeywordIndex {
+    uint64_t generation = 0;
+    TvmCharSet dels;
+    KeywordSet byPlain, byWord, byUpper;
+};
+
+const KeywordIndex& IndexFor(const TKeywordList& list, const TvmCharSet& dels) {
     static KeywordIndex index;
-    if (index.generation == list.Generation()) return index;
+    if (index.generation == list.Generation() && index.dels == dels) return index;
     index.generation = list.Generation();
-    for (auto& b : index.byPlain) b.clear();
-    for (auto& b : index.byUpper) b.clear();
+    index.dels = dels;
+    index.byPlain.Clear();
+    index.byWord.Clear();
+    index.byUpper.Clear();
     const auto& entries = list.KeyList();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TKeyInfoLen& k = *entries[i];
         if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
-        auto& buckets = HasWordOpt(k.BasicPart.Options, woMatchCase) ? index.byPlain : index.byUpper;
         const char16_t* t = k.KeywordTrans.data();
-        buckets[t[0] & 255].push_back(
-            {t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, static_cast<int32_t>(i)});
+        KeywordSet* set = &index.byUpper;
+        if (HasWordOpt(k.BasicPart.Options, woMatchCase)) {
+            const bool atWordStart =
+                HasWordOpt(k.BasicPart.Options, woWholeWordsOnly) &&
+                std::none_of(t, t + k.KeyLen - 1, [&](char16_t c) { return IsDelimiter(dels, c); });
+            set = atWordStart ? &index.byWord : &index.byPlain;
+        }
+        set->Add({t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, static_cast<int32_t>(i)});
     }
     return index;
 }
@@ -69,17 +109,20 @@ struct KeywordScan {
     WorkNavs& work;
     bool reset;
     std::vector<char16_t> plain, upper;
-    std::vector<Match> batch;
+    std::vector<Match> batch, accepted;
     std::vector<std::pair<int32_t, int32_t>> hits; // keyword, window position
 
-    void ApplyBatch(int32_t parNb);
+    void ApplyBatch(int32_t parNb, int32_t pending);
     void ScanParagraph(int32_t p, int32_t so, int32_t eo);
 };
 
 // Each match gets an entry one level above the attribute in effect, applied through SetDynStyleP.
-void KeywordScan::ApplyBatch(int32_t parNb) {
+// `pending` matches (this batch's included) are still to come in the paragraph: room for their entries
+// is made once, so the paragraph's array grows once per paragraph.
+void KeywordScan::ApplyBatch(int32_t parNb, int32_t pending) {
     if (batch.empty()) return;
     ParInfo* par = pars.Par(parNb);
+    bool roomMade = false;
     TVelaNavigator& n1 = work[3];
     TVelaNavigator& n2 = work[4];
     int32_t minPos = INT_MAX;
@@ -98,6 +141,13 @@ void KeywordScan::ApplyBatch(int32_t parNb) {
         e.StartKlen = e.StopKLen = static_cast<uint16_t>(m.length);
         n2.Assign(n1);
         n2.SetPos(pos + m.length);
+        if (!roomMade) {
+            // The new entry makes the paragraph's array in any case; each match adds two entries at most.
+            SetParExtras(*par);
+            TDynInfoArray& dyn = GetDynArray(*par);
+            dyn.reserve(dyn.size() + 2 * static_cast<size_t>(pending));
+            roomMade = true;
+        }
         SetDynStyleP(pars, n1, n2, e, true, false);
         // The caller's navigators stay valid: moved past the match when they lay inside it.
         if (start.Pos() < pos + m.length) start.Assign(n2);
@@ -135,40 +185,47 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
         upper.assign(up, up + n);
     }
 
-    // Mask what the attributes in effect forbid.
-    for (int32_t x = 0; x < n; ++x) {
-        const int32_t seen = j;
-        const DynInfoRec& cur = GoverningAt(*par, from + x, j);
-        if (j != seen) allowed = KeywordAllowed(cur, reset);
+    // Mask what the attributes in effect forbid, span by span between the entries (the last of the
+    // entries at one offset governs from there on).
+    for (int32_t x = 0; x < n;) {
+        const int32_t spanEnd = j < dynCount ? std::min(n, dyn[j].DynOffset - from) : n;
         if (!allowed) {
-            plain[x] = kMask;
-            if (needUpper) upper[x] = kMask;
+            std::fill(plain.begin() + x, plain.begin() + spanEnd, kMask);
+            if (needUpper) std::fill(upper.begin() + x, upper.begin() + spanEnd, kMask);
         }
+        x = spanEnd;
+        if (x >= n) break;
+        while (j < dynCount && dyn[j].DynOffset <= from + x) ++j;
+        allowed = KeywordAllowed(dyn[j - 1], reset);
     }
 
     // Every occurrence of every keyword in the window, found in one sweep through the keywords that
     // begin with each character.  Masking only takes occurrences away, so taking the keywords in list
     // order over these occurrences gives what searching each keyword's text in turn would give.
-    const KeywordIndex& index = IndexFor(list);
+    const TvmCharSet& dels = memo.Delimiters();
+    const KeywordIndex& index = IndexFor(list, dels);
     const auto& entries = list.KeyList();
     hits.clear();
-    auto collect = [&](const std::vector<IndexedKeyword>& bucket, const std::vector<char16_t>& buf,
-                       int32_t x) {
+    auto collect = [&](const KeywordSet& set, const std::vector<char16_t>& buf, int32_t x) {
         const char16_t c0 = buf[x];
         const char16_t c1 = x + 1 < n ? buf[x + 1] : 0;
-        for (const IndexedKeyword& k : bucket)
+        if (!set.MayBegin(c0, c1)) return;
+        for (const IndexedKeyword& k : set.buckets[c0 & 255])
             if (k.first == c0 && (k.length == 1 || (k.second == c1 && x + k.length <= n &&
                                                     SameChars(k.text + 2, buf.data() + x + 2, k.length - 2))))
                 hits.push_back({k.index, x});
     };
+    const bool anyPlain = !index.byPlain.empty, anyWord = !index.byWord.empty;
+    const bool anyUpper = needUpper && !index.byUpper.empty;
     for (int32_t x = 0; x < n; ++x) {
         if (plain[x] == kMask) continue;
-        collect(index.byPlain[plain[x] & 255], plain, x);
-        if (needUpper) collect(index.byUpper[upper[x] & 255], upper, x);
+        if (anyPlain) collect(index.byPlain, plain, x);
+        if (anyWord && (from + x == 0 || IsDelimiter(dels, text[from + x - 1])))
+            collect(index.byWord, plain, x);
+        if (anyUpper) collect(index.byUpper, upper, x);
     }
     std::sort(hits.begin(), hits.end());
 
-    const TvmCharSet& dels = memo.Delimiters();
     for (size_t h = 0; h < hits.size();) {
         const int32_t ki = hits[h].first;
         const TKeyInfoLen& k = *entries[ki];
@@ -188,15 +245,21 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
             const bool ok = !whole || ((at == 0 || IsDelimiter(dels, text[at - 1])) &&
                                        (at + L >= len || IsDelimiter(dels, text[at + L])));
             if (ok) {
-                if (batch.size() >= kBatchSize) ApplyBatch(p);
-                batch.push_back({ki, at, L});
+                accepted.push_back({ki, at, L});
                 std::fill(plain.begin() + pos, plain.begin() + pos + L, kMask);
                 if (needUpper) std::fill(upper.begin() + pos, upper.begin() + pos + L, kMask);
             }
             next = pos + L;
         }
     }
-    ApplyBatch(p);
+    // Which matches are taken depends on the text and the masks alone, so they are applied once all are
+    // known, in the order found and in batches.
+    const auto total = static_cast<int32_t>(accepted.size());
+    for (int32_t a = 0; a < total; a += static_cast<int32_t>(kBatchSize)) {
+        batch.assign(accepted.begin() + a, accepted.begin() + std::min<int32_t>(total, a + kBatchSize));
+        ApplyBatch(p, total - a);
+    }
+    accepted.clear();
 }
 
 } // namespace
@@ -212,7 +275,7 @@ void ApplyKeywordsListP(TVelaNavigator& Start, TVelaNavigator& Stop) {
 
     TParagraphsList& pars = *memo.IParList();
     WorkNavs work(memo);
-    KeywordScan scan{memo, *keys, pars, *list, Start, Stop, work, list->ResetKeywords(), {}, {}, {}, {}};
+    KeywordScan scan{memo, *keys, pars, *list, Start, Stop, work, list->ResetKeywords(), {}, {}, {}, {}, {}};
     const int32_t startPar = Start.ParNumber();
     const int32_t stopPar = Stop.ParNumber();
     const int32_t startOff = Start.ParOffset();

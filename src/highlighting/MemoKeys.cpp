@@ -82,10 +82,10 @@ const char16_t* TVelaMemoKeys::GetUpText(ParInfo* Par, int32_t ParNb, int32_t St
     if (!Par) Par = pars.getParPointers(ParNb);
     const char16_t* text = Par->ParText ? Par->ParText : u"";
     const int32_t end = Start + Len;
+    // dest has room for the terminating 0 that vmUpperCaseSpan writes: either the buffer's own end or
+    // a character that is written afterwards.
     auto upper = [&](int32_t from, int32_t to, char16_t* dest) {
-        std::vector<char16_t> tmp(static_cast<size_t>(to - from) + 1);
-        vmUpperCaseSpan(text + from, static_cast<size_t>(to - from), tmp.data(), fUpperCaseType);
-        std::copy(tmp.begin(), tmp.end() - 1, dest);
+        vmUpperCaseSpan(text + from, static_cast<size_t>(to - from), dest, fUpperCaseType);
     };
     const int32_t wEnd = fUpOffset + fUpLength;
     if (fUpParNb != ParNb || end < fUpOffset || Start > wEnd) {

@@ -60,6 +60,16 @@ int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before)
     return removedBefore;
 }
 
+// A set of low bytes of characters, cheap to make on every call.
+struct ByteSet {
+    uint64_t bits[4] = {};
+    void Add(int32_t c) { bits[(c >> 6) & 3] |= uint64_t(1) << (c & 63); }
+    void Add(const ByteSet& o) {
+        for (int i = 0; i < 4; ++i) bits[i] |= o.bits[i];
+    }
+    bool Has(char16_t c) const { return (bits[(c >> 6) & 3] >> (c & 63)) & 1; }
+};
+
 // The keys of a list, reached without index checks in the inner loops.
 std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
     static std::vector<const StartStopInfo*> items;
@@ -100,8 +110,34 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
 
     const int32_t count = ss.Count();
     std::vector<const StartStopInfo*>& items = KeyPointers(ss);
+    // The low bytes of the keys' first characters, as compared: a position whose character (plain or
+    // upper-cased) is none of them cannot begin a key.  ASCII upper-casing changes each character on its
+    // own and only a..z: the text is then compared as it is, with a..z taken as A..Z, and a..z count
+    // for A..Z among the first characters.
+    const bool ascii = vmUpperCaseProc(keys.UpperCaseType()) == vmAsciiUpper;
+    ByteSet firstPlain, firstUpper;
+    bool anyUpper = false;
+    for (int32_t k = 0; k < count; ++k) {
+        const StartStopInfo& key = *items[k];
+        if (key.StartLen <= 0) continue;
+        const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+        const char16_t c = key.StartKey[0];
+        (upperCased ? firstUpper : firstPlain).Add(c);
+        if (upperCased && ascii && c >= u'A' && c <= u'Z') firstUpper.Add(c + (u'a' - u'A'));
+        anyUpper = anyUpper || upperCased;
+    }
+    const char16_t* plain = text + ws;
+    if (anyUpper && !ascii) up = keys.GetUpText(par, parNb, ws, size);
+    if (anyUpper && ascii) firstPlain.Add(firstUpper);
+    const int32_t lastQ = size - fwd;
     int32_t found = -1, foundKey = -1;
-    for (int32_t q = 0; q <= size - fwd && found < 0; ++q) {
+    for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
+        if (up) {
+            while (q <= lastQ && !firstPlain.Has(plain[q]) && !firstUpper.Has(up[q])) ++q;
+        } else {
+            while (q <= lastQ && !firstPlain.Has(plain[q])) ++q;
+        }
+        if (q > lastQ) break;
         if (!StartAllowed(GoverningAt(*par, ws + q, j))) {
             if (j >= dynCount) break;
             q = dyn[j].DynOffset - ws - 1; // jump to the next entry
@@ -111,11 +147,13 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
             const StartStopInfo& key = *items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
-            const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
-            if (upperCased && !up) up = keys.GetUpText(par, parNb, ws, size);
-            const char16_t* src = upperCased ? up : text + ws;
-            if (src[q] != key.StartKey[0] || !SameChars(key.StartKey.data() + 1, src + q + 1, n - 1))
+            if (HasWordOpt(key.Attributes.Options, woMatchCase) || !ascii) {
+                const char16_t* src = HasWordOpt(key.Attributes.Options, woMatchCase) ? plain : up;
+                if (src[q] != key.StartKey[0] || !SameChars(key.StartKey.data() + 1, src + q + 1, n - 1))
+                    continue;
+            } else if (!SameCharsAsciiUpper(key.StartKey.data(), plain + q, n)) {
                 continue;
+            }
             const int32_t at = ws + q;
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(dels, text[at + n])) continue;
@@ -206,11 +244,15 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     if (m > 0 && last >= first) {
         const char16_t* text = ParChars(*par);
         const char16_t* src = text + first;
-        if (!HasWordOpt(key.Attributes.Options, woMatchCase))
-            src = keys->GetUpText(par, parNb, first, last + m - first);
+        // ASCII upper-casing is done while comparing (see OwnFindStart).
+        const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+        const bool ascii = upperCased && vmUpperCaseProc(keys->UpperCaseType()) == vmAsciiUpper;
+        if (upperCased && !ascii) src = keys->GetUpText(par, parNb, first, last + m - first);
         const TvmCharSet& dels = memo.Delimiters();
         for (int32_t at = first; at <= last; ++at) {
-            if (!SameChars(key.StopKey.data(), src + (at - first), m)) continue;
+            if (ascii ? !SameCharsAsciiUpper(key.StopKey.data(), src + (at - first), m)
+                      : !SameChars(key.StopKey.data(), src + (at - first), m))
+                continue;
             if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
             if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
             found = at;

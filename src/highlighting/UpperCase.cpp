@@ -35,9 +35,23 @@ UnicodeString vmUpperCased(const UnicodeString& s, TvmUpperCase kind) {
 }
 
 void vmUpperCaseSpan(const char16_t* text, size_t len, char16_t* dest, TvmUpperCase kind) {
-    if (dest != text) std::memcpy(dest, text, len * sizeof(char16_t));
-    dest[len] = 0;
     TvmUpperCaseProc proc = vmUpperCaseProc(kind);
+    // The built-in routines change each character on its own: one pass does the copy and the change.
+    if (proc == vmAsciiUpper) {
+        for (size_t i = 0; i < len; ++i) {
+            const char16_t c = text[i];
+            dest[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+        }
+        dest[len] = 0;
+        return;
+    }
+    if (proc == vmAnsiUpper) {
+        for (size_t i = 0; i < len; ++i) dest[i] = text[i] != 0 ? tk::CharUpperW(text[i]) : char16_t(0);
+        dest[len] = 0;
+        return;
+    }
+    if (dest != text) std::memmove(dest, text, len * sizeof(char16_t));
+    dest[len] = 0;
     // Each run between zero characters is handed over on its own.
     for (size_t i = 0; i < len;) {
         if (dest[i] == 0) {
