@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark (Release) and runs it: our library beside QScintilla, QPlainTextEdit and the
 # command-line highlighters on generated text.  Writes bench/results/table.txt and table.csv and prints the
-# table.  Options go to the program (./bench.sh --help lists them; --scale 0.1 for a quicker run).
+# table.  Options go to the program (./bench.sh --help lists them; --scale 0.1 for a quicker run,
+# --only WORKLOADS and --with CONTENDERS for part of the table).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
