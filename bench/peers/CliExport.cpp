@@ -95,7 +95,7 @@ struct ToolSpec {
 
 class CliExporter : public Contender {
 public:
-    explicit CliExporter(ToolSpec spec) : fSpec(std::move(spec)), fPath(FindOnPath(fSpec.exe)) {}
+    explicit CliExporter(ToolSpec tool) : fSpec(std::move(tool)), fPath(FindOnPath(fSpec.exe)) {}
     std::string Name() const override { return fSpec.name; }
     bool Applies(Workload w) const override { return w == Workload::ExportHtml || w == Workload::ExportRtf; }
 
