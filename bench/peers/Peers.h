@@ -14,6 +14,32 @@ inline bool IsWidgetWorkload(Workload w) {
     return false;
 }
 
+// A peer widget: one operation per widget workload.
+class WidgetPeer : public Contender {
+public:
+    bool Applies(Workload w) const override { return IsWidgetWorkload(w); }
+    Result Run(Workload w, const Context& ctx) override {
+        switch (w) {
+        case Workload::Load:
+            return Load(ctx);
+        case Workload::Highlight:
+            return Highlight(ctx);
+        case Workload::Layout:
+            return Layout(ctx);
+        case Workload::Typing:
+            return Typing(ctx);
+        default:
+            return NotAvailable();
+        }
+    }
+
+protected:
+    virtual Result Load(const Context& ctx) = 0;
+    virtual Result Highlight(const Context& ctx) = 0;
+    virtual Result Layout(const Context& ctx) = 0;
+    virtual Result Typing(const Context& ctx) = 0;
+};
+
 std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when built without QScintilla
 std::unique_ptr<Contender> MakePlainTextEditPeer(); // "not available" when built without Qt
 void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out);

@@ -15,24 +15,9 @@ namespace bench {
 
 namespace {
 
-class PlainTextEditPeer : public Contender {
+class PlainTextEditPeer : public WidgetPeer {
 public:
     std::string Name() const override { return "QPlainTextEdit"; }
-    bool Applies(Workload w) const override { return IsWidgetWorkload(w); }
-    Result Run(Workload w, const Context& ctx) override {
-        switch (w) {
-        case Workload::Load:
-            return Load(ctx);
-        case Workload::Highlight:
-            return Highlight(ctx);
-        case Workload::Layout:
-            return Layout(ctx);
-        case Workload::Typing:
-            return Typing(ctx);
-        default:
-            return NotAvailable();
-        }
-    }
 
 private:
     static std::unique_ptr<QPlainTextEdit> NewEdit(QPlainTextEdit::LineWrapMode wrap) {
@@ -48,7 +33,7 @@ private:
     }
 
     // Text in, until the first screen is painted.
-    Result Load(const Context& ctx) {
+    Result Load(const Context& ctx) override {
         std::unique_ptr<QPlainTextEdit> e;
         const std::string& text = ctx.inputs.text;
         return Measure(
@@ -61,7 +46,7 @@ private:
     }
 
     // The whole source coloured by the highlighter, synchronously.
-    Result Highlight(const Context& ctx) {
+    Result Highlight(const Context& ctx) override {
         std::unique_ptr<QPlainTextEdit> e;
         std::unique_ptr<CHighlighter> h;
         const std::string& src = ctx.inputs.source;
@@ -84,7 +69,7 @@ private:
     }
 
     // Every block laid out wrapped to kWrapWidth pixels.
-    Result Layout(const Context& ctx) {
+    Result Layout(const Context& ctx) override {
         std::unique_ptr<QPlainTextEdit> e;
         const std::string& text = ctx.inputs.text;
         int64_t lines = 0;
@@ -112,7 +97,7 @@ private:
     }
 
     // Keystrokes in the middle of the highlighted text, each painted before the next.
-    Result Typing(const Context& ctx) {
+    Result Typing(const Context& ctx) override {
         auto e = NewEdit(QPlainTextEdit::NoWrap);
         e->setPlainText(ToQString(ctx.inputs.text));
         CHighlighter h;

@@ -68,24 +68,9 @@ std::vector<long> LinesLongerThan(const std::string& text, size_t n) {
     return out;
 }
 
-class QScintillaPeer : public Contender {
+class QScintillaPeer : public WidgetPeer {
 public:
     std::string Name() const override { return "QScintilla"; }
-    bool Applies(Workload w) const override { return IsWidgetWorkload(w); }
-    Result Run(Workload w, const Context& ctx) override {
-        switch (w) {
-        case Workload::Load:
-            return Load(ctx);
-        case Workload::Highlight:
-            return Highlight(ctx);
-        case Workload::Layout:
-            return Layout(ctx);
-        case Workload::Typing:
-            return Typing(ctx);
-        default:
-            return NotAvailable();
-        }
-    }
 
 private:
     std::unique_ptr<BenchLexer> fLexer;
@@ -97,7 +82,7 @@ private:
     }
 
     // Text in, until the first screen is painted.
-    Result Load(const Context& ctx) {
+    Result Load(const Context& ctx) override {
         const std::string& text = ctx.inputs.text;
         return Measure(
             ctx.policy, static_cast<double>(text.size()), [&] { fEditor = NewEditor(false, fLexer); },
@@ -109,7 +94,7 @@ private:
     }
 
     // The whole source coloured by the lexer.
-    Result Highlight(const Context& ctx) {
+    Result Highlight(const Context& ctx) override {
         const std::string& src = ctx.inputs.source;
         Result r = Measure(
             ctx.policy, static_cast<double>(src.size()),
@@ -129,7 +114,7 @@ private:
     // Every line wrapped to kWrapWidth pixels.  Scintilla wraps the visible lines at once and the rest
     // in idle time, so events are handled until the event loop would wait.  Its idle wrap slows down as
     // it goes; past ctx.timeLimit the run stops and its time is extrapolated from the share wrapped.
-    Result Layout(const Context& ctx) {
+    Result Layout(const Context& ctx) override {
         const std::string& text = ctx.inputs.text;
         long lines = 0;
         double share = 1;
@@ -184,7 +169,7 @@ private:
     }
 
     // Keystrokes in the middle of the coloured text, each painted before the next.
-    Result Typing(const Context& ctx) {
+    Result Typing(const Context& ctx) override {
         fEditor = NewEditor(true, fLexer);
         fEditor->setText(ToQString(ctx.inputs.text));
         Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
