@@ -467,6 +467,25 @@ public:
     int32_t fSelMoveUpdateCount = 0;
     int32_t fWndProcLevel = 0;
     bool fNoPaint = false, fInSetScroll = false, fNoCheckFormat = false, fInStripCodes = false;
+    // Sets fNoCheckFormat and fInStripCodes for a scope and gives them back their values on leaving it.
+    class TCodeFlagsScope {
+    public:
+        TCodeFlagsScope(TVelaMemo& memo, bool noCheck, bool inStrip)
+            : fMemo(memo), fOldCheck(memo.fNoCheckFormat), fOldStrip(memo.fInStripCodes) {
+            memo.fNoCheckFormat = noCheck;
+            memo.fInStripCodes = inStrip;
+        }
+        ~TCodeFlagsScope() {
+            fMemo.fNoCheckFormat = fOldCheck;
+            fMemo.fInStripCodes = fOldStrip;
+        }
+        TCodeFlagsScope(const TCodeFlagsScope&) = delete;
+        TCodeFlagsScope& operator=(const TCodeFlagsScope&) = delete;
+
+    private:
+        TVelaMemo& fMemo;
+        bool fOldCheck, fOldStrip;
+    };
     bool fInternalScroll = false, fReceivedKeyUp = false, fInComposition = false, fFocused = false;
     bool fFixedBMPBackground = false;
     int32_t fLoadStreamSize = 0;

@@ -567,19 +567,11 @@ void TVelaMemo::SetSelAttrib(char16_t code) {
     const int32_t len = fSelLen;
     const int32_t n = std::abs(len);
     const UnicodeString t = UnicodeString(1, code) + GetTextPart(start, start + n) + UnicodeString(1, code);
-    const bool oldCheck = fNoCheckFormat, oldStrip = fInStripCodes;
-    fNoCheckFormat = true;
-    // An empty pair must survive the stray-code stripping.
-    if (len == 0) fInStripCodes = true;
-    try {
+    {
+        // An empty pair must survive the stray-code stripping.
+        TCodeFlagsScope flags(*this, true, fInStripCodes || len == 0);
         SetSelTextBuf(t.c_str());
-    } catch (...) {
-        fNoCheckFormat = oldCheck;
-        fInStripCodes = oldStrip;
-        throw;
     }
-    fNoCheckFormat = oldCheck;
-    fInStripCodes = oldStrip;
     if (len == 0) {
         // Typing goes on between the two codes.
         CollapseTo(start + 1);

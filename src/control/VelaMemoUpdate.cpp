@@ -274,13 +274,12 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
 // A style code followed (with only codes between) by the same code styles nothing: both go.
 void TVelaMemo::StripStrayCodes(int32_t FromPar, int32_t ToPar) {
     TParagraphsList& pars = *fParagraphs;
-    const bool oldStrip = fInStripCodes, oldCheck = fNoCheckFormat;
-    fInStripCodes = fNoCheckFormat = true;
     const int32_t caret = fSelStop->Pos();
     TVelaNavigator keep(this);
     keep.SetPos(caret);
     keep.SetAdjustRight(true);
-    try {
+    {
+        TCodeFlagsScope flags(*this, true, true);
         for (int32_t p = FromPar; p <= ToPar && p < pars.Count(); ++p) {
             for (int32_t i = 0; i < GetParLength(*pars.Par(p));) {
                 const char16_t* s = pars.Par(p)->ParText;
@@ -304,13 +303,7 @@ void TVelaMemo::StripStrayCodes(int32_t FromPar, int32_t ToPar) {
                 }
             }
         }
-    } catch (...) {
-        fInStripCodes = oldStrip;
-        fNoCheckFormat = oldCheck;
-        throw;
     }
-    fInStripCodes = oldStrip;
-    fNoCheckFormat = oldCheck;
     fSelStop->SetPos(keep.Pos());
 }
 

@@ -103,6 +103,9 @@ private:
     TParagraphsList& List() const;
     void Resolve();
     void Bind(int32_t parNb);
+    // Binds paragraph parNb and moves to the start of its line that carries number line (clamped
+    // to the paragraph's lines).
+    void BindLine(int32_t parNb, int32_t line);
     bool InDels(const TvmCharSet& Dels) { return Dels[vmChar(Text())]; }
     int32_t FindSectionStart(int32_t level);
 };

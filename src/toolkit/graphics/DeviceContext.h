@@ -95,6 +95,18 @@ enum : uint32_t {
     WHITENESS = 0x00FF0062,
 };
 
+// Applies a ternary raster operation to 24-bit values: each result bit is bit (P·4 + S·2 + D) of the
+// operation's truth table.
+constexpr uint32_t ApplyRop3(uint32_t rop3, uint32_t pat, uint32_t src, uint32_t dst) {
+    const uint32_t table = (rop3 >> 16) & 0xFF;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        if (!(table & (1u << i))) continue;
+        out |= ((i & 4) ? pat : ~pat) & ((i & 2) ? src : ~src) & ((i & 1) ? dst : ~dst);
+    }
+    return out & 0xFFFFFF;
+}
+
 // GetDeviceCaps indexes.
 enum : int32_t {
     HORZSIZE = 4,

@@ -45,16 +45,6 @@ uint32_t Rop2(uint32_t pen, uint32_t dst, int32_t code) {
     return r & 0xFFFFFF;
 }
 
-uint32_t Rop3(uint32_t pat, uint32_t src, uint32_t dst, uint32_t rop) {
-    const uint32_t code = (rop >> 16) & 0xFF;
-    uint32_t r = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (!(code & (1u << i))) continue;
-        r |= ((i & 4) ? pat : ~pat) & ((i & 2) ? src : ~src) & ((i & 1) ? dst : ~dst);
-    }
-    return r & 0xFFFFFF;
-}
-
 } // namespace
 
 int32_t HeadlessBaseAdvance(char16_t c) {
@@ -318,7 +308,7 @@ void THeadlessDC::BlitImage(const TRect& dest, const TImageData& src, const TRec
                 s = sx >= 0 && sy >= 0 && sx < src.Width && sy < src.Height ? src.At(sx, sy) & 0xFFFFFF : 0;
             }
             uint32_t& p = fSurface->Pixels.At(x, y);
-            p = OpaquePixel(Rop3(brush & 0xFFFFFF, s, p & 0xFFFFFF, rop3));
+            p = OpaquePixel(ApplyRop3(rop3, brush & 0xFFFFFF, s, p & 0xFFFFFF));
         }
 }
 

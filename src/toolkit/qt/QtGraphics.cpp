@@ -313,17 +313,6 @@ std::optional<int32_t> PatternRop2(uint32_t rop3) {
     }
 }
 
-// The ternary operation over 24-bit values: bit (P·4 + S·2 + D) of the code's table gives each bit.
-uint32_t Rop3(uint32_t rop3, uint32_t p, uint32_t s, uint32_t d) {
-    const uint32_t table = (rop3 >> 16) & 0xFF;
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        if (!(table & (1u << i))) continue;
-        out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-    }
-    return out & 0xFFFFFF;
-}
-
 // The width-1 dash patterns (on, off, ... in pixels).
 std::vector<int32_t> DashPattern(int32_t style) {
     switch (style) {
@@ -464,7 +453,7 @@ void TQtPaintingDC<Base>::Combine(const TRect& dest, const TImageData& src, cons
                 int32_t sy = std::clamp(srcRect.Top + y * srcRect.Height() / d.Height, 0, src.Height - 1);
                 s = src.At(sx, sy);
             }
-            d.At(x, y) = OpaquePixel(Rop3(rop3, brush, s, d.At(x, y)));
+            d.At(x, y) = OpaquePixel(ApplyRop3(rop3, brush, s, d.At(x, y)));
         }
     QPainter* p = Painter();
     p->setCompositionMode(QPainter::CompositionMode_Source);
