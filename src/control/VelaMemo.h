@@ -11,6 +11,7 @@
 #include "navigation_layout/Navigator.h"
 #include "text_store/VMSupport.h"
 #include "toolkit/controls/Controls.h"
+#include "toolkit/rtl/Alignment.h"
 #include "toolkit/rtl/Threads.h"
 
 #include <functional>
@@ -23,7 +24,8 @@ class TEncoding;
 
 namespace vela {
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+using tk::TAlignment;
+using enum tk::TAlignment;
 
 enum TVelaMemoOption : uint8_t {
     vmoKeepColumnPos,
