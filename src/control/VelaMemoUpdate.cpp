@@ -742,10 +742,13 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
     before.Include(vmeMessage);
     DoNotify(fMsgList, before);
     if (WinMsg.Result != vmMsgConsumed) {
-        if (msg.Msg == VM_UPDATEBKG)
+        if (msg.Msg == VM_UPDATEBKG) {
             VMUpdateBkg();
-        else
+        } else {
+            // The border depends on the 3-D look: a new look takes a new window.
+            if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();
             tk::TCustomControl::WndProc(msg);
+        }
     } else {
         msg.Result = WinMsg.Result;
     }
