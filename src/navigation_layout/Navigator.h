@@ -114,8 +114,9 @@ private:
 // record index.
 void InvalidateNavs(std::vector<TVelaNavigator*>& navs, int32_t pos, int32_t parnb);
 
-// Makes the line records of a paragraph usable by a navigator. Until line layout exists, a paragraph
-// keeps the one line that covers it, as an unwrapped store holds.
+// Makes the line records of a paragraph usable by a navigator: a paragraph not laid out yet is laid
+// out when the control is not locked; one left without line records keeps the single line that
+// covers it, as an unwrapped store holds.
 void PrepareNavLines(TVelaMemo& memo, int32_t parNb);
 
 } // namespace vela
