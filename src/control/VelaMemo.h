@@ -291,6 +291,17 @@ public:
     // Brackets nest; only the outermost EndUpdate runs EndModifications; never below 0.
     void BeginUpdate() { ++fLockedCount; }
     void EndUpdate();
+    // Runs body inside one bracket; the bracket closes also when body throws.
+    template <class F> void Updating(F&& body) {
+        BeginUpdate();
+        try {
+            body();
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+    }
     int32_t LockedCount() const { return fLockedCount; }
     // Lays out what changed and is visible, repaints it, raises Change and places the caret.
     virtual void EndModifications();

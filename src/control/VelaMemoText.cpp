@@ -222,17 +222,12 @@ void TVelaMemo::SetTextBuf(const char16_t* t) {
     // One bracket, so that the caret is placed once, at the start: placing it at the end of the new
     // text first would apply the start/stop keys over the whole text to learn the style there.
     const bool outer = fLockedCount == 0;
-    BeginUpdate();
-    try {
+    Updating([&] {
         SelectAll();
         SetSelTextBuf(t);
         SetSelStart(0);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    if (outer) fTopOrigin = 0;
-    EndUpdate();
+        if (outer) fTopOrigin = 0;
+    });
 }
 
 UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) {
@@ -296,8 +291,7 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
     if (rows.size() > 1 && rows.back().empty()) rows.pop_back();
     const int32_t col = std::max((fCaretX + fDisplayLeft - fLeftMargin) / std::max(fSpaceWidth, 1), 0);
     const int32_t firstPar = fSelStart->ParNumber();
-    BeginUpdate();
-    try {
+    Updating([&] {
         for (size_t i = 0; i < rows.size(); ++i) {
             const int32_t p = firstPar + static_cast<int32_t>(i);
             if (p >= ParagraphCount()) {
@@ -311,11 +305,7 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
             const UnicodeString t = UnicodeString(static_cast<size_t>(extra), u' ') + rows[i];
             SetSelTextBuf(t.c_str());
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TVelaMemo::CleanUp() {
@@ -485,9 +475,8 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     if (i == caretPar) CollapseTo(fParagraphs->Par(i)->StartOffset);
     const int32_t caret = fcp->Pos();
     const int32_t selLen = fSelLen;
-    BeginUpdate();
     int32_t lengthChange = 0;
-    try {
+    Updating([&] {
         while (i >= ParagraphCount()) {
             CollapseTo(CharCount());
             SetSelTextBuf(u"\r\n");
@@ -499,11 +488,7 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
         fSelLen = oldLen;
         SetSelTextBuf(p);
         lengthChange = GetParLength(*fParagraphs->Par(i)) - oldLen;
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
     int32_t pos = caret;
     if (i < caretPar) pos += lengthChange;
     CollapseTo(pos);
@@ -623,8 +608,7 @@ void TVelaMemo::ClearStyle(int32_t Pos) {
     a.SetPos(Pos);
     a.RightOfDyn();
     if (!a.DynAttr().Active()) return;
-    BeginUpdate();
-    try {
+    Updating([&] {
         a.ExpandAllLevels();
         a.SetPos(Pos);
         a.RightOfDyn();
@@ -635,19 +619,14 @@ void TVelaMemo::ClearStyle(int32_t Pos) {
         const int32_t from = a.Pos();
         SetDynStyleP(*fParagraphs, a, b, DefaultDynInfo, false, true);
         InvalidateNavs(fNavigators, from, b.ParNumber());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TVelaMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
     FromRange = std::clamp(FromRange, 0, CharCount());
     ToRange = std::clamp(ToRange, 0, CharCount());
     if (ToRange < FromRange) std::swap(FromRange, ToRange);
-    BeginUpdate();
-    try {
+    Updating([&] {
         TVelaNavigator a(this), b(this);
         a.SetPos(FromRange);
         a.ExpandAllLevels();
@@ -663,11 +642,7 @@ void TVelaMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
         OutOfBreak(b);
         SetDynStyleP(*fParagraphs, a, b, DefaultDynInfo, false, true);
         InvalidateNavs(fNavigators, FromRange, b.ParNumber());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 // The transfer string: a 32-bit entry count, 4 unused bytes, 124-byte entries (the attribute record,
@@ -734,8 +709,7 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
     Stop = std::clamp(Stop, 0, CharCount());
     if (Stop < Start) std::swap(Start, Stop);
     const int32_t oldStart = fSelStart->Pos(), oldStop = fSelStop->Pos(), oldLen = fSelLen;
-    BeginUpdate();
-    try {
+    Updating([&] {
         fSelStart->SetPos(Start);
         fSelStop->SetPos(Stop);
         fSelLen = Stop - Start;
@@ -765,38 +739,20 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
         const int32_t s1 = moved(oldStart), s2 = moved(oldStop);
         CollapseTo(oldLen < 0 ? s2 : s1);
         if (s2 > s1) SetSelLength(oldLen < 0 ? s1 - s2 : s2 - s1);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 // ---- collapsing ----
 
 bool TVelaMemo::CollapseBlock(int32_t ParNumber, int32_t Level) {
-    BeginUpdate();
     bool r = false;
-    try {
-        r = fParagraphs->CollapseExpandBlock(ParNumber, Level, true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { r = fParagraphs->CollapseExpandBlock(ParNumber, Level, true); });
     return r;
 }
 
 bool TVelaMemo::ExpandBlock(int32_t ParNumber, int32_t Level) {
-    BeginUpdate();
     bool r = false;
-    try {
-        r = fParagraphs->CollapseExpandBlock(ParNumber, Level, false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { r = fParagraphs->CollapseExpandBlock(ParNumber, Level, false); });
     return r;
 }
 
@@ -807,14 +763,7 @@ void TVelaMemo::CollapseSel() {
         CollapseBlock(p, level);
         return;
     }
-    BeginUpdate();
-    try {
-        fcp->Collapse(false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fcp->Collapse(false); });
 }
 
 void TVelaMemo::ExpandSel() {
@@ -824,14 +773,7 @@ void TVelaMemo::ExpandSel() {
         ExpandBlock(p, level);
         return;
     }
-    BeginUpdate();
-    try {
-        fcp->Expand(false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fcp->Expand(false); });
 }
 
 namespace {
@@ -871,36 +813,15 @@ void AllBlocks(TVelaMemo& m, bool Collapse, bool Inners, bool StaticBlocks, bool
 } // namespace
 
 void TVelaMemo::CollapseAll(bool CollapseInners, bool StaticBlocks, bool DynamicBlocks) {
-    BeginUpdate();
-    try {
-        AllBlocks(*this, true, CollapseInners, StaticBlocks, DynamicBlocks);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { AllBlocks(*this, true, CollapseInners, StaticBlocks, DynamicBlocks); });
 }
 
 void TVelaMemo::ExpandAll(bool ExpandInners, bool StaticBlocks, bool DynamicBlocks) {
-    BeginUpdate();
-    try {
-        AllBlocks(*this, false, ExpandInners, StaticBlocks, DynamicBlocks);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { AllBlocks(*this, false, ExpandInners, StaticBlocks, DynamicBlocks); });
 }
 
 void TVelaMemo::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
-    BeginUpdate();
-    try {
-        fParagraphs->MakeCollapsibleBlock(StartPar, StopPar);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fParagraphs->MakeCollapsibleBlock(StartPar, StopPar); });
 }
 
 void TVelaMemo::MakeSelCollapsible() {
@@ -908,14 +829,7 @@ void TVelaMemo::MakeSelCollapsible() {
 }
 
 void TVelaMemo::RemoveCollapsibleBlock(int32_t ParNumber) {
-    BeginUpdate();
-    try {
-        fParagraphs->RemoveCollapsibleBlock(ParNumber);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fParagraphs->RemoveCollapsibleBlock(ParNumber); });
 }
 
 void TVelaMemo::RemoveSelCollapsible() {

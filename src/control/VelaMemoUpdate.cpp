@@ -60,8 +60,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
         const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol),
                       c2 = std::max(fBlockStartCol, fBlockStopCol);
         const int32_t p1 = fSelStart->ParNumber(), p2 = fSelStop->ParNumber();
-        BeginUpdate();
-        try {
+        Updating([&] {
             for (int32_t p = p1; p <= p2; ++p) {
                 const ParInfo& par = *pars.getParPointers(p);
                 const int32_t o1 = ColToOffset(par, c1, fTabStops, pars.StaticFormat());
@@ -73,11 +72,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                 fSelLen = fSelStop->Pos() - fSelStart->Pos();
                 if (fSelLen > 0) SetSelTextBuf(nullptr);
             }
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        });
         if (*t == 0) return;
         fSelStop->Assign(*fSelStart);
         fSelLen = 0;
