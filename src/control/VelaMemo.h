@@ -525,6 +525,9 @@ protected:
     void SetHScrollParams();
     // Resets origins, the display top and the scroll bars after a whole new layout.
     void ResetDisplay();
+    // Lays out the whole text now in umImmediate mode, leaving nothing for later; wakes the formatting
+    // thread in umBackground mode.
+    void FormatAllForMode();
     // Saves the text to memory and loads it back (trailing blanks or style codes re-interpreted).
     void ReloadThroughStream(bool Ascii);
     void StartThread();

@@ -383,13 +383,7 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
             FormatNow(0, pars.Count() - 1, true, true);
         } else if (LiveDisplay()) {
             Invalidate();
-            if (fUpdateMode == umImmediate) {
-                FormatNow(0, pars.Count() - 1, true, true);
-                pars.fUpdateStartPar = pars.Count();
-                pars.fUpdateStopPar = -1;
-            } else if (fUpdateMode == umBackground) {
-                SignalThread();
-            }
+            FormatAllForMode();
         }
         if (LiveDisplay()) {
             ++fLockedCount;

@@ -373,8 +373,7 @@ void TVelaMemo::EndModifications() {
             pars.fUpdateStartPar = std::min(pars.fUpdateStartPar, last + 1);
         pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, pars.fModStopPar);
         if (pars.fUpdateStartPar > pars.fUpdateStopPar) {
-            pars.fUpdateStartPar = count;
-            pars.fUpdateStopPar = -1;
+            pars.ClearUpdateRange();
         }
         if (visChange != 0 && last + 1 < count) pars.UpdateLines(last + 1, visChange);
         pars.fTrueLineCount += trueChange;
@@ -452,14 +451,17 @@ void TVelaMemo::Reformat() {
     }
     pars.MarkUnformatted();
     if (!LiveDisplay()) return;
+    FormatAllForMode();
+    Invalidate();
+}
+
+void TVelaMemo::FormatAllForMode() {
     if (fUpdateMode == umImmediate) {
-        FormatNow(0, pars.Count() - 1, true, true);
-        pars.fUpdateStartPar = pars.Count();
-        pars.fUpdateStopPar = -1;
+        FormatNow(0, fParagraphs->Count() - 1, true, true);
+        fParagraphs->ClearUpdateRange();
     } else if (fUpdateMode == umBackground) {
         SignalThread();
     }
-    Invalidate();
 }
 
 void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool WithProgress) {
@@ -525,8 +527,7 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
     fNoPaint = false;
     if (StartPar <= oldUpdateStart) {
         if (pars.fUpdateStartPar > pars.fUpdateStopPar) {
-            pars.fUpdateStartPar = pars.Count();
-            pars.fUpdateStopPar = -1;
+            pars.ClearUpdateRange();
             if (progress) OnProgress(this);
         }
     } else {
@@ -598,8 +599,7 @@ void TVelaMemo::VMUpdateBkg() {
         OnProgress(this);
     }
     if (pars.fUpdateStartPar > pars.fUpdateStopPar || pars.fUpdateStartPar >= pars.Count()) {
-        pars.fUpdateStartPar = pars.Count();
-        pars.fUpdateStopPar = -1;
+        pars.ClearUpdateRange();
         if (OnProgress) OnProgress(this);
     } else if (!tk::Application().Terminated()) {
         SignalThread();

@@ -390,6 +390,14 @@ bool TVelaNavigator::AdvanceDyn() {
     return false;
 }
 
+void TVelaNavigator::BindDyn(int32_t parNb, int32_t dynNb) {
+    Bind(parNb);
+    fOffset = fPar->ParExtra->DynCodes[dynNb].DynOffset;
+    fPos = fPar->StartOffset + fOffset;
+    fDynNb = dynNb;
+    fParLine = -1;
+}
+
 bool TVelaNavigator::ForwardToDyn(int32_t Max) {
     TParagraphsList& list = List();
     int32_t p = ParNumber();
@@ -400,11 +408,7 @@ bool TVelaNavigator::ForwardToDyn(int32_t Max) {
         if (idx < GetDynCount(*par)) {
             const DynInfoRec& r = par->ParExtra->DynCodes[idx];
             if (int64_t(par->StartOffset) + r.DynOffset > Max) return false;
-            Bind(p);
-            fOffset = r.DynOffset;
-            fPos = par->StartOffset + fOffset;
-            fDynNb = idx;
-            fParLine = -1;
+            BindDyn(p, idx);
             return true;
         }
         if (int64_t(par->StartOffset) + GetParLength(*par) >= Max || p >= n - 1) return false;
@@ -422,11 +426,7 @@ bool TVelaNavigator::BackToDyn(int32_t Min) {
         if (idx >= 0) {
             const DynInfoRec& r = par->ParExtra->DynCodes[idx];
             if (int64_t(par->StartOffset) + r.DynOffset < Min) return false;
-            Bind(p);
-            fOffset = r.DynOffset;
-            fPos = par->StartOffset + fOffset;
-            fDynNb = idx;
-            fParLine = -1;
+            BindDyn(p, idx);
             return true;
         }
         if (p == 0 || par->StartOffset <= Min) return false;

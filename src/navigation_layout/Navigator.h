@@ -106,6 +106,8 @@ private:
     // Binds paragraph parNb and moves to the start of its line that carries number line (clamped
     // to the paragraph's lines).
     void BindLine(int32_t parNb, int32_t line);
+    // Binds paragraph parNb and moves onto its dynamic record dynNb.
+    void BindDyn(int32_t parNb, int32_t dynNb);
     bool InDels(const TvmCharSet& Dels) { return Dels[vmChar(Text())]; }
     int32_t FindSectionStart(int32_t level);
 };
