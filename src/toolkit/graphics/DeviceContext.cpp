@@ -814,4 +814,9 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
     return dc ? dc->DeviceCaps(index) : 0;
 }
 
+const std::vector<int32_t>& PenDashPattern(int32_t style) {
+    static const std::vector<int32_t> patterns[] = {{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+    return style >= PS_DASH && style <= PS_DASHDOTDOT ? patterns[style] : patterns[0];
+}
+
 } // namespace tk

@@ -431,4 +431,7 @@ bool OffsetViewportOrgEx(HDC dc, int32_t dx, int32_t dy, TPoint* previous);
 
 int32_t GetDeviceCaps(HDC dc, int32_t index);
 
+// The dash pattern of a width-1 pen style (on, off, ... in pixels); empty for a solid style.
+const std::vector<int32_t>& PenDashPattern(int32_t style);
+
 } // namespace tk

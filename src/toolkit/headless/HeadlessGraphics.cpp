@@ -219,10 +219,9 @@ void THeadlessDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
 
 void THeadlessDC::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
     if (pen.Style == PS_NULL) return;
-    static const std::vector<int32_t> patterns[] = {{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
     const int32_t width = std::max(pen.Width, 1);
-    const std::vector<int32_t>* dash = nullptr;
-    if (width == 1 && pen.Style >= PS_DASH && pen.Style <= PS_DASHDOTDOT) dash = &patterns[pen.Style];
+    const std::vector<int32_t>& pattern = PenDashPattern(pen.Style);
+    const std::vector<int32_t>* dash = width == 1 && !pattern.empty() ? &pattern : nullptr;
     int32_t dashIndex = 0, dashLeft = dash ? (*dash)[0] : 0;
 
     const int32_t dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
