@@ -321,7 +321,6 @@ protected:
     void DestroyWindowHandle() override;
     std::unique_ptr<TCanvas> fCanvas;
     HDC fWindowDC = nullptr; // window DC lent to the canvas outside painting
-    bool fCanvasOnPaintDC = false;
 };
 
 // A windowless control: its parent forwards mouse messages and paints it after itself.
