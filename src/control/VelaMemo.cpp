@@ -111,7 +111,13 @@ void TVelaMemo::CreateParams(tk::TCreateParams& params) {
     tk::TCustomControl::CreateParams(params);
     if (fScrollBars == tk::ssVertical || fScrollBars == tk::ssBoth) params.Style |= tk::WS_VSCROLL;
     if (fScrollBars == tk::ssHorizontal || fScrollBars == tk::ssBoth) params.Style |= tk::WS_HSCROLL;
-    if (fBorderStyle == tk::bsSingle) params.ExStyle |= tk::WS_EX_CLIENTEDGE;
+    // A single border is a sunken client edge on a 3-D control, else a plain line.
+    if (fBorderStyle == tk::bsSingle) {
+        if (tk::NewStyleControls && Ctl3D())
+            params.ExStyle |= tk::WS_EX_CLIENTEDGE;
+        else
+            params.Style |= tk::WS_BORDER;
+    }
 }
 
 void TVelaMemo::CreateHandle() {

@@ -11,6 +11,7 @@
 #include "navigation_layout/Navigator.h"
 #include "text_store/VMSupport.h"
 #include "toolkit/controls/Controls.h"
+#include "toolkit/rtl/Alignment.h"
 #include "toolkit/rtl/Threads.h"
 
 #include <functional>
@@ -23,7 +24,8 @@ class TEncoding;
 
 namespace vela {
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+using tk::TAlignment;
+using enum tk::TAlignment;
 
 enum TVelaMemoOption : uint8_t {
     vmoKeepColumnPos,
@@ -289,6 +291,17 @@ public:
     // Brackets nest; only the outermost EndUpdate runs EndModifications; never below 0.
     void BeginUpdate() { ++fLockedCount; }
     void EndUpdate();
+    // Runs body inside one bracket; the bracket closes also when body throws.
+    template <class F> void Updating(F&& body) {
+        BeginUpdate();
+        try {
+            body();
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+    }
     int32_t LockedCount() const { return fLockedCount; }
     // Lays out what changed and is visible, repaints it, raises Change and places the caret.
     virtual void EndModifications();
@@ -467,6 +480,25 @@ public:
     int32_t fSelMoveUpdateCount = 0;
     int32_t fWndProcLevel = 0;
     bool fNoPaint = false, fInSetScroll = false, fNoCheckFormat = false, fInStripCodes = false;
+    // Sets fNoCheckFormat and fInStripCodes for a scope and gives them back their values on leaving it.
+    class TCodeFlagsScope {
+    public:
+        TCodeFlagsScope(TVelaMemo& memo, bool noCheck, bool inStrip)
+            : fMemo(memo), fOldCheck(memo.fNoCheckFormat), fOldStrip(memo.fInStripCodes) {
+            memo.fNoCheckFormat = noCheck;
+            memo.fInStripCodes = inStrip;
+        }
+        ~TCodeFlagsScope() {
+            fMemo.fNoCheckFormat = fOldCheck;
+            fMemo.fInStripCodes = fOldStrip;
+        }
+        TCodeFlagsScope(const TCodeFlagsScope&) = delete;
+        TCodeFlagsScope& operator=(const TCodeFlagsScope&) = delete;
+
+    private:
+        TVelaMemo& fMemo;
+        bool fOldCheck, fOldStrip;
+    };
     bool fInternalScroll = false, fReceivedKeyUp = false, fInComposition = false, fFocused = false;
     bool fFixedBMPBackground = false;
     int32_t fLoadStreamSize = 0;
@@ -493,6 +525,9 @@ protected:
     void SetHScrollParams();
     // Resets origins, the display top and the scroll bars after a whole new layout.
     void ResetDisplay();
+    // Lays out the whole text now in umImmediate mode, leaving nothing for later; wakes the formatting
+    // thread in umBackground mode.
+    void FormatAllForMode();
     // Saves the text to memory and loads it back (trailing blanks or style codes re-interpreted).
     void ReloadThroughStream(bool Ascii);
     void StartThread();

@@ -120,8 +120,7 @@ void TVelaMemoStrings::DefineProperties(tk::TFiler* filer) {
 
 void TVelaMemoStrings::ReadData(tk::TReader& reader) {
     reader.ReadListBegin();
-    Memo->BeginUpdate();
-    try {
+    Memo->Updating([&] {
         Memo->Clear();
         bool first = true;
         while (!reader.EndOfList()) {
@@ -129,11 +128,7 @@ void TVelaMemoStrings::ReadData(tk::TReader& reader) {
             Memo->setParString(first ? 0 : Memo->ParagraphCount(), s);
             first = false;
         }
-    } catch (...) {
-        Memo->EndUpdate();
-        throw;
-    }
-    Memo->EndUpdate();
+    });
     reader.ReadListEnd();
 }
 

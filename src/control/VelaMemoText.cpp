@@ -222,17 +222,12 @@ void TVelaMemo::SetTextBuf(const char16_t* t) {
     // One bracket, so that the caret is placed once, at the start: placing it at the end of the new
     // text first would apply the start/stop keys over the whole text to learn the style there.
     const bool outer = fLockedCount == 0;
-    BeginUpdate();
-    try {
+    Updating([&] {
         SelectAll();
         SetSelTextBuf(t);
         SetSelStart(0);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    if (outer) fTopOrigin = 0;
-    EndUpdate();
+        if (outer) fTopOrigin = 0;
+    });
 }
 
 UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) {
@@ -296,8 +291,7 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
     if (rows.size() > 1 && rows.back().empty()) rows.pop_back();
     const int32_t col = std::max((fCaretX + fDisplayLeft - fLeftMargin) / std::max(fSpaceWidth, 1), 0);
     const int32_t firstPar = fSelStart->ParNumber();
-    BeginUpdate();
-    try {
+    Updating([&] {
         for (size_t i = 0; i < rows.size(); ++i) {
             const int32_t p = firstPar + static_cast<int32_t>(i);
             if (p >= ParagraphCount()) {
@@ -311,11 +305,7 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
             const UnicodeString t = UnicodeString(static_cast<size_t>(extra), u' ') + rows[i];
             SetSelTextBuf(t.c_str());
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TVelaMemo::CleanUp() {
@@ -393,13 +383,7 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
             FormatNow(0, pars.Count() - 1, true, true);
         } else if (LiveDisplay()) {
             Invalidate();
-            if (fUpdateMode == umImmediate) {
-                FormatNow(0, pars.Count() - 1, true, true);
-                pars.fUpdateStartPar = pars.Count();
-                pars.fUpdateStopPar = -1;
-            } else if (fUpdateMode == umBackground) {
-                SignalThread();
-            }
+            FormatAllForMode();
         }
         if (LiveDisplay()) {
             ++fLockedCount;
@@ -485,9 +469,8 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     if (i == caretPar) CollapseTo(fParagraphs->Par(i)->StartOffset);
     const int32_t caret = fcp->Pos();
     const int32_t selLen = fSelLen;
-    BeginUpdate();
     int32_t lengthChange = 0;
-    try {
+    Updating([&] {
         while (i >= ParagraphCount()) {
             CollapseTo(CharCount());
             SetSelTextBuf(u"\r\n");
@@ -499,11 +482,7 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
         fSelLen = oldLen;
         SetSelTextBuf(p);
         lengthChange = GetParLength(*fParagraphs->Par(i)) - oldLen;
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
     int32_t pos = caret;
     if (i < caretPar) pos += lengthChange;
     CollapseTo(pos);
@@ -567,19 +546,11 @@ void TVelaMemo::SetSelAttrib(char16_t code) {
     const int32_t len = fSelLen;
     const int32_t n = std::abs(len);
     const UnicodeString t = UnicodeString(1, code) + GetTextPart(start, start + n) + UnicodeString(1, code);
-    const bool oldCheck = fNoCheckFormat, oldStrip = fInStripCodes;
-    fNoCheckFormat = true;
-    // An empty pair must survive the stray-code stripping.
-    if (len == 0) fInStripCodes = true;
-    try {
+    {
+        // An empty pair must survive the stray-code stripping.
+        TCodeFlagsScope flags(*this, true, fInStripCodes || len == 0);
         SetSelTextBuf(t.c_str());
-    } catch (...) {
-        fNoCheckFormat = oldCheck;
-        fInStripCodes = oldStrip;
-        throw;
     }
-    fNoCheckFormat = oldCheck;
-    fInStripCodes = oldStrip;
     if (len == 0) {
         // Typing goes on between the two codes.
         CollapseTo(start + 1);
@@ -631,8 +602,7 @@ void TVelaMemo::ClearStyle(int32_t Pos) {
     a.SetPos(Pos);
     a.RightOfDyn();
     if (!a.DynAttr().Active()) return;
-    BeginUpdate();
-    try {
+    Updating([&] {
         a.ExpandAllLevels();
         a.SetPos(Pos);
         a.RightOfDyn();
@@ -643,19 +613,14 @@ void TVelaMemo::ClearStyle(int32_t Pos) {
         const int32_t from = a.Pos();
         SetDynStyleP(*fParagraphs, a, b, DefaultDynInfo, false, true);
         InvalidateNavs(fNavigators, from, b.ParNumber());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TVelaMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
     FromRange = std::clamp(FromRange, 0, CharCount());
     ToRange = std::clamp(ToRange, 0, CharCount());
     if (ToRange < FromRange) std::swap(FromRange, ToRange);
-    BeginUpdate();
-    try {
+    Updating([&] {
         TVelaNavigator a(this), b(this);
         a.SetPos(FromRange);
         a.ExpandAllLevels();
@@ -671,11 +636,7 @@ void TVelaMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
         OutOfBreak(b);
         SetDynStyleP(*fParagraphs, a, b, DefaultDynInfo, false, true);
         InvalidateNavs(fNavigators, FromRange, b.ParNumber());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 // The transfer string: a 32-bit entry count, 4 unused bytes, 124-byte entries (the attribute record,
@@ -742,8 +703,7 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
     Stop = std::clamp(Stop, 0, CharCount());
     if (Stop < Start) std::swap(Start, Stop);
     const int32_t oldStart = fSelStart->Pos(), oldStop = fSelStop->Pos(), oldLen = fSelLen;
-    BeginUpdate();
-    try {
+    Updating([&] {
         fSelStart->SetPos(Start);
         fSelStop->SetPos(Stop);
         fSelLen = Stop - Start;
@@ -773,38 +733,20 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
         const int32_t s1 = moved(oldStart), s2 = moved(oldStop);
         CollapseTo(oldLen < 0 ? s2 : s1);
         if (s2 > s1) SetSelLength(oldLen < 0 ? s1 - s2 : s2 - s1);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 // ---- collapsing ----
 
 bool TVelaMemo::CollapseBlock(int32_t ParNumber, int32_t Level) {
-    BeginUpdate();
     bool r = false;
-    try {
-        r = fParagraphs->CollapseExpandBlock(ParNumber, Level, true);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { r = fParagraphs->CollapseExpandBlock(ParNumber, Level, true); });
     return r;
 }
 
 bool TVelaMemo::ExpandBlock(int32_t ParNumber, int32_t Level) {
-    BeginUpdate();
     bool r = false;
-    try {
-        r = fParagraphs->CollapseExpandBlock(ParNumber, Level, false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { r = fParagraphs->CollapseExpandBlock(ParNumber, Level, false); });
     return r;
 }
 
@@ -815,14 +757,7 @@ void TVelaMemo::CollapseSel() {
         CollapseBlock(p, level);
         return;
     }
-    BeginUpdate();
-    try {
-        fcp->Collapse(false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fcp->Collapse(false); });
 }
 
 void TVelaMemo::ExpandSel() {
@@ -832,14 +767,7 @@ void TVelaMemo::ExpandSel() {
         ExpandBlock(p, level);
         return;
     }
-    BeginUpdate();
-    try {
-        fcp->Expand(false);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fcp->Expand(false); });
 }
 
 namespace {
@@ -879,36 +807,15 @@ void AllBlocks(TVelaMemo& m, bool Collapse, bool Inners, bool StaticBlocks, bool
 } // namespace
 
 void TVelaMemo::CollapseAll(bool CollapseInners, bool StaticBlocks, bool DynamicBlocks) {
-    BeginUpdate();
-    try {
-        AllBlocks(*this, true, CollapseInners, StaticBlocks, DynamicBlocks);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { AllBlocks(*this, true, CollapseInners, StaticBlocks, DynamicBlocks); });
 }
 
 void TVelaMemo::ExpandAll(bool ExpandInners, bool StaticBlocks, bool DynamicBlocks) {
-    BeginUpdate();
-    try {
-        AllBlocks(*this, false, ExpandInners, StaticBlocks, DynamicBlocks);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { AllBlocks(*this, false, ExpandInners, StaticBlocks, DynamicBlocks); });
 }
 
 void TVelaMemo::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
-    BeginUpdate();
-    try {
-        fParagraphs->MakeCollapsibleBlock(StartPar, StopPar);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fParagraphs->MakeCollapsibleBlock(StartPar, StopPar); });
 }
 
 void TVelaMemo::MakeSelCollapsible() {
@@ -916,14 +823,7 @@ void TVelaMemo::MakeSelCollapsible() {
 }
 
 void TVelaMemo::RemoveCollapsibleBlock(int32_t ParNumber) {
-    BeginUpdate();
-    try {
-        fParagraphs->RemoveCollapsibleBlock(ParNumber);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    Updating([&] { fParagraphs->RemoveCollapsibleBlock(ParNumber); });
 }
 
 void TVelaMemo::RemoveSelCollapsible() {

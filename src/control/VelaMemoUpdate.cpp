@@ -60,8 +60,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
         const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol),
                       c2 = std::max(fBlockStartCol, fBlockStopCol);
         const int32_t p1 = fSelStart->ParNumber(), p2 = fSelStop->ParNumber();
-        BeginUpdate();
-        try {
+        Updating([&] {
             for (int32_t p = p1; p <= p2; ++p) {
                 const ParInfo& par = *pars.getParPointers(p);
                 const int32_t o1 = ColToOffset(par, c1, fTabStops, pars.StaticFormat());
@@ -73,11 +72,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                 fSelLen = fSelStop->Pos() - fSelStart->Pos();
                 if (fSelLen > 0) SetSelTextBuf(nullptr);
             }
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        });
         if (*t == 0) return;
         fSelStop->Assign(*fSelStart);
         fSelLen = 0;
@@ -274,13 +269,12 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
 // A style code followed (with only codes between) by the same code styles nothing: both go.
 void TVelaMemo::StripStrayCodes(int32_t FromPar, int32_t ToPar) {
     TParagraphsList& pars = *fParagraphs;
-    const bool oldStrip = fInStripCodes, oldCheck = fNoCheckFormat;
-    fInStripCodes = fNoCheckFormat = true;
     const int32_t caret = fSelStop->Pos();
     TVelaNavigator keep(this);
     keep.SetPos(caret);
     keep.SetAdjustRight(true);
-    try {
+    {
+        TCodeFlagsScope flags(*this, true, true);
         for (int32_t p = FromPar; p <= ToPar && p < pars.Count(); ++p) {
             for (int32_t i = 0; i < GetParLength(*pars.Par(p));) {
                 const char16_t* s = pars.Par(p)->ParText;
@@ -304,13 +298,7 @@ void TVelaMemo::StripStrayCodes(int32_t FromPar, int32_t ToPar) {
                 }
             }
         }
-    } catch (...) {
-        fInStripCodes = oldStrip;
-        fNoCheckFormat = oldCheck;
-        throw;
     }
-    fInStripCodes = oldStrip;
-    fNoCheckFormat = oldCheck;
     fSelStop->SetPos(keep.Pos());
 }
 
@@ -385,8 +373,7 @@ void TVelaMemo::EndModifications() {
             pars.fUpdateStartPar = std::min(pars.fUpdateStartPar, last + 1);
         pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, pars.fModStopPar);
         if (pars.fUpdateStartPar > pars.fUpdateStopPar) {
-            pars.fUpdateStartPar = count;
-            pars.fUpdateStopPar = -1;
+            pars.ClearUpdateRange();
         }
         if (visChange != 0 && last + 1 < count) pars.UpdateLines(last + 1, visChange);
         pars.fTrueLineCount += trueChange;
@@ -464,14 +451,17 @@ void TVelaMemo::Reformat() {
     }
     pars.MarkUnformatted();
     if (!LiveDisplay()) return;
+    FormatAllForMode();
+    Invalidate();
+}
+
+void TVelaMemo::FormatAllForMode() {
     if (fUpdateMode == umImmediate) {
-        FormatNow(0, pars.Count() - 1, true, true);
-        pars.fUpdateStartPar = pars.Count();
-        pars.fUpdateStopPar = -1;
+        FormatNow(0, fParagraphs->Count() - 1, true, true);
+        fParagraphs->ClearUpdateRange();
     } else if (fUpdateMode == umBackground) {
         SignalThread();
     }
-    Invalidate();
 }
 
 void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool WithProgress) {
@@ -537,8 +527,7 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
     fNoPaint = false;
     if (StartPar <= oldUpdateStart) {
         if (pars.fUpdateStartPar > pars.fUpdateStopPar) {
-            pars.fUpdateStartPar = pars.Count();
-            pars.fUpdateStopPar = -1;
+            pars.ClearUpdateRange();
             if (progress) OnProgress(this);
         }
     } else {
@@ -610,8 +599,7 @@ void TVelaMemo::VMUpdateBkg() {
         OnProgress(this);
     }
     if (pars.fUpdateStartPar > pars.fUpdateStopPar || pars.fUpdateStartPar >= pars.Count()) {
-        pars.fUpdateStartPar = pars.Count();
-        pars.fUpdateStopPar = -1;
+        pars.ClearUpdateRange();
         if (OnProgress) OnProgress(this);
     } else if (!tk::Application().Terminated()) {
         SignalThread();
@@ -749,10 +737,13 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
     before.Include(vmeMessage);
     DoNotify(fMsgList, before);
     if (WinMsg.Result != vmMsgConsumed) {
-        if (msg.Msg == VM_UPDATEBKG)
+        if (msg.Msg == VM_UPDATEBKG) {
             VMUpdateBkg();
-        else
+        } else {
+            // The border depends on the 3-D look: a new look takes a new window.
+            if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();
             tk::TCustomControl::WndProc(msg);
+        }
     } else {
         msg.Result = WinMsg.Result;
     }

@@ -227,6 +227,17 @@ int32_t ScaledEstimate(int32_t diff, int32_t m, int32_t den) {
 
 } // namespace
 
+void TVelaNavigator::BindLine(int32_t parNb, int32_t line) {
+    Bind(parNb);
+    PrepareNavLines(*fVMemo, parNb);
+    const int32_t inPar = std::clamp(line - fPar->StartLine, 0, GetLineCount(*fPar) - 1);
+    const LineInfo* li = NavLines().GetLinesPointer(inPar);
+    fParLine = inPar;
+    fOffset = li->Start;
+    fDynNb = static_cast<int32_t>(li->StartDynNb);
+    fPos = fPar->StartOffset + fOffset;
+}
+
 void TVelaNavigator::SetTrueLineNumber(int32_t a) {
     TParagraphsList& list = List();
     const int32_t n = list.Count();
@@ -240,14 +251,7 @@ void TVelaNavigator::SetTrueLineNumber(int32_t a) {
     int32_t p = std::clamp(ScaledEstimate(a, n, total), 0, n - 1);
     while (p > 0 && a < list.Par(p)->StartLine) --p;
     while (p < n - 1 && a >= list.Par(p)->StartLine + GetLineCount(*list.Par(p))) ++p;
-    Bind(p);
-    PrepareNavLines(*fVMemo, p);
-    int32_t line = std::clamp(a - fPar->StartLine, 0, GetLineCount(*fPar) - 1);
-    const LineInfo* li = NavLines().GetLinesPointer(line);
-    fParLine = line;
-    fOffset = li->Start;
-    fDynNb = static_cast<int32_t>(li->StartDynNb);
-    fPos = fPar->StartOffset + fOffset;
+    BindLine(p, a);
 }
 
 void TVelaNavigator::SetVisibleLineNumber(int32_t a) {
@@ -271,14 +275,7 @@ void TVelaNavigator::SetVisibleLineNumber(int32_t a) {
     // The last paragraph whose StartLine <= a: hidden ones carry the next visible line's number.
     while (p < n - 1 && list.Par(p)->StartLine <= a) ++p;
     while (p > 0 && a < list.Par(p)->StartLine) --p;
-    Bind(p);
-    PrepareNavLines(*fVMemo, p);
-    int32_t line = std::clamp(a - fPar->StartLine, 0, GetLineCount(*fPar) - 1);
-    const LineInfo* li = NavLines().GetLinesPointer(line);
-    fParLine = line;
-    fOffset = li->Start;
-    fDynNb = static_cast<int32_t>(li->StartDynNb);
-    fPos = fPar->StartOffset + fOffset;
+    BindLine(p, a);
 }
 
 int32_t TVelaNavigator::DynNb() {
@@ -393,6 +390,14 @@ bool TVelaNavigator::AdvanceDyn() {
     return false;
 }
 
+void TVelaNavigator::BindDyn(int32_t parNb, int32_t dynNb) {
+    Bind(parNb);
+    fOffset = fPar->ParExtra->DynCodes[dynNb].DynOffset;
+    fPos = fPar->StartOffset + fOffset;
+    fDynNb = dynNb;
+    fParLine = -1;
+}
+
 bool TVelaNavigator::ForwardToDyn(int32_t Max) {
     TParagraphsList& list = List();
     int32_t p = ParNumber();
@@ -403,11 +408,7 @@ bool TVelaNavigator::ForwardToDyn(int32_t Max) {
         if (idx < GetDynCount(*par)) {
             const DynInfoRec& r = par->ParExtra->DynCodes[idx];
             if (int64_t(par->StartOffset) + r.DynOffset > Max) return false;
-            Bind(p);
-            fOffset = r.DynOffset;
-            fPos = par->StartOffset + fOffset;
-            fDynNb = idx;
-            fParLine = -1;
+            BindDyn(p, idx);
             return true;
         }
         if (int64_t(par->StartOffset) + GetParLength(*par) >= Max || p >= n - 1) return false;
@@ -425,11 +426,7 @@ bool TVelaNavigator::BackToDyn(int32_t Min) {
         if (idx >= 0) {
             const DynInfoRec& r = par->ParExtra->DynCodes[idx];
             if (int64_t(par->StartOffset) + r.DynOffset < Min) return false;
-            Bind(p);
-            fOffset = r.DynOffset;
-            fPos = par->StartOffset + fOffset;
-            fDynNb = idx;
-            fParLine = -1;
+            BindDyn(p, idx);
             return true;
         }
         if (p == 0 || par->StartOffset <= Min) return false;

@@ -103,6 +103,11 @@ private:
     TParagraphsList& List() const;
     void Resolve();
     void Bind(int32_t parNb);
+    // Binds paragraph parNb and moves to the start of its line that carries number line (clamped
+    // to the paragraph's lines).
+    void BindLine(int32_t parNb, int32_t line);
+    // Binds paragraph parNb and moves onto its dynamic record dynNb.
+    void BindDyn(int32_t parNb, int32_t dynNb);
     bool InDels(const TvmCharSet& Dels) { return Dels[vmChar(Text())]; }
     int32_t FindSectionStart(int32_t level);
 };
@@ -111,8 +116,9 @@ private:
 // record index.
 void InvalidateNavs(std::vector<TVelaNavigator*>& navs, int32_t pos, int32_t parnb);
 
-// Makes the line records of a paragraph usable by a navigator. Until line layout exists, a paragraph
-// keeps the one line that covers it, as an unwrapped store holds.
+// Makes the line records of a paragraph usable by a navigator: a paragraph not laid out yet is laid
+// out when the control is not locked; one left without line records keeps the single line that
+// covers it, as an unwrapped store holds.
 void PrepareNavLines(TVelaMemo& memo, int32_t parNb);
 
 } // namespace vela

@@ -237,6 +237,11 @@ public:
     // Merges a change into the pending modification range.
     void ExtendMods(int32_t startpar, int32_t startline, int32_t stoppar);
     void MarkUnformatted();
+    // Leaves no paragraph waiting for background layout.
+    void ClearUpdateRange() {
+        fUpdateStartPar = Count();
+        fUpdateStopPar = -1;
+    }
     // Empties the store: frees every text, extension and shared buffer.
     void CleanUp();
     void UpdateOffsets(int32_t FromPar, int32_t OffChange);

@@ -35,7 +35,7 @@ TEST(DisplayCoords, XFollowsAlignmentMarginsAndScrolling) {
         TVelaNavigator nav(&memo);
         for (int32_t col = 0; col <= 5; ++col) {
             Place(nav, 0, 0, col);
-            EXPECT_EQ(DisplayX(nav), c.xs[col]) << "align " << c.align << " col " << col;
+            EXPECT_EQ(DisplayX(nav), c.xs[col]) << "align " << int(c.align) << " col " << col;
         }
     }
 }

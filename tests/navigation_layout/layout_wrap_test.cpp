@@ -147,6 +147,13 @@ TEST(Layout, WithoutCanvasOneUnmeasuredLine) {
         tk::ERangeError);
 }
 
+// Loads text into a wide memo that wraps at column 10, laid out in full.
+void LoadWrappedAtTen(TLayoutMemo& memo, const std::u16string& text) {
+    memo.fColumnWrap = 10;
+    Load(memo, text);
+    LayoutAll(memo);
+}
+
 // Deletes count characters at paragraph offset off of paragraph 0 with the edit primitive, which
 // shifts the line records in place, then lays out again from the edited line.
 struct Edit {
@@ -171,9 +178,7 @@ Edit DeleteAndRelayout(TLayoutMemo& memo, int32_t off, int32_t count, bool compl
 
 TEST(Layout, PullBackAfterADeletion) {
     TLayoutMemo memo(1000);
-    memo.fColumnWrap = 10;
-    Load(memo, u"aaaa bbbbbb cc");
-    LayoutAll(memo);
+    LoadWrappedAtTen(memo, u"aaaa bbbbbb cc");
     ASSERT_EQ(Breaks(memo), "aaaa |bbbbbb cc");
     const Edit e = DeleteAndRelayout(memo, 6, 1, true);
     EXPECT_EQ(Breaks(memo), "aaaa bbbbb |cc");
@@ -187,9 +192,7 @@ TEST(Layout, PullBackAfterADeletion) {
 
 TEST(Layout, IncrementalLayoutStopsWhereBreaksMeet) {
     TLayoutMemo memo(1000);
-    memo.fColumnWrap = 10;
-    Load(memo, u"aaaa bbbb cccc dddd eeee ffff gggg");
-    LayoutAll(memo);
+    LoadWrappedAtTen(memo, u"aaaa bbbb cccc dddd eeee ffff gggg");
     ASSERT_EQ(Breaks(memo), "aaaa bbbb |cccc dddd |eeee ffff |gggg");
     const std::vector<LineInfo> before = LinesOf(memo, 0);
     Edit e = DeleteAndRelayout(memo, 11, 1, false); // "ccc dddd": same break

@@ -296,9 +296,6 @@ protected:
     // A key-down (down) or key-up message: form preview, then KeyDown/KeyUp; true when handled.
     bool DoKeyMessage(TMessage& msg, bool down);
     bool DoKeyPress(TMessage& msg);
-    void UpdateGeometry();
-    // The native window's client rectangle inside the window (border and visible bars excluded).
-    TRect ComputeClientRect() const;
 
     HWND fHandle = nullptr;
     TControl* fMouseControl = nullptr; // windowless child that took the mouse at a button press
@@ -324,7 +321,6 @@ protected:
     void DestroyWindowHandle() override;
     std::unique_ptr<TCanvas> fCanvas;
     HDC fWindowDC = nullptr; // window DC lent to the canvas outside painting
-    bool fCanvasOnPaintDC = false;
 };
 
 // A windowless control: its parent forwards mouse messages and paints it after itself.

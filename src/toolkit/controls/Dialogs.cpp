@@ -30,14 +30,13 @@ IDialogService* DialogService() {
     return gService;
 }
 
-std::vector<std::pair<UnicodeString, UnicodeString>> TOpenDialog::FilterPairs() const {
+std::vector<std::pair<UnicodeString, UnicodeString>> SplitFileFilter(const UnicodeString& filter) {
     std::vector<std::pair<UnicodeString, UnicodeString>> pairs;
     std::vector<UnicodeString> parts;
     size_t start = 0;
-    while (start <= fFilter.size() && !fFilter.empty()) {
-        size_t bar = fFilter.find(u'|', start);
-        parts.push_back(
-            fFilter.substr(start, bar == UnicodeString::npos ? UnicodeString::npos : bar - start));
+    while (start <= filter.size() && !filter.empty()) {
+        size_t bar = filter.find(u'|', start);
+        parts.push_back(filter.substr(start, bar == UnicodeString::npos ? UnicodeString::npos : bar - start));
         if (bar == UnicodeString::npos) break;
         start = bar + 1;
     }

@@ -70,6 +70,10 @@ enum class TOpenOption : uint8_t {
 using enum TOpenOption;
 using TOpenOptions = TEnumSet<TOpenOption>;
 
+// A file filter "Text files|*.txt;*.log|All|*" as its (description, patterns) pairs; a description
+// without patterns is dropped.
+std::vector<std::pair<UnicodeString, UnicodeString>> SplitFileFilter(const UnicodeString& filter);
+
 class TOpenDialog : public TCommonDialog {
 public:
     explicit TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
@@ -94,7 +98,9 @@ public:
     TOpenOptions Options() const { return fOptions; }
     void SetOptions(TOpenOptions o) { fOptions = o; }
     // The filter pairs as (description, patterns).
-    std::vector<std::pair<UnicodeString, UnicodeString>> FilterPairs() const;
+    std::vector<std::pair<UnicodeString, UnicodeString>> FilterPairs() const {
+        return SplitFileFilter(fFilter);
+    }
 
 protected:
     UnicodeString fFileName, fFilter, fInitialDir, fDefaultExt, fTitle;

@@ -89,27 +89,25 @@ void TPrinter::NewPage() {
     AttachCanvas(*fCanvas, fPageDC);
 }
 
-void TPrinter::EndDoc() {
+std::unique_ptr<IPrintJob> TPrinter::TakeJob(bool aborted) {
     CheckPrinting(true);
     fCanvas->SetHandle(nullptr);
     fPageDC = nullptr;
     std::unique_ptr<IPrintJob> job = std::move(fJob);
     fPrinting = false;
-    fAborted = false;
+    fAborted = aborted;
     fPageNumber = 0;
+    return job;
+}
+
+void TPrinter::EndDoc() {
+    std::unique_ptr<IPrintJob> job = TakeJob(false);
     job->EndPage();
     job->EndDoc();
 }
 
 void TPrinter::Abort() {
-    CheckPrinting(true);
-    fCanvas->SetHandle(nullptr);
-    fPageDC = nullptr;
-    std::unique_ptr<IPrintJob> job = std::move(fJob);
-    fPrinting = false;
-    fAborted = true;
-    fPageNumber = 0;
-    job->Abort();
+    TakeJob(true)->Abort();
 }
 
 HDC TPrinter::Handle() {

@@ -91,6 +91,8 @@ public:
 
 private:
     void CheckPrinting(bool printing);
+    // Ends the printing state (the canvas let go, the page count reset) and hands over the job.
+    std::unique_ptr<IPrintJob> TakeJob(bool aborted);
     void DropInfoDC();
     IPrinterBackend& Backend();
     std::vector<UnicodeString> fPrinters;

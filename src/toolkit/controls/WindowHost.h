@@ -89,6 +89,13 @@ public:
     virtual TPoint ScreenToClient(const TPoint& pt) = 0;
 };
 
+// The width of one edge of the frame a window style draws around the client area: 2 for a client
+// edge, 1 for a plain border, else 0.
+inline int FrameEdgeWidth(DWORD style, DWORD exStyle) {
+    if (exStyle & WS_EX_CLIENTEDGE) return 2;
+    return (style & WS_BORDER) ? 1 : 0;
+}
+
 // The backend's window services.
 class IWindowHost {
 public:

@@ -3,6 +3,7 @@
 #include "toolkit/graphics/GraphicsBackend.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tk {
 
@@ -537,9 +538,7 @@ int32_t DrawTextW(HDC dc, const char16_t* text, int32_t count, TRect* rect, uint
 
 uint32_t SetTextAlign(HDC dc, uint32_t align) {
     if (!dc) return 0;
-    uint32_t old = dc->State().TextAlign;
-    dc->State().TextAlign = align & TA_MASK;
-    return old;
+    return std::exchange(dc->State().TextAlign, align & TA_MASK);
 }
 uint32_t GetTextAlign(HDC dc) {
     return dc ? dc->State().TextAlign : 0;
@@ -553,9 +552,7 @@ bool SetTextJustification(HDC dc, int32_t extra, int32_t breakCount) {
 
 int32_t SetBkMode(HDC dc, int32_t mode) {
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    int32_t old = dc->State().BkMode;
-    dc->State().BkMode = mode;
-    return old;
+    return std::exchange(dc->State().BkMode, mode);
 }
 int32_t GetBkMode(HDC dc) {
     return dc ? dc->State().BkMode : 0;
@@ -563,18 +560,14 @@ int32_t GetBkMode(HDC dc) {
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
     if (!dc) return 0xFFFFFFFF;
-    COLORREF old = dc->State().TextColor;
-    dc->State().TextColor = color & 0xFFFFFF;
-    return old;
+    return std::exchange(dc->State().TextColor, color & 0xFFFFFF);
 }
 COLORREF GetTextColor(HDC dc) {
     return dc ? dc->State().TextColor : 0xFFFFFFFF;
 }
 COLORREF SetBkColor(HDC dc, COLORREF color) {
     if (!dc) return 0xFFFFFFFF;
-    COLORREF old = dc->State().BkColor;
-    dc->State().BkColor = color & 0xFFFFFF;
-    return old;
+    return std::exchange(dc->State().BkColor, color & 0xFFFFFF);
 }
 COLORREF GetBkColor(HDC dc) {
     return dc ? dc->State().BkColor : 0xFFFFFFFF;
@@ -582,9 +575,7 @@ COLORREF GetBkColor(HDC dc) {
 
 int32_t SetROP2(HDC dc, int32_t rop2) {
     if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-    int32_t old = dc->State().Rop2;
-    dc->State().Rop2 = rop2;
-    return old;
+    return std::exchange(dc->State().Rop2, rop2);
 }
 int32_t GetROP2(HDC dc) {
     return dc ? dc->State().Rop2 : 0;
@@ -717,21 +708,15 @@ COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
 
 HFONT SelectObject(HDC dc, const HFONT& font) {
     if (!dc || !font) return nullptr;
-    HFONT old = dc->State().Font;
-    dc->State().Font = font;
-    return old;
+    return std::exchange(dc->State().Font, font);
 }
 HPEN SelectObject(HDC dc, const HPEN& pen) {
     if (!dc || !pen) return nullptr;
-    HPEN old = dc->State().Pen;
-    dc->State().Pen = pen;
-    return old;
+    return std::exchange(dc->State().Pen, pen);
 }
 HBRUSH SelectObject(HDC dc, const HBRUSH& brush) {
     if (!dc || !brush) return nullptr;
-    HBRUSH old = dc->State().Brush;
-    dc->State().Brush = brush;
-    return old;
+    return std::exchange(dc->State().Brush, brush);
 }
 HGDIOBJ SelectObject(HDC dc, const HGDIOBJ& object) {
     if (auto f = std::dynamic_pointer_cast<const TFontObject>(object)) return SelectObject(dc, f);
@@ -827,6 +812,11 @@ bool OffsetViewportOrgEx(HDC dc, int32_t dx, int32_t dy, TPoint* previous) {
 
 int32_t GetDeviceCaps(HDC dc, int32_t index) {
     return dc ? dc->DeviceCaps(index) : 0;
+}
+
+const std::vector<int32_t>& PenDashPattern(int32_t style) {
+    static const std::vector<int32_t> patterns[] = {{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+    return style >= PS_DASH && style <= PS_DASHDOTDOT ? patterns[style] : patterns[0];
 }
 
 } // namespace tk

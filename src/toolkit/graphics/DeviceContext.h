@@ -95,6 +95,18 @@ enum : uint32_t {
     WHITENESS = 0x00FF0062,
 };
 
+// Applies a ternary raster operation to 24-bit values: each result bit is bit (P·4 + S·2 + D) of the
+// operation's truth table.
+constexpr uint32_t ApplyRop3(uint32_t rop3, uint32_t pat, uint32_t src, uint32_t dst) {
+    const uint32_t table = (rop3 >> 16) & 0xFF;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        if (!(table & (1u << i))) continue;
+        out |= ((i & 4) ? pat : ~pat) & ((i & 2) ? src : ~src) & ((i & 1) ? dst : ~dst);
+    }
+    return out & 0xFFFFFF;
+}
+
 // GetDeviceCaps indexes.
 enum : int32_t {
     HORZSIZE = 4,
@@ -418,5 +430,8 @@ bool GetViewportOrgEx(HDC dc, TPoint* origin);
 bool OffsetViewportOrgEx(HDC dc, int32_t dx, int32_t dy, TPoint* previous);
 
 int32_t GetDeviceCaps(HDC dc, int32_t index);
+
+// The dash pattern of a width-1 pen style (on, off, ... in pixels); empty for a solid style.
+const std::vector<int32_t>& PenDashPattern(int32_t style);
 
 } // namespace tk

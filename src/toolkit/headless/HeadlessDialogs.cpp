@@ -20,10 +20,8 @@ void THeadlessDialogs::PushResult(int modalResult) {
 }
 
 int THeadlessDialogs::Answer(const UnicodeString& kind, const UnicodeString& text, TCommonDialog* dialog,
-                             int fallback) {
-    THeadlessDialogCall call{kind, text, fType, fButtons, false};
-    fType = mtCustom;
-    fButtons = TMsgDlgButtons();
+                             int fallback, TMsgDlgType type, TMsgDlgButtons buttons) {
+    THeadlessDialogCall call{kind, text, type, buttons, false};
     if (fAnswers.empty()) {
         fCalls.push_back(call);
         return fallback;
@@ -54,13 +52,17 @@ bool THeadlessDialogs::ExecutePrinterSetup(TPrinterSetupDialog& d) {
     return Answer(u"printersetup", {}, &d, 0) != 0;
 }
 
-void THeadlessDialogs::ShowFind(TFindDialog& d) {
+void THeadlessDialogs::Opened(TFindDialog& d) {
     if (std::find(fOpenFinds.begin(), fOpenFinds.end(), &d) == fOpenFinds.end()) fOpenFinds.push_back(&d);
+}
+
+void THeadlessDialogs::ShowFind(TFindDialog& d) {
+    Opened(d);
     Answer(u"find", d.FindText(), &d, 0);
 }
 
 void THeadlessDialogs::ShowReplace(TReplaceDialog& d) {
-    if (std::find(fOpenFinds.begin(), fOpenFinds.end(), &d) == fOpenFinds.end()) fOpenFinds.push_back(&d);
+    Opened(d);
     Answer(u"replace", d.FindText(), &d, 0);
 }
 
@@ -69,9 +71,7 @@ void THeadlessDialogs::CloseFind(TFindDialog& d) {
 }
 
 int THeadlessDialogs::MessageBox(const UnicodeString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
-    fType = type;
-    fButtons = buttons;
-    return Answer(u"message", msg, nullptr, ModalResultOf(DefaultButton(buttons)));
+    return Answer(u"message", msg, nullptr, ModalResultOf(DefaultButton(buttons)), type, buttons);
 }
 
 } // namespace tk

@@ -45,16 +45,6 @@ uint32_t Rop2(uint32_t pen, uint32_t dst, int32_t code) {
     return r & 0xFFFFFF;
 }
 
-uint32_t Rop3(uint32_t pat, uint32_t src, uint32_t dst, uint32_t rop) {
-    const uint32_t code = (rop >> 16) & 0xFF;
-    uint32_t r = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (!(code & (1u << i))) continue;
-        r |= ((i & 4) ? pat : ~pat) & ((i & 2) ? src : ~src) & ((i & 1) ? dst : ~dst);
-    }
-    return r & 0xFFFFFF;
-}
-
 } // namespace
 
 int32_t HeadlessBaseAdvance(char16_t c) {
@@ -229,10 +219,9 @@ void THeadlessDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
 
 void THeadlessDC::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
     if (pen.Style == PS_NULL) return;
-    static const std::vector<int32_t> patterns[] = {{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
     const int32_t width = std::max(pen.Width, 1);
-    const std::vector<int32_t>* dash = nullptr;
-    if (width == 1 && pen.Style >= PS_DASH && pen.Style <= PS_DASHDOTDOT) dash = &patterns[pen.Style];
+    const std::vector<int32_t>& pattern = PenDashPattern(pen.Style);
+    const std::vector<int32_t>* dash = width == 1 && !pattern.empty() ? &pattern : nullptr;
     int32_t dashIndex = 0, dashLeft = dash ? (*dash)[0] : 0;
 
     const int32_t dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
@@ -318,7 +307,7 @@ void THeadlessDC::BlitImage(const TRect& dest, const TImageData& src, const TRec
                 s = sx >= 0 && sy >= 0 && sx < src.Width && sy < src.Height ? src.At(sx, sy) & 0xFFFFFF : 0;
             }
             uint32_t& p = fSurface->Pixels.At(x, y);
-            p = OpaquePixel(Rop3(brush & 0xFFFFFF, s, p & 0xFFFFFF, rop3));
+            p = OpaquePixel(ApplyRop3(rop3, brush & 0xFFFFFF, s, p & 0xFFFFFF));
         }
 }
 

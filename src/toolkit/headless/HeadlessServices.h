@@ -124,12 +124,14 @@ public:
     int MessageBox(const UnicodeString& msg, TMsgDlgType type, TMsgDlgButtons buttons) override;
 
 private:
-    int Answer(const UnicodeString& kind, const UnicodeString& text, TCommonDialog* dialog, int fallback);
+    // Records the call and answers it from the queue, or with fallback when the queue is empty.
+    int Answer(const UnicodeString& kind, const UnicodeString& text, TCommonDialog* dialog, int fallback,
+               TMsgDlgType type = mtCustom, TMsgDlgButtons buttons = {});
+    // Lists a find or replace dialog as on show (once).
+    void Opened(TFindDialog& dialog);
     std::deque<TAnswer> fAnswers;
     std::vector<THeadlessDialogCall> fCalls;
     std::vector<TFindDialog*> fOpenFinds;
-    TMsgDlgType fType = mtCustom;
-    TMsgDlgButtons fButtons;
 };
 
 class THeadlessUrlOpener : public IUrlOpener {

@@ -98,9 +98,7 @@ std::unique_ptr<INativeWindow> THeadlessWindowHost::CreateNativeWindow(HWND wind
 }
 
 int THeadlessWindowHost::BorderWidth(DWORD style, DWORD exStyle) {
-    if (!(style & WS_CHILD)) return 0;
-    if (exStyle & WS_EX_CLIENTEDGE) return 2;
-    return (style & WS_BORDER) ? 1 : 0;
+    return (style & WS_CHILD) ? FrameEdgeWidth(style, exStyle) : 0;
 }
 
 void THeadlessWindowHost::Popup(TPopupMenu* menu, int x, int y) {

@@ -28,12 +28,11 @@ namespace tk::qt {
 // ---- files --------------------------------------------------------------------------------------
 
 QString QtFileFilter(const UnicodeString& filter) {
-    const QStringList parts = ToQString(filter).split('|');
     QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
+    for (const auto& [desc, pats] : SplitFileFilter(filter)) {
+        QString patterns = ToQString(pats);
         patterns.replace(';', ' ');
-        QString description = parts[i];
+        const QString description = ToQString(desc);
         out << (description.contains('(') ? description
                                           : description + QStringLiteral(" (") + patterns + ')');
     }

@@ -313,33 +313,6 @@ std::optional<int32_t> PatternRop2(uint32_t rop3) {
     }
 }
 
-// The ternary operation over 24-bit values: bit (P·4 + S·2 + D) of the code's table gives each bit.
-uint32_t Rop3(uint32_t rop3, uint32_t p, uint32_t s, uint32_t d) {
-    const uint32_t table = (rop3 >> 16) & 0xFF;
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        if (!(table & (1u << i))) continue;
-        out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-    }
-    return out & 0xFFFFFF;
-}
-
-// The width-1 dash patterns (on, off, ... in pixels).
-std::vector<int32_t> DashPattern(int32_t style) {
-    switch (style) {
-    case PS_DASH:
-        return {18, 6};
-    case PS_DOT:
-        return {3, 3};
-    case PS_DASHDOT:
-        return {9, 6, 3, 6};
-    case PS_DASHDOTDOT:
-        return {9, 3, 3, 3, 3, 3};
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 // ---- painting primitives ------------------------------------------------------------------------
@@ -380,7 +353,7 @@ void TQtPaintingDC<Base>::FillSegments(TPoint a, TPoint b, const TLogPen& pen, i
     const int32_t step = (horizontal ? b.x - a.x : b.y - a.y) > 0 ? 1 : -1;
     const int32_t width = std::max(1, pen.Width);
     const int32_t across = (horizontal ? a.y : a.x) - width / 2;
-    std::vector<int32_t> dashes = width == 1 ? DashPattern(pen.Style) : std::vector<int32_t>{};
+    std::vector<int32_t> dashes = width == 1 ? PenDashPattern(pen.Style) : std::vector<int32_t>{};
     if (dashes.empty()) dashes = {length};
     int32_t pos = 0;
     for (size_t i = 0; pos < length; i = (i + 1) % dashes.size()) {
@@ -408,7 +381,7 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
     const int32_t width = std::max(1, pen.Width);
     QPen qpen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     if (width == 1) {
-        std::vector<int32_t> d = DashPattern(pen.Style);
+        const std::vector<int32_t>& d = PenDashPattern(pen.Style);
         if (!d.empty()) qpen.setDashPattern(QList<qreal>(d.begin(), d.end()));
     }
     p->setPen(qpen);
@@ -464,7 +437,7 @@ void TQtPaintingDC<Base>::Combine(const TRect& dest, const TImageData& src, cons
                 int32_t sy = std::clamp(srcRect.Top + y * srcRect.Height() / d.Height, 0, src.Height - 1);
                 s = src.At(sx, sy);
             }
-            d.At(x, y) = OpaquePixel(Rop3(rop3, brush, s, d.At(x, y)));
+            d.At(x, y) = OpaquePixel(ApplyRop3(rop3, brush, s, d.At(x, y)));
         }
     QPainter* p = Painter();
     p->setCompositionMode(QPainter::CompositionMode_Source);

@@ -736,8 +736,7 @@ int TQtWindowHost::ScrollBarSize() {
 }
 
 int TQtWindowHost::BorderWidth(DWORD style, DWORD exStyle) {
-    if (exStyle & WS_EX_CLIENTEDGE) return 2;
-    return (style & WS_BORDER) ? 1 : 0;
+    return FrameEdgeWidth(style, exStyle);
 }
 
 UINT TQtWindowHost::WheelScrollLines() {
