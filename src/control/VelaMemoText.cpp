@@ -545,7 +545,9 @@ void TVelaMemo::SetSelAttrib(char16_t code) {
     const int32_t start = fSelStart->Pos();
     const int32_t len = fSelLen;
     const int32_t n = std::abs(len);
-    const UnicodeString t = UnicodeString(1, code) + GetTextPart(start, start + n) + UnicodeString(1, code);
+    UnicodeString t(1, code);
+    t += GetTextPart(start, start + n);
+    t += code;
     {
         // An empty pair must survive the stray-code stripping.
         TCodeFlagsScope flags(*this, true, fInStripCodes || len == 0);
