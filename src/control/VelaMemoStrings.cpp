@@ -54,10 +54,18 @@ void TVelaMemoStrings::Assign(tk::TPersistent* source) {
         return;
     }
     if (auto* list = dynamic_cast<tk::TStrings*>(source)) {
+        // The list saves itself as UTF-16, which holds every string whole; its byte-order mark, when
+        // it writes one, is skipped, so a text that starts with U+FEFF of its own keeps it.
         tk::TMemoryStream s;
         list->SaveToStream(s, tk::TEncoding::Unicode());
-        s.SetPosition(0);
-        LoadFromStream(s, nullptr);
+        const auto* bytes = static_cast<const uint8_t*>(s.Memory());
+        const bool bom = list->WriteBOM() && s.Size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+        s.SetPosition(bom ? 2 : 0);
+        Memo->LoadFromStream(s, false);
+        // Later saves use the encoding the list itself saves with.
+        tk::TEncoding* encoding = list->Encoding() ? list->Encoding() : list->DefaultEncoding();
+        Memo->SetEncoding(encoding);
+        SetEncoding(encoding);
         return;
     }
     tk::TStrings::Assign(source);

@@ -30,17 +30,142 @@ TEST(ControlStrings, ParagraphViewCountsAndAdds) {
 }
 
 TEST(ControlStrings, EncodingsThroughTheViews) {
+    const std::string bom8 = "\xEF\xBB\xBF", bom16 = "\xFF\xFE", bomBE = "\xFE\xFF";
+    struct Load {
+        std::string bytes;
+        tk::TEncoding* given;
+        UnicodeString text;
+        tk::TEncoding* found;
+    };
+    const Load loads[] = {
+        {bom8 + "caf\xC3\xA9\r\nx", nullptr, u"caf\u00E9\r\nx", tk::TEncoding::UTF8()},
+        {bom16 + std::string("a\0\xE9\0", 4), nullptr, u"a\u00E9", tk::TEncoding::Unicode()},
+        {std::string("a\0b\0", 4), tk::TEncoding::Unicode(), u"ab", tk::TEncoding::Unicode()},
+        {bomBE + std::string("\0a\0b", 4), nullptr, u"ab", tk::TEncoding::BigEndianUnicode()},
+        {"a\xE9", tk::TEncoding::ASCII(), u"a\u00E9", tk::TEncoding::ASCII()}, // byte b is character b
+        {"", nullptr, u"", tk::TEncoding::Default()},
+    };
+    for (const Load& c : loads) {
+        TVelaMemo m;
+        m.SetText(u"old");
+        // Loading starts at the stream position.
+        tk::TStringStream in("XY" + c.bytes);
+        in.SetPosition(2);
+        m.Lines()->LoadFromStream(in, c.given);
+        EXPECT_EQ(m.Text(), c.text) << Str(c.text);
+        EXPECT_EQ(m.Encoding(), c.found) << Str(c.text);
+    }
+
+    struct Save {
+        tk::TEncoding* encoding;
+        bool bom;
+        std::string bytes;
+    };
+    const Save saves[] = {
+        {tk::TEncoding::UTF8(), true, bom8 + "\xC3\xA9\r\nx"},
+        {tk::TEncoding::UTF8(), false, "\xC3\xA9\r\nx"},
+        {tk::TEncoding::Unicode(), true, bom16 + std::string("\xE9\0\r\0\n\0x\0", 8)},
+        {tk::TEncoding::Unicode(), false, std::string("\xE9\0\r\0\n\0x\0", 8)},
+        {tk::TEncoding::BigEndianUnicode(), true, bomBE + std::string("\0\xE9\0\r\0\n\0x", 8)},
+        {tk::TEncoding::ASCII(), true, "\xE9\r\nx"},
+    };
+    for (const Save& c : saves) {
+        TVelaMemo m;
+        m.SetText(u"\u00E9\r\nx");
+        m.Lines()->SetWriteBOM(c.bom);
+        tk::TStringStream out;
+        m.Lines()->SaveToStream(out, c.encoding);
+        EXPECT_EQ(out.Bytes(), c.bytes) << c.bom;
+        // The encoding used is remembered and serves the saves that name none.
+        EXPECT_EQ(m.Encoding(), c.encoding);
+        tk::TStringStream again;
+        m.Lines()->SaveToStream(again);
+        EXPECT_EQ(again.Bytes(), c.bytes);
+    }
+}
+
+TEST(ControlStrings, AssignFromViewsAndOtherLists) {
+    TVelaMemo a, b;
+    a.SetStaticFormat(true);
+    b.SetStaticFormat(true);
+    a.SetText(u"ab\x02"
+              u"c\x02\r\nz");
+    b.Paragraphs()->Assign(a.Lines()); // style codes travel with the text
+    EXPECT_EQ(b.Text(), a.Text());
+    EXPECT_EQ(b.Paragraphs()->Strings(0), a.getParString(0));
+
+    // Any other list arrives whole (a leading U+FEFF of its own too) whatever its byte-order-mark setting,
+    // and the control takes the list's encoding for its later saves.
+    for (bool bom : {true, false}) {
+        tk::TStringList list;
+        list.Add(u"\uFEFFh\u00E9");
+        list.Add(u"\u4E2D");
+        list.SetWriteBOM(bom);
+        list.SetDefaultEncoding(tk::TEncoding::UTF8());
+        TVelaMemo m;
+        m.Lines()->Assign(&list);
+        EXPECT_EQ(m.Text(), u"\uFEFFh\u00E9\r\n\u4E2D\r\n") << bom;
+        EXPECT_EQ(m.Encoding(), tk::TEncoding::UTF8()) << bom;
+        m.CheckIntegrity();
+    }
+}
+
+TEST(ControlStrings, IndexErrorsAndObjects) {
     TVelaMemo m;
-    tk::TStringStream utf8(std::string("\xEF\xBB\xBF") + "caf\xC3\xA9\r\nx");
-    m.Lines()->LoadFromStream(utf8, nullptr);
-    EXPECT_EQ(m.Text(), u"caf\u00E9\r\nx");
-    EXPECT_EQ(m.Encoding(), tk::TEncoding::UTF8());
-    tk::TStringStream out;
-    m.Lines()->SaveToStream(out);
-    EXPECT_EQ(out.Bytes(), std::string("\xEF\xBB\xBF") + "caf\xC3\xA9\r\nx");
-    tk::TStringStream ascii(std::string("a\xE9"));
-    m.Lines()->LoadFromStream(ascii, tk::TEncoding::ASCII());
-    EXPECT_EQ(m.Text(), u"a\u00E9"); // every byte b is the character b
+    m.SetText(u"ab\r\ncd");
+    tk::TObject tag;
+    m.Paragraphs()->SetObjects(1, &tag);
+    EXPECT_EQ(m.Paragraphs()->Objects(1), &tag);
+    EXPECT_EQ(m.Paragraphs()->Objects(0), nullptr);
+    m.Paragraphs()->Insert(0, u"new"); // the object stays with its paragraph
+    EXPECT_EQ(m.Paragraphs()->Objects(2), &tag);
+    for (int32_t i : {-1, 3}) {
+        const std::function<void()> calls[] = {
+            [&] { m.Paragraphs()->Strings(i); },
+            [&] { m.Paragraphs()->Objects(i); },
+            [&] { m.Paragraphs()->SetObjects(i, &tag); },
+            [&] { m.Paragraphs()->Delete(i); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "no error at " << i;
+            } catch (const tk::ERangeError& e) {
+                EXPECT_EQ(e.Message(), u"List index out of bounds");
+            }
+        }
+    }
+    EXPECT_THROW(m.Paragraphs()->Insert(-1, u"x"), tk::ERangeError);
+    // The line view ignores indexes past its lines and reads them as empty.
+    m.Lines()->SetStrings(3, u"x");
+    m.Lines()->Delete(3);
+    m.Lines()->Insert(4, u"x");
+    EXPECT_EQ(m.Lines()->Strings(3), u"");
+    EXPECT_EQ(m.Text(), u"new\r\nab\r\ncd");
+}
+
+TEST(ControlStrings, LineViewOfWrappedText) {
+    TWindowed w;
+    TVelaMemo& m = *w.memo;
+    m.SetWordWrap(true);
+    const UnicodeString par = UnicodeString(120, u'a') + u" bbb";
+    m.SetText(par + u"\r\nlast");
+    const UnicodeString first = m.Lines()->Strings(0);
+    ASSERT_LT(first.size(), par.size());
+    ASSERT_EQ(m.Lines()->Strings(m.Lines()->Count() - 1), u"last");
+    // A line inside a paragraph goes without a break; a line that ends one takes its break along.
+    m.Lines()->SetStrings(0, u"X");
+    EXPECT_EQ(m.Text(), u"X" + par.substr(first.size()) + u"\r\nlast");
+    m.SetText(par + u"\r\nlast");
+    m.Lines()->Delete(0);
+    EXPECT_EQ(m.Text(), par.substr(first.size()) + u"\r\nlast");
+    m.Lines()->Delete(m.Lines()->Count() - 2);
+    EXPECT_EQ(m.Lines()->Strings(m.Lines()->Count() - 1), u"last");
+    EXPECT_EQ(m.Paragraphs()->Count(), 1);
+    const int32_t added = m.Lines()->Add(u"z");
+    EXPECT_EQ(m.Lines()->Strings(added), u"z");
+    EXPECT_EQ(m.SelStart(), m.CharCount());
+    m.CheckIntegrity();
 }
 
 TEST(ControlStrings, FormStreamRoundTrip) {
