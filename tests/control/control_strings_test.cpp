@@ -3,6 +3,11 @@
 
 #include "toolkit/rtl/Filer.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 namespace vela::test {
 namespace {
 
@@ -54,6 +59,21 @@ TEST(ControlStrings, EncodingsThroughTheViews) {
         m.Lines()->LoadFromStream(in, c.given);
         EXPECT_EQ(m.Text(), c.text) << Str(c.text);
         EXPECT_EQ(m.Encoding(), c.found) << Str(c.text);
+    }
+
+    // A file keeps the encoding it was read with, mark included.
+    {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("vela-views-" + std::to_string(::getpid()) + ".txt");
+        const std::string bytes = bom8 + "caf\xC3\xA9\r\nx";
+        std::ofstream(path, std::ios::binary) << bytes;
+        TVelaMemo m;
+        m.Lines()->LoadFromFile(tk::Utf8ToUnicode(path.string()));
+        m.Lines()->SetText(m.Lines()->Text() + u"!");
+        m.Lines()->SaveToFile(tk::Utf8ToUnicode(path.string()));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes + "!");
+        std::filesystem::remove(path);
     }
 
     struct Save {
