@@ -212,6 +212,29 @@ TEST(Layout, IncrementalLayoutStopsWhereBreaksMeet) {
     CheckAll(*memo.IParList());
 }
 
+// The incremental stop compares the style at the next line's start, not the style after the word
+// that starts it: deleting the code inside "cc\x02cc" changes the style the third line starts with,
+// though the word that opens it toggles back to the old one.
+TEST(Layout, IncrementalStopComparesTheStyleAtTheLineStart) {
+    TLayoutMemo memo(1000);
+    memo.fColumnWrap = 10;
+    Load(memo,
+         u"aaaa bbbb cc\x02"
+         u"cc dddd e\x02"
+         u"eee ffff",
+         true);
+    LayoutAll(memo);
+    ASSERT_EQ(Breaks(memo), "aaaa bbbb |cc\x02"
+                            "cc dddd |e\x02"
+                            "eee ffff");
+    ASSERT_NE(LinesOf(memo, 0)[2].StartAttrib, 0);
+    DeleteAndRelayout(memo, 12, 1, false);
+    const std::vector<LineInfo> incremental = LinesOf(memo, 0);
+    EXPECT_EQ(incremental[2].StartAttrib, 0);
+    LayoutAll(memo);
+    EXPECT_EQ(LinesOf(memo, 0), incremental);
+}
+
 // Columns of a, tab, b with tab stops every 4 columns: 0 a 1 tab 4 b 5.
 TEST(Layout, ColumnConversions) {
     TLayoutMemo memo;
