@@ -424,6 +424,16 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
     int32_t lastOld = fOldCount - 1;
     if (fStopped) {
         lastOld = fStopOld;
+    } else if (fHavePrev && fLine.Start >= fLen) {
+        // Everything after the line before went into it (pulled back or hanging): that line ends
+        // the paragraph, as a full layout would make it, and no empty line follows.
+        LineInfo& prev = Prev();
+        prev.Stop = fLen;
+        prev.LineWidth = prev.TotalWidth;
+        prev.Spaces = 0;
+        prev.JustifyStart = fLen;
+        if (fPrevOld) fPrevModified = true;
+        NoteWidest(prev);
     } else {
         LineInfo line = fLine;
         line.Stop = fLen;

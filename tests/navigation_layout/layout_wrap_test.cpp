@@ -190,6 +190,34 @@ TEST(Layout, PullBackAfterADeletion) {
     EXPECT_EQ(lines[0].TotalWidth, 11); // the hanging blank
 }
 
+// When the text after an edit moves up into the line before until the paragraph ends, that line
+// becomes the last one: no empty line is left behind, and the records match a full layout.
+TEST(Layout, PullBackToTheParagraphEndLeavesNoEmptyLine) {
+    struct Case {
+        std::u16string text;
+        std::string before;
+        int32_t off, count;
+        std::string after;
+    } cases[] = {
+        {u"aaaa bb ccc", "aaaa bb |ccc", 8, 1, "aaaa bb cc"},
+        {u"aaaa bb ccc  ", "aaaa bb |ccc  ", 8, 1, "aaaa bb cc  "},
+        {u"aaaa bb ccc", "aaaa bb |ccc", 8, 3, "aaaa bb "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        TLayoutMemo memo(1000);
+        LoadWrappedAtTen(memo, c.text);
+        ASSERT_EQ(Breaks(memo), c.before);
+        const Edit e = DeleteAndRelayout(memo, c.off, c.count, true);
+        EXPECT_EQ(Breaks(memo), c.after);
+        EXPECT_EQ(e.count, 1);
+        EXPECT_EQ(e.change, -1);
+        const std::vector<LineInfo> incremental = LinesOf(memo, 0);
+        LayoutAll(memo);
+        EXPECT_EQ(LinesOf(memo, 0), incremental);
+    }
+}
+
 TEST(Layout, IncrementalLayoutStopsWhereBreaksMeet) {
     TLayoutMemo memo(1000);
     LoadWrappedAtTen(memo, u"aaaa bbbb cccc dddd eeee ffff gggg");
