@@ -390,6 +390,7 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
             prev.TotalWidth += ww;
             prev.LineWidth = prev.TotalWidth;
             fPrevModified = true;
+            NoteWidest(prev); // the line before grew: it may be the widest now
             StartLine(wordEnd);
             continue;
         }

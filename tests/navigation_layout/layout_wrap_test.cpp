@@ -188,6 +188,7 @@ TEST(Layout, PullBackAfterADeletion) {
     EXPECT_EQ(lines[0].Spaces, 1);
     EXPECT_EQ(lines[0].LineWidth, 10);
     EXPECT_EQ(lines[0].TotalWidth, 11); // the hanging blank
+    EXPECT_EQ(memo.fMaxLineWidth, 10);  // the line that grew is the widest now
 }
 
 // When the text after an edit moves up into the line before until the paragraph ends, that line
