@@ -226,8 +226,9 @@ private:
         fLay.fMaxLineWidth = line.LineWidth;
         if (!fMemo.WordWrap() || fLay.fColumnWrap > 0) fLay.fMaxLineNumber = fPar.StartLine;
     }
-    // Ends the current line; true when the incremental stop was reached.
-    bool Emit(const LineInfo& line, bool complete) {
+    // Ends the current line; true when the incremental stop was reached. nextSt is the static style
+    // the next line starts with.
+    bool Emit(const LineInfo& line, bool complete, TVelaFontStyles nextSt) {
         Out().push_back(line);
         NoteWidest(line);
         fFirstRelaid = false;
@@ -236,7 +237,7 @@ private:
         if (complete) return false;
         while (fOldIdx < fOldCount && OldLine(fOldIdx).Stop < line.Stop) ++fOldIdx;
         if (fOldIdx < fOldCount - 1 && OldLine(fOldIdx).Stop == line.Stop &&
-            OldLine(fOldIdx + 1).StartAttrib == fSt) {
+            OldLine(fOldIdx + 1).StartAttrib == nextSt) {
             fStopped = true;
             fStopOld = fOldIdx;
             return true;
@@ -286,7 +287,7 @@ bool TParLayout::BreakWord(bool complete, bool& stopped) {
     line.LineWidth = line.TotalWidth = bx;
     line.Spaces = 0;
     line.JustifyStart = fPos;
-    stopped = Emit(line, complete);
+    stopped = Emit(line, complete, fSt);
     StartLine(fPos);
     return true;
 }
@@ -389,6 +390,7 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
             prev.TotalWidth += ww;
             prev.LineWidth = prev.TotalWidth;
             fPrevModified = true;
+            NoteWidest(prev); // the line before grew: it may be the widest now
             StartLine(wordEnd);
             continue;
         }
@@ -402,7 +404,9 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
             line.LineWidth = xBefore;
             line.TotalWidth = xAtWord;
             line.Spaces = fSpaces - runSpaces;
-            if (Emit(line, complete)) {
+            // The word after the break is measured already: the next line starts with the style
+            // before it.
+            if (Emit(line, complete, wordMark.st)) {
                 stopped = true;
                 break;
             }
@@ -421,6 +425,16 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
     int32_t lastOld = fOldCount - 1;
     if (fStopped) {
         lastOld = fStopOld;
+    } else if (fHavePrev && fLine.Start >= fLen) {
+        // Everything after the line before went into it (pulled back or hanging): that line ends
+        // the paragraph, as a full layout would make it, and no empty line follows.
+        LineInfo& prev = Prev();
+        prev.Stop = fLen;
+        prev.LineWidth = prev.TotalWidth;
+        prev.Spaces = 0;
+        prev.JustifyStart = fLen;
+        if (fPrevOld) fPrevModified = true;
+        NoteWidest(prev);
     } else {
         LineInfo line = fLine;
         line.Stop = fLen;

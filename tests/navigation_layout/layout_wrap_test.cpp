@@ -188,6 +188,35 @@ TEST(Layout, PullBackAfterADeletion) {
     EXPECT_EQ(lines[0].Spaces, 1);
     EXPECT_EQ(lines[0].LineWidth, 10);
     EXPECT_EQ(lines[0].TotalWidth, 11); // the hanging blank
+    EXPECT_EQ(memo.fMaxLineWidth, 10);  // the line that grew is the widest now
+}
+
+// When the text after an edit moves up into the line before until the paragraph ends, that line
+// becomes the last one: no empty line is left behind, and the records match a full layout.
+TEST(Layout, PullBackToTheParagraphEndLeavesNoEmptyLine) {
+    struct Case {
+        std::u16string text;
+        std::string before;
+        int32_t off, count;
+        std::string after;
+    } cases[] = {
+        {u"aaaa bb ccc", "aaaa bb |ccc", 8, 1, "aaaa bb cc"},
+        {u"aaaa bb ccc  ", "aaaa bb |ccc  ", 8, 1, "aaaa bb cc  "},
+        {u"aaaa bb ccc", "aaaa bb |ccc", 8, 3, "aaaa bb "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        TLayoutMemo memo(1000);
+        LoadWrappedAtTen(memo, c.text);
+        ASSERT_EQ(Breaks(memo), c.before);
+        const Edit e = DeleteAndRelayout(memo, c.off, c.count, true);
+        EXPECT_EQ(Breaks(memo), c.after);
+        EXPECT_EQ(e.count, 1);
+        EXPECT_EQ(e.change, -1);
+        const std::vector<LineInfo> incremental = LinesOf(memo, 0);
+        LayoutAll(memo);
+        EXPECT_EQ(LinesOf(memo, 0), incremental);
+    }
 }
 
 TEST(Layout, IncrementalLayoutStopsWhereBreaksMeet) {
@@ -210,6 +239,29 @@ TEST(Layout, IncrementalLayoutStopsWhereBreaksMeet) {
     EXPECT_EQ(e.change, -1);
     EXPECT_EQ(e.last, 2);
     CheckAll(*memo.IParList());
+}
+
+// The incremental stop compares the style at the next line's start, not the style after the word
+// that starts it: deleting the code inside "cc\x02cc" changes the style the third line starts with,
+// though the word that opens it toggles back to the old one.
+TEST(Layout, IncrementalStopComparesTheStyleAtTheLineStart) {
+    TLayoutMemo memo(1000);
+    memo.fColumnWrap = 10;
+    Load(memo,
+         u"aaaa bbbb cc\x02"
+         u"cc dddd e\x02"
+         u"eee ffff",
+         true);
+    LayoutAll(memo);
+    ASSERT_EQ(Breaks(memo), "aaaa bbbb |cc\x02"
+                            "cc dddd |e\x02"
+                            "eee ffff");
+    ASSERT_NE(LinesOf(memo, 0)[2].StartAttrib, 0);
+    DeleteAndRelayout(memo, 12, 1, false);
+    const std::vector<LineInfo> incremental = LinesOf(memo, 0);
+    EXPECT_EQ(incremental[2].StartAttrib, 0);
+    LayoutAll(memo);
+    EXPECT_EQ(LinesOf(memo, 0), incremental);
 }
 
 // Columns of a, tab, b with tab stops every 4 columns: 0 a 1 tab 4 b 5.
