@@ -198,8 +198,13 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
                 if (l2 > l1) {
                     LineAt(x, l1).Stop = at;
                     for (int32_t k = l1 + 1; k < l2; ++k) LineAt(x, k).Start = LineAt(x, k).Stop = at;
-                    LineAt(x, l2).Start = at;
-                    LineAt(x, l2).Stop += LengthChange;
+                    // Line l2 keeps its records when layout stops early, so its justification start
+                    // moves with its text (never before the line's new start).
+                    LineInfo& last = LineAt(x, l2);
+                    const int32_t justify = last.JustifyStart + LengthChange;
+                    last.Start = at;
+                    last.Stop += LengthChange;
+                    last.JustifyStart = justify > at ? justify : at;
                 } else {
                     LineAt(x, l1).Stop += LengthChange;
                 }

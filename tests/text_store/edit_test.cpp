@@ -224,6 +224,7 @@ TEST(InsertBuf, WrappedLinesAreAdjustedInPlace) {
     lines.LLPar = memo->fParagraphs->Par(0);
     EXPECT_EQ(lines.GetItem(1).Stop, 9);
     EXPECT_EQ(lines.GetItem(2).Start, 9);
+    EXPECT_EQ(lines.GetItem(2).JustifyStart, lines.GetItem(2).Stop); // moved with the line's text
     EXPECT_TRUE(memo->fParagraphs->fNoCompleteFormat);
     // Removing a record drops the lines after the edit.
     AddAttr(*memo, 9, 5);
