@@ -30,6 +30,7 @@ TParagraphsList& TVelaNavigator::List() const {
 void TVelaNavigator::Assign(const TVelaNavigator& source) {
     fPos = source.fPos;
     fPar = source.fPar;
+    fShiftGeneration = source.fShiftGeneration;
     if (fNavLines) fNavLines->LLPar = fPar;
     fParNb = source.fParNb;
     fParLine = source.fParLine;
@@ -46,6 +47,7 @@ void TVelaNavigator::Invalidate() {
 void TVelaNavigator::Bind(int32_t parNb) {
     fParNb = parNb;
     fPar = List().Par(parNb);
+    fShiftGeneration = List().ShiftGeneration();
     if (fNavLines) fNavLines->LLPar = fPar;
 }
 

@@ -103,9 +103,16 @@ private:
     TParagraphsList& List() const;
     void Resolve();
     void Bind(int32_t parNb);
-    // The bound record taken again, so that its StartOffset and StartLine include every shift made
-    // since it was bound.
-    ParInfo* Fresh() { return fPar = List().Par(fParNb); }
+    // The bound record, its StartOffset and StartLine including every shift made since it was bound.
+    ParInfo* Fresh() {
+        const TParagraphsList& list = List();
+        if (fShiftGeneration != list.ShiftGeneration()) {
+            fPar = list.Par(fParNb);
+            fShiftGeneration = list.ShiftGeneration();
+        }
+        return fPar;
+    }
+    uint32_t fShiftGeneration = 0; // of the store when fPar was last taken
     // Binds paragraph parNb and moves to the start of its line that carries number line (clamped
     // to the paragraph's lines).
     void BindLine(int32_t parNb, int32_t line);

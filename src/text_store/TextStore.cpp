@@ -581,6 +581,7 @@ void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int
     }
     if (firstChunk == lastChunk) return;
     if (fShifts.size() < static_cast<size_t>(lastChunk) + 1) fShifts.resize(lastChunk + 1);
+    ++fShiftGeneration;
     for (int32_t c = firstChunk + 1; c <= lastChunk; ++c) {
         fShifts[c].Offset += OffChange;
         fShifts[c].Line += LineChange;

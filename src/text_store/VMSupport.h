@@ -249,6 +249,9 @@ public:
     const ParInfo* PeekPar(int32_t i) const { return reinterpret_cast<const ParInfo*>(At(i)); }
     int32_t ParStartOffset(int32_t i) const;
     int32_t ParStartLine(int32_t i) const;
+    // Counts the edits that left shifts pending: a record pointer taken while it stays the same still
+    // reads StartOffset and StartLine right.
+    uint32_t ShiftGeneration() const { return fShiftGeneration; }
 
     // Structural changes apply the pending shifts of the records they touch first.
     int32_t Add(const void* item);
@@ -316,6 +319,7 @@ private:
     };
     // Pending shift per chunk; entries past the end are 0.
     mutable std::vector<TChunkShift> fShifts;
+    uint32_t fShiftGeneration = 0;
     void ApplyShift(uint32_t chunk) const;
     // Applies the pending shifts of every chunk holding a record at index `from` or later.
     void ApplyShiftsFrom(int32_t from);
