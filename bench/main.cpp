@@ -242,6 +242,9 @@ int Run(const Options& opt) {
                        StoreMemoryBound(static_cast<double>(inputs.text.size()),
                                         static_cast<double>(inputs.textLines + 1))});
         }
+        if (w == Workload::Typing)
+            table.Add({label, id, "limit: copy later records", RowKind::Limit,
+                       MemoryCopy(opt.policy, ours::LaterRecordBytes(ctx))});
     }
     std::filesystem::remove_all(scratch);
 

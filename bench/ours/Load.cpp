@@ -1,6 +1,8 @@
 #include "Ours.h"
 #include "OursStore.h"
 
+#include "navigation_layout/Navigator.h"
+
 #include <stdexcept>
 
 namespace bench::ours {
@@ -98,6 +100,33 @@ Result IntoStore(const Context& ctx) {
     return r;
 }
 
+// One navigator stepped over every position of the loaded text, reading the character at each: a
+// scan that stays linear moves from paragraph to paragraph without searching.
+Result NavigatorScan(const Context& ctx) {
+    std::unique_ptr<vela::TVelaMemo> memo;
+    int32_t breaks = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(ctx.inputs.text.size()),
+        [&] {
+            memo = std::make_unique<vela::TVelaMemo>();
+            memo->SetWordWrap(false);
+            memo->LoadFromStream(*StreamOf(ctx.inputs.text), true);
+        },
+        [&] {
+            vela::TVelaNavigator nav(memo.get());
+            const int32_t end = memo->CharCount();
+            breaks = 0;
+            for (int32_t p = 0; p < end; ++p) {
+                nav.SetPos(p);
+                breaks += nav.Text() == 13;
+            }
+            if (breaks != ctx.inputs.textLines) throw std::runtime_error("the scan missed paragraph breaks");
+        },
+        [&] { memo.reset(); });
+    if (r.status == Status::Ok) r.note = "SetPos and Text at every position of the whole text";
+    return r;
+}
+
 } // namespace
 
 Rows LoadText(const Context& ctx) {
@@ -105,6 +134,7 @@ Rows LoadText(const Context& ctx) {
     if (BenchBackend() != Backend::Headless)
         rows.push_back({"ours: headless", IntoControl(ctx, Backend::Headless)});
     rows.push_back({"ours: store only", IntoStore(ctx)});
+    rows.push_back({"ours: navigator scan", NavigatorScan(ctx)});
     return rows;
 }
 

@@ -20,8 +20,12 @@ Rows FirstScreenBySize(const Context& ctx);
 Rows HighlightSource(const Context& ctx);
 // Full layout of the 100 MB text wrapped at kWrapWidth pixels, on both backends.
 Rows LayoutWrapped(const Context& ctx);
-// Typing ctx.keystrokes characters in the middle of the highlighted 100 MB text.
+// Typing ctx.keystrokes characters in the middle of the highlighted 100 MB text; and the edit
+// primitive alone doing the same in the bare text.
 Rows TypeInMiddle(const Context& ctx);
+// The paragraph records after the middle of the text, in bytes: what an edit there would walk if it
+// moved every later offset at once.
+size_t LaterRecordBytes(const Context& ctx);
 // The highlighted 10 MB source to HTML or RTF.
 Rows ExportSource(const Context& ctx, bool rtf);
 

@@ -1,6 +1,8 @@
 #include "Ours.h"
 #include "OursStore.h"
 
+#include "navigation_layout/Navigator.h"
+
 #include <stdexcept>
 
 namespace bench::ours {
@@ -10,6 +12,50 @@ namespace bench::ours {
 // selection text, each followed by the window's paint.  The control has no key handling yet, so the
 // keystroke goes through SelText, the path a typed character takes; its time includes the start/stop
 // re-parse and the re-layout the edit pipeline does synchronously.
+namespace {
+
+// The edit primitive alone: one character at a time into the middle paragraph of the 100 MB text held
+// by a control without a window, each call timed.  Every later paragraph's offset moves by one.
+Result InsertInMiddle(const Context& ctx) {
+    Result r;
+    try {
+        vela::TVelaMemo memo;
+        memo.SetWordWrap(false);
+        memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
+        vela::TParagraphsList& list = *memo.IParList();
+        const int32_t par = list.Count() / 2;
+        const int32_t start = list.Par(par)->StartOffset;
+        const int32_t lastStart = list.Par(list.Count() - 1)->StartOffset;
+        vela::TVelaNavigator a(&memo), b(&memo);
+        const std::string typed = kTypedText;
+        const auto all = Clock::now();
+        for (int i = 0; i < ctx.keystrokes; ++i) {
+            a.SetPos(start + i);
+            b.SetPos(start + i);
+            const char16_t ch[2] = {static_cast<char16_t>(typed[static_cast<size_t>(i) % typed.size()]), 0};
+            int32_t lengthChange = 0, linesChange = 0;
+            bool removed = false;
+            const auto t0 = Clock::now();
+            list.InsertBuf(ch, a, b, false, false, lengthChange, linesChange, removed);
+            r.perOp.push_back(SecondsSince(t0));
+        }
+        r.runs.push_back(SecondsSince(all));
+        if (list.Par(list.Count() - 1)->StartOffset != lastStart + ctx.keystrokes)
+            return Failed("failed: the last paragraph did not move");
+        vela::CheckStoreIntegrity(list);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+    r.note = "InsertBuf of one character in the middle paragraph, no window";
+    return r;
+}
+
+} // namespace
+
+size_t LaterRecordBytes(const Context& ctx) {
+    return static_cast<size_t>(ctx.inputs.textLines + 1) / 2 * sizeof(vela::ParInfo);
+}
+
 Rows TypeInMiddle(const Context& ctx) {
     Result r;
     int32_t par = 0;
@@ -56,7 +102,7 @@ Rows TypeInMiddle(const Context& ctx) {
     }
     r.note = std::string("no wrap; SelText per key (no key handling yet), umOnNeed, ") +
              BackendName(BenchBackend()) + ", paint after each";
-    return {{"ours", r}};
+    return {{"ours", r}, {"ours: store InsertBuf", InsertInMiddle(ctx)}};
 }
 
 } // namespace bench::ours

@@ -136,7 +136,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                     nav->fPar = pars.Par(nav->fParNb);
                     if (nav->fNavLines) nav->fNavLines->LLPar = nav->fPar;
                 }
-                if (inStopPar) nav->fOffset = nav->fPos - nav->fPar->StartOffset;
+                if (inStopPar) nav->fOffset = nav->fPos - pars.Par(nav->fParNb)->StartOffset;
             }
         } else if (pos >= oldStart) {
             const bool deleted = oldStop > oldStart;

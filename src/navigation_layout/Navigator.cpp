@@ -79,7 +79,7 @@ void TVelaNavigator::Resolve() {
 
 void TVelaNavigator::SetPos(int32_t a) {
     if (fPar) {
-        const int32_t start = fPar->StartOffset;
+        const int32_t start = Fresh()->StartOffset;
         const int32_t len = GetParLength(*fPar);
         if (a >= fPos && a <= start + len + 1) {
             fOffset = a - start;
@@ -129,7 +129,7 @@ void TVelaNavigator::SetParNumber(int32_t v) {
 
 ParInfo* TVelaNavigator::Par() {
     if (!fPar) Resolve();
-    return fPar;
+    return Fresh();
 }
 
 int32_t TVelaNavigator::ParOffset() {
@@ -193,7 +193,7 @@ void TVelaNavigator::SetCol(int32_t v) {
     const LineInfo* li = NavLines().GetLinesPointer(line);
     v = std::clamp(v, 0, li->Stop - li->Start);
     fOffset = li->Start + v;
-    fPos = fPar->StartOffset + fOffset;
+    fPos = Fresh()->StartOffset + fOffset;
     fDynNb = -1;
 }
 

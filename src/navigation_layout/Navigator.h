@@ -103,6 +103,9 @@ private:
     TParagraphsList& List() const;
     void Resolve();
     void Bind(int32_t parNb);
+    // The bound record taken again, so that its StartOffset and StartLine include every shift made
+    // since it was bound.
+    ParInfo* Fresh() { return fPar = List().Par(fParNb); }
     // Binds paragraph parNb and moves to the start of its line that carries number line (clamped
     // to the paragraph's lines).
     void BindLine(int32_t parNb, int32_t line);

@@ -462,7 +462,57 @@ void TDynArray2::MoveElements(int32_t dst, int32_t src, int32_t count) {
 
 // ---- paragraph list ------------------------------------------------------------------------------
 
-TParagraphsList::TParagraphsList() : TDynArray2(sizeof(ParInfo), vmParsPerChunk) {}
+TParagraphsList::TParagraphsList(uint16_t parsPerChunk) : TDynArray2(sizeof(ParInfo), parsPerChunk) {}
+
+void TParagraphsList::ApplyShift(uint32_t chunk) const {
+    TChunkShift& s = fShifts[chunk];
+    const int32_t per = fElementsPerBuffer;
+    const int32_t first = static_cast<int32_t>(chunk) * per;
+    auto* par = reinterpret_cast<ParInfo*>(fList[chunk]);
+    auto* const end = par + vmMinOf(per, fCount - first);
+    for (; par < end; ++par) {
+        par->StartOffset += s.Offset;
+        par->StartLine += s.Line;
+    }
+    s = TChunkShift();
+}
+
+void TParagraphsList::ApplyShiftsFrom(int32_t from) {
+    for (size_t c = static_cast<size_t>(vmMaxOf(from, 0)) / fElementsPerBuffer; c < fShifts.size(); ++c)
+        if (fShifts[c].Pending()) ApplyShift(static_cast<uint32_t>(c));
+}
+
+int32_t TParagraphsList::ParStartOffset(int32_t i) const {
+    const size_t c = static_cast<size_t>(i) / fElementsPerBuffer;
+    return PeekPar(i)->StartOffset + (c < fShifts.size() ? fShifts[c].Offset : 0);
+}
+
+int32_t TParagraphsList::ParStartLine(int32_t i) const {
+    const size_t c = static_cast<size_t>(i) / fElementsPerBuffer;
+    return PeekPar(i)->StartLine + (c < fShifts.size() ? fShifts[c].Line : 0);
+}
+
+int32_t TParagraphsList::Add(const void* item) {
+    ApplyShiftsFrom(fCount);
+    return TDynArray2::Add(item);
+}
+
+void TParagraphsList::SetCount(int32_t n) {
+    ApplyShiftsFrom(vmMinOf(n, fCount));
+    TDynArray2::SetCount(n);
+}
+
+void TParagraphsList::SetCapacity(int32_t n) {
+    ApplyShiftsFrom(vmMinOf(n, fCount));
+    TDynArray2::SetCapacity(n);
+    if (fShifts.size() > fList.size()) fShifts.resize(fList.size());
+}
+
+void TParagraphsList::MoveElements(int32_t dst, int32_t src, int32_t count) {
+    if (dst == src || count <= 0) return;
+    ApplyShiftsFrom(vmMinOf(dst, src));
+    TDynArray2::MoveElements(dst, src, count);
+}
 
 TParagraphsList::~TParagraphsList() {
     CleanUp();
@@ -485,6 +535,7 @@ void TParagraphsList::CleanUp() {
     fTextLen = fVisibleLineCount = fTrueLineCount = 0;
     SetCount(0);
     SetCapacity(4);
+    fShifts.clear();
     for (TBufferRecord& b : fBufferList) std::free(b.Buf);
     fBufferList.clear();
     fUpdateStopPar = -1;
@@ -518,18 +569,21 @@ void TParagraphsList::MarkUnformatted() {
 void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int32_t LineChange) {
     if (FromPar < 0) FromPar = 0;
     if (FromPar >= fCount || (OffChange == 0 && LineChange == 0)) return;
-    // This walk is what an edit costs in a large text, so it runs at memory speed: one pass over each
-    // chunk at the record stride, StartOffset and StartLine (side by side) updated together.
+    // The rest of FromPar's chunk now; later chunks through their pending shift.
     const int32_t per = fElementsPerBuffer;
     const int32_t lastChunk = (fCount - 1) / per;
-    int32_t first = FromPar % per;
-    for (int32_t c = FromPar / per; c <= lastChunk; ++c, first = 0) {
-        auto* par = reinterpret_cast<ParInfo*>(fList[c]) + first;
-        auto* const end = reinterpret_cast<ParInfo*>(fList[c]) + (c < lastChunk ? per : fCount - c * per);
-        for (; par < end; ++par) {
-            par->StartOffset += OffChange;
-            par->StartLine += LineChange;
-        }
+    const int32_t firstChunk = FromPar / per;
+    auto* par = reinterpret_cast<ParInfo*>(fList[firstChunk]) + FromPar % per;
+    auto* const end = reinterpret_cast<ParInfo*>(fList[firstChunk]) + vmMinOf(per, fCount - firstChunk * per);
+    for (; par < end; ++par) {
+        par->StartOffset += OffChange;
+        par->StartLine += LineChange;
+    }
+    if (firstChunk == lastChunk) return;
+    if (fShifts.size() < static_cast<size_t>(lastChunk) + 1) fShifts.resize(lastChunk + 1);
+    for (int32_t c = firstChunk + 1; c <= lastChunk; ++c) {
+        fShifts[c].Offset += OffChange;
+        fShifts[c].Line += LineChange;
     }
 }
 

@@ -22,11 +22,12 @@ void CheckStoreIntegrity(TParagraphsList& list, const UnicodeString& suffix) {
     int64_t offset = 0;
     int32_t prevEnd = 0;
     TLinesList lines;
+    // Reads records as stored, so that checking leaves pending shifts pending.
     for (int32_t p = 0; p < list.Count(); ++p) {
-        ParInfo& par = *list.Par(p);
-        lines.LLPar = &par;
-        if (par.StartLine != visible) Fail("Error 1", suffix);
-        if (par.StartOffset != offset) Fail("Error 2 in ", suffix);
+        const ParInfo& par = *list.PeekPar(p);
+        lines.LLPar = const_cast<ParInfo*>(&par);
+        if (list.ParStartLine(p) != visible) Fail("Error 1", suffix);
+        if (list.ParStartOffset(p) != offset) Fail("Error 2 in ", suffix);
         if (vmsGetParBlockStartLevel(par) != prevEnd) Fail("Error 7 in ", suffix);
         const int32_t count = lines.Count();
         int32_t at = 0;
@@ -51,7 +52,7 @@ void CheckStoreInvariants(TParagraphsList& list) {
     if (list.Count() < 1) throw tk::Exception(tk::U("The store holds no paragraph"));
     std::unordered_map<const DynInfoRec*, int32_t> refs;
     for (int32_t p = 0; p < list.Count(); ++p) {
-        ParInfo& par = *list.Par(p);
+        const ParInfo& par = *list.PeekPar(p);
         const int32_t len = GetParLength(par);
         if (len < 0) FailAt("Negative length", p);
         if (!par.HasExtra() && par.ParLength == 65535) FailAt("Inline length 65535", p);

@@ -222,14 +222,38 @@ protected:
 // The paragraph store. Its f-fields are read and written by the control, layout and parsing code.
 class TParagraphsList : public TDynArray2 {
 public:
-    TParagraphsList();
+    // parsPerChunk other than 1260 only for tests that need many chunks on a small text.
+    explicit TParagraphsList(uint16_t parsPerChunk = vmParsPerChunk);
     ~TParagraphsList() override;
 
+    // StartOffset and StartLine are shifted lazily. An edit updates the records after it in its own
+    // chunk at once and adds its change to a pending shift of every later chunk; the first access to a
+    // record of such a chunk through Par, getParPointers, GetItem or SetItem applies the shift to the
+    // whole chunk. So an edit costs one chunk and one counter per later chunk, not a pass over every
+    // later record. A record pointer reads StartOffset and StartLine right until the next shift that
+    // starts in an earlier chunk: to read them after an edit, take the pointer again.
     ParInfo GetItem(int32_t i) const { return *getParPointers(i); }
     void SetItem(int32_t i, const ParInfo& par) { *getParPointers(i) = par; }
-    ParInfo* getParPointers(int32_t i) const { return static_cast<ParInfo*>(GetPointer(i)); }
+    ParInfo* getParPointers(int32_t i) const {
+        if (i < 0 || i >= fCount) throw tk::ERangeError();
+        return Par(i);
+    }
     // Without the range check, for loops over known-good indexes.
-    ParInfo* Par(int32_t i) const { return reinterpret_cast<ParInfo*>(At(i)); }
+    ParInfo* Par(int32_t i) const {
+        const uint32_t c = static_cast<uint32_t>(i) / fElementsPerBuffer;
+        if (c < fShifts.size() && fShifts[c].Pending()) ApplyShift(c);
+        return reinterpret_cast<ParInfo*>(fList[c]) + (static_cast<uint32_t>(i) - c * fElementsPerBuffer);
+    }
+    // Reading without applying pending shifts (consistency checks): the record as stored, and its
+    // current offset and line number.
+    const ParInfo* PeekPar(int32_t i) const { return reinterpret_cast<const ParInfo*>(At(i)); }
+    int32_t ParStartOffset(int32_t i) const;
+    int32_t ParStartLine(int32_t i) const;
+
+    // Structural changes apply the pending shifts of the records they touch first.
+    int32_t Add(const void* item);
+    void SetCount(int32_t n);
+    void SetCapacity(int32_t n);
 
     bool StaticFormat() const { return fStaticFormat; }
     void SetStaticFormat(bool v) { fStaticFormat = v; }
@@ -285,6 +309,18 @@ public:
     int32_t fSavePosition = 0;
 
 private:
+    struct TChunkShift {
+        int32_t Offset = 0;
+        int32_t Line = 0;
+        bool Pending() const { return (Offset | Line) != 0; }
+    };
+    // Pending shift per chunk; entries past the end are 0.
+    mutable std::vector<TChunkShift> fShifts;
+    void ApplyShift(uint32_t chunk) const;
+    // Applies the pending shifts of every chunk holding a record at index `from` or later.
+    void ApplyShiftsFrom(int32_t from);
+    void MoveElements(int32_t dst, int32_t src, int32_t count);
+
     void AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyles startStyle);
     void ReleasePar(ParInfo& par);
     void ShiftStartLines(int32_t fromPar, int32_t change);

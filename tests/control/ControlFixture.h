@@ -4,6 +4,7 @@
 
 #include "control/VelaMemo.h"
 #include "control/VelaMemoStrings.h"
+#include "navigation_layout/Navigator.h"
 #include "toolkit/headless/HeadlessBackend.h"
 #include "toolkit/rtl/Application.h"
 
@@ -70,6 +71,25 @@ struct TRecorder : IvmsNotify {
         m.OnSelMove = [this](tk::TObject*) { log.push_back("OnSelMove"); };
     }
 };
+
+// Gives a freshly made control a store of `per` records to a chunk, so that a small text spans many
+// chunks and edits leave shifts pending in later chunks.
+inline void UseSmallChunks(TVelaMemo& m, uint16_t per) {
+    auto list = std::make_unique<TParagraphsList>(per);
+    const TParagraphsList& old = *m.fParagraphs;
+    ParInfo par{};
+    par.ParState.Include(vmpOwnTextBuffer);
+    list->Add(&par);
+    list->fTrueLineCount = old.fTrueLineCount;
+    list->fVisibleLineCount = old.fVisibleLineCount;
+    list->fModStartPar = old.fModStartPar;
+    list->fModStopPar = old.fModStopPar;
+    list->fModStartLine = old.fModStartLine;
+    list->fUpdateStartPar = old.fUpdateStartPar;
+    list->fUpdateStopPar = old.fUpdateStopPar;
+    for (TVelaNavigator* nav : m.fNavigators) nav->Invalidate();
+    m.fParagraphs = std::move(list);
+}
 
 inline std::string Str(const UnicodeString& s) {
     return tk::UnicodeToUtf8(s);

@@ -54,9 +54,23 @@ int32_t ModelReplace(std::u16string& model, int32_t a, int32_t b, const std::u16
     return caret;
 }
 
-// Runs a seeded sequence of selection, text, style and folding operations and compares text and
-// selection with a plain string after every step.
-void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()>& settle) {
+// Every navigator with a bound paragraph agrees with its position, read without applying pending
+// shifts.
+void ExpectNavigatorsAgree(TVelaMemo& m) {
+    const TParagraphsList& list = *m.fParagraphs;
+    for (const TVelaNavigator* nav : m.fNavigators) {
+        if (!nav->fPar) continue;
+        ASSERT_LT(nav->fParNb, list.Count());
+        ASSERT_EQ(nav->fPar, list.PeekPar(nav->fParNb));
+        ASSERT_EQ(nav->fOffset, nav->fPos - list.ParStartOffset(nav->fParNb)) << "navigator at " << nav->fPos;
+    }
+}
+
+// Runs a seeded sequence of selection, text, style and folding operations and compares the selection
+// with a plain string after every step, the text after every `textEvery` steps (reading the whole
+// text applies every pending offset shift of the store).
+void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()>& settle, int textEvery = 1,
+              const std::u16string& freshText = u"fresh\r\ntext") {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
     const bool codes = m.StaticFormat();
@@ -97,7 +111,7 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
         }
         case 4: {
             if (pick(8) == 0) {
-                const std::u16string t = pick(2) ? u"fresh\r\ntext" : u"";
+                const std::u16string t = pick(2) ? freshText : u"";
                 m.SetTextBuf(t.c_str());
                 ModelReplace(model, 0, len, t, codes);
                 a = b = 0;
@@ -159,7 +173,10 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
         settle();
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " op " +
                      std::to_string(op));
-        ASSERT_EQ(m.Text(), model);
+        ASSERT_NO_FATAL_FAILURE(ExpectNavigatorsAgree(m));
+        if (step % textEvery == 0 || step == steps - 1) {
+            ASSERT_EQ(m.Text(), model);
+        }
         ASSERT_EQ(m.SelStartNav()->Pos(), a);
         ASSERT_EQ(m.SelStopNav()->Pos(), b);
         ASSERT_NO_THROW(m.CheckIntegrity());
@@ -200,6 +217,45 @@ TEST(ControlModel, RandomEditsInEveryUpdateMode) {
         if (mode != umOnNeed) {
             EXPECT_EQ(m.FormatCompleted(), m.ParagraphCount());
         }
+    }
+}
+
+TEST(ControlModel, RandomEditsAcrossManyRecordChunks) {
+    for (uint16_t per : {1, 3}) {
+        SCOPED_TRACE("records per chunk " + std::to_string(per));
+        TWindowed w(umImmediate, 120, 80);
+        TVelaMemo& m = *w.memo;
+        UseSmallChunks(m, per);
+        m.SetStaticFormat(per == 3);
+        // Far more paragraphs than the window shows: only the shown ones are read after an edit.
+        std::u16string text;
+        for (int i = 0; i < 60; ++i) text += u"line " + std::u16string(i % 7, u'w') + u"\r\n";
+        m.SetTextBuf(text.c_str());
+        // Navigators standing here and there, kept across the edits.
+        std::vector<std::unique_ptr<TVelaNavigator>> navs;
+        for (int32_t pos : {0, 5, 120, 300, 400}) {
+            navs.push_back(std::make_unique<TVelaNavigator>(&m));
+            navs.back()->SetPos(pos);
+            navs.back()->ParLine();
+        }
+        // Each step moves one of them: anywhere, or a little from where it stands, which starts from
+        // its bound record.
+        size_t turn = 0;
+        std::mt19937 rng(per);
+        auto move = [&] {
+            TVelaNavigator& nav = *navs[turn % navs.size()];
+            switch (turn++ % 3) {
+            case 0:
+                nav.SetPos(static_cast<int32_t>(rng() % static_cast<uint32_t>(m.CharCount() + 1)));
+                break;
+            case 1:
+                nav.SetPos(std::min(nav.Pos() + 1, m.CharCount()));
+                break;
+            default:
+                nav.SetCol(0);
+            }
+        };
+        RunModel(m, 20 + per, 300, move, 7, text);
     }
 }
 

@@ -36,9 +36,13 @@ inline void LoadText(TVelaMemo& memo, const std::u16string& text, bool staticFor
     }
 }
 
-inline std::unique_ptr<TVelaMemo> MemoWith(const std::string& utf8, bool staticFormat = false) {
+// parsPerChunk below the usual 1260 makes a small text span many record chunks, so that edits leave
+// shifts pending in later chunks.
+inline std::unique_ptr<TVelaMemo> MemoWith(const std::string& utf8, bool staticFormat = false,
+                                           uint16_t parsPerChunk = vmParsPerChunk) {
     auto memo = std::make_unique<TVelaMemo>();
     memo->SetWordWrap(false);
+    if (parsPerChunk != vmParsPerChunk) memo->fParagraphs = std::make_unique<TParagraphsList>(parsPerChunk);
     LoadText(*memo, U(utf8), staticFormat);
     return memo;
 }

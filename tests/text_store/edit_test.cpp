@@ -341,7 +341,12 @@ void RunModel(uint32_t seed, int steps) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     const bool staticFormat = seed % 2;
-    auto memo = MemoWith("first line\r\nsecond\r\n\r\nfourth one", staticFormat);
+    // Small record chunks put the text across many chunks; the whole text is then compared only now
+    // and then, since reading it applies every pending shift.
+    static const uint16_t chunkSizes[] = {vmParsPerChunk, 1, 2, 5};
+    const uint16_t perChunk = chunkSizes[(seed / 2) % 4];
+    const int compareEvery = perChunk == vmParsPerChunk ? 1 : 6;
+    auto memo = MemoWith("first line\r\nsecond\r\n\r\nfourth one", staticFormat, perChunk);
     Model m{WholeText(*memo), {}};
     int32_t nextCtx = 1;
     for (int step = 0; step < steps; ++step) {
@@ -389,12 +394,16 @@ void RunModel(uint32_t seed, int steps) {
             m.text.replace(a, b - a, ins);
             m.attrs = kept;
             EditResult r = Edit(*memo, a, b, t, false, check);
-            ASSERT_EQ(WholeText(*memo), m.text);
+            if (step % compareEvery == 0 || step == steps - 1) {
+                ASSERT_EQ(WholeText(*memo), m.text);
+            }
             ASSERT_EQ(r.length, change);
             ASSERT_EQ(r.start, a);
             ASSERT_EQ(r.stop, a + static_cast<int32_t>(ins.size()));
             ASSERT_EQ(r.removed, removed);
-            ASSERT_EQ(Attrs(*memo), m.attrs);
+            if (step % compareEvery == 0 || step == steps - 1) {
+                ASSERT_EQ(Attrs(*memo), m.attrs);
+            }
         }
     }
 }
