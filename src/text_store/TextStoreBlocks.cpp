@@ -34,7 +34,9 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
     const uint8_t flags = start.BlockState.bits & kFlagBits;
     const uint32_t collapsedBits = start.HasExtra() ? start.ParExtra->BlocksCollapsed : 0;
     SetBlockLevel(start.BlockState, b);
+    // A block that ended here (a range starting on the last paragraph of another) now goes on.
     start.BlockState.Exclude(vmbEndBlock);
+    if (start.HasExtra()) start.ParExtra->StopBlockCount = 0;
     // One block more starts here. The count follows from the level before the paragraph, so a count
     // left over from a block removed earlier cannot leak into it.
     vmsSetParBlockStartLevel(start, oldStart);
@@ -74,20 +76,43 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
     ShiftStartLines(StopPar + 1, change);
     fVisibleLineCount += change;
     fModLinesOffset += change;
-    if (StopPar + 1 < fCount) {
-        ParInfo& next = *Par(StopPar + 1);
-        if (vmsGetParBlockStartLevel(next) != notedEnd) {
-            vmsSetParBlockStartLevel(next, notedEnd);
-            ExtendMods(StopPar + 1, 0, StopPar + 1);
-            // Now the first paragraph of its block, it may no longer lie inside a folded one.
-            if (Hidden(next) && !InFoldedBlock(next)) {
-                const int32_t lc = GetLineCount(next);
-                next.ParState.Exclude(vmpHidden);
-                ShiftStartLines(StopPar + 2, lc);
-                fVisibleLineCount += lc;
-                fModLinesOffset += lc;
-            }
+    // The paragraph after the range starts from the noted level; when that was lowered it becomes the
+    // first paragraph of its deeper blocks, and may no longer lie inside a folded one. The blocks up to
+    // that level go on past the range: when the range crossed into them from another block, they are
+    // now that block's and take the fold flags of the first paragraph, as the range did.
+    int32_t cont = notedEnd, shown = 0, last = StopPar;
+    for (int32_t q = StopPar + 1; q < fCount; ++q) {
+        ParInfo& par = *Par(q);
+        bool redo = false;
+        if (q == StopPar + 1 && vmsGetParBlockStartLevel(par) != notedEnd) {
+            vmsSetParBlockStartLevel(par, notedEnd);
+            redo = true;
         }
+        cont = vmMinOf(cont, vmsGetParBlockStartLevel(par));
+        for (int32_t lv = 1; lv <= cont; ++lv) {
+            const bool folded = vmsGetParCollapsed(start, lv);
+            if (vmsGetParCollapsed(par, lv) == folded) continue;
+            vmsSetParCollapsed(par, lv, folded);
+            redo = true;
+        }
+        // Every paragraph of a block carries its flags: the first one that needs nothing ends the walk.
+        if (!redo) break;
+        last = q;
+        par.StartLine += shown;
+        const bool hide = InFoldedBlock(par);
+        if (hide != Hidden(par)) {
+            const int32_t lc = GetLineCount(par);
+            par.ParState.Set(vmpHidden, hide);
+            shown += hide ? -lc : lc;
+        }
+        cont = vmMinOf(cont, vmsGetParBlockEndLevel(par));
+        if (cont == 0) break;
+    }
+    if (last > StopPar) {
+        ExtendMods(StopPar + 1, 0, last);
+        ShiftStartLines(last + 1, shown);
+        fVisibleLineCount += shown;
+        fModLinesOffset += shown;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 
 namespace vela::test {
@@ -102,6 +103,24 @@ void ExpectMatches(TParagraphsList& list, const BlockModel& m) {
     ASSERT_EQ(StoreRows(list), ModelRows(m));
 }
 
+// Lays visible paragraph p out on k display lines: one character on each but the last.
+void Wrap(TParagraphsList& list, int32_t p, int32_t k) {
+    ParInfo& par = *list.Par(p);
+    SetParExtras(par);
+    TLinesList lines;
+    lines.LLPar = &par;
+    lines.SetCount(k);
+    for (int32_t l = 0; l < k; ++l) {
+        LineInfo li = lines.GetItem(l);
+        li.Start = l;
+        li.Stop = l == k - 1 ? GetParLength(par) : l + 1;
+        lines.SetItem(l, li);
+    }
+    list.UpdateLines(p + 1, k - 1);
+    list.fTrueLineCount += k - 1;
+    list.fVisibleLineCount += k - 1;
+}
+
 TEST(Blocks, MakeAndFoldOnLevelZero) {
     auto memo = Paragraphs(12);
     TParagraphsList& list = *memo->fParagraphs;
@@ -154,20 +173,7 @@ TEST(Blocks, FoldingKeepsTheWrappedLinesOfTheFirstParagraph) {
     // The first paragraph of a folded block stays on screen with every one of its display lines.
     auto memo = Paragraphs(6);
     TParagraphsList& list = *memo->fParagraphs;
-    ParInfo& first = *list.Par(1);
-    SetParExtras(first);
-    TLinesList lines;
-    lines.LLPar = &first;
-    lines.SetCount(3);
-    for (int32_t l = 0; l < 3; ++l) {
-        LineInfo li = lines.GetItem(l);
-        li.Start = l; // "p1" as "p", "1" and an empty last line
-        li.Stop = l == 0 ? 1 : 2;
-        lines.SetItem(l, li);
-    }
-    list.UpdateLines(2, 2);
-    list.fTrueLineCount += 2;
-    list.fVisibleLineCount += 2;
+    Wrap(list, 1, 3); // "p1" as "p", "1" and an empty last line
     list.MakeCollapsibleBlock(1, 4);
     EXPECT_NO_THROW(CheckAll(list));
     EXPECT_TRUE(list.CollapseExpandBlock(1, 1, true));
@@ -237,24 +243,6 @@ void RunOps(int32_t n, const std::vector<Op>& ops) {
     }
 }
 
-// Each case once failed the random test below: the shortest sequence that showed the fault.
-TEST(Blocks, RegressionSequences) {
-    struct Case {
-        const char* name;
-        int32_t paragraphs;
-        std::vector<Op> ops;
-    };
-    const Case cases[] = {
-        {"a removed block takes the blocks nested at its start along, with their count",
-         3,
-         {{'m', 0, 2, 0}, {'m', 0, 1, 0}, {'r', 2, 0, 0}, {'m', 0, 2, 0}, {'m', 0, 2, 0}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunOps(c.paragraphs, c.ops);
-    }
-}
-
 // A random operation that keeps blocks nested: a new block lies inside the innermost one holding its
 // start and never cuts another block in two.
 Op RandomOp(std::mt19937& rng, BlockModel& m) {
@@ -311,9 +299,26 @@ bool HiddenByAFold(TParagraphsList& list, int32_t p) {
     return false;
 }
 
+const char16_t* const kEditTexts[] = {u"", u"z", u"\r\n", u"q\rw", u"\n\n"};
+
+// Between the two characters of a break there is no position to edit at.
+bool Editable(TVelaMemo& memo, int32_t pos) {
+    TVelaNavigator x(&memo);
+    x.SetPos(pos);
+    return x.ParOffset() <= GetParLength(*x.Par());
+}
+
+void EditAt(TVelaMemo& memo, int32_t from, int32_t to, int32_t text) {
+    TVelaNavigator x(&memo), y(&memo);
+    x.SetPos(from);
+    y.SetPos(to);
+    int32_t length, lines;
+    bool removed;
+    memo.fParagraphs->InsertBuf(kEditTexts[text], x, y, false, false, length, lines, removed);
+}
+
 TEST(Blocks, RandomEditsKeepFoldsWhole) {
     // Edits anywhere, across block starts and ends, between random block operations.
-    const char16_t* const texts[] = {u"", u"z", u"\r\n", u"q\rw", u"\n\n"};
     for (uint32_t seed = 1; seed <= 1500; ++seed) {
         std::mt19937 rng(seed);
         auto memo = Paragraphs(12);
@@ -344,15 +349,8 @@ TEST(Blocks, RandomEditsKeepFoldsWhole) {
             } else {
                 const int32_t from = rng() % (list.fTextLen + 1),
                               to = std::min(list.fTextLen, from + int32_t(rng() % 8));
-                TVelaNavigator x(memo.get()), y(memo.get());
-                x.SetPos(from);
-                y.SetPos(to);
-                // Not between the two characters of a break.
-                if (x.ParOffset() > GetParLength(*x.Par()) || y.ParOffset() > GetParLength(*y.Par()))
-                    continue;
-                int32_t length, lines;
-                bool removed;
-                list.InsertBuf(texts[rng() % 5], x, y, false, false, length, lines, removed);
+                if (!Editable(*memo, from) || !Editable(*memo, to)) continue;
+                EditAt(*memo, from, to, rng() % 5);
                 log += "e" + std::to_string(from) + "-" + std::to_string(to) + " ";
             }
             try {
@@ -364,6 +362,283 @@ TEST(Blocks, RandomEditsKeepFoldsWhole) {
                 if (list.Par(p)->ParState.Contains(vmpHidden) != HiddenByAFold(list, p))
                     FAIL() << "seed " << seed << ": " << log << "paragraph " << p;
         }
+    }
+}
+
+// Blocks declared over any range: ranges that cross existing blocks, start or end on hidden paragraphs,
+// or pile up past the deepest level.
+
+// What a user relies on whatever was declared, or an empty text: levels chain from paragraph to
+// paragraph within 0 .. 31 with start and stop counts that match them, every paragraph of a block carries
+// that block's fold flag, a paragraph is hidden exactly when a folded block holds it below its first
+// paragraph, no block stays open after the last paragraph, and the visible lines are those on screen.
+std::string BlockFault(TParagraphsList& list) {
+    try {
+        CheckAll(list);
+    } catch (const tk::Exception& e) {
+        return Utf8(e.Message());
+    }
+    int32_t visible = 0, prevEnd = 0;
+    std::array<int32_t, 32> first{}; // first paragraph of the block of each level holding the paragraph
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        const ParInfo& par = *list.Par(p);
+        const int32_t level = BlockLevel(par.BlockState), s = vmsGetParBlockStartLevel(par),
+                      e = vmsGetParBlockEndLevel(par);
+        const std::string at = " in paragraph " + std::to_string(p);
+        if (s < 0 || e < 0 || s > level || e > level) return "level before or after out of range" + at;
+        if (par.HasExtra() &&
+            (par.ParExtra->StartBlockCount != level - s || par.ParExtra->StopBlockCount != level - e))
+            return "start or stop count differs from the levels" + at;
+        bool hidden = false;
+        for (int32_t lv = 1; lv <= level; ++lv) {
+            if (lv > s) first[lv] = p;
+            const bool folded = vmsGetParCollapsed(*list.Par(first[lv]), lv);
+            if (vmsGetParCollapsed(par, lv) != folded) return "fold flag differs from its block's" + at;
+            hidden = hidden || (folded && lv <= s);
+        }
+        if (par.ParState.Contains(vmpHidden) != hidden) return "hidden without a fold, or shown in one" + at;
+        if (!hidden) visible += GetLineCount(par);
+        prevEnd = e;
+    }
+    if (prevEnd != 0) return "a block is left open after the last paragraph";
+    if (visible != list.fVisibleLineCount) return "visible line count differs from the lines on screen";
+    return {};
+}
+
+// The levels (level, level before, level after) a declared block gives: the range takes the level
+// after its first paragraph's, that paragraph keeps the level before it, and the range ends on the
+// level its last paragraph ended on, or on the first paragraph's level when that was deeper; the
+// paragraph after the range starts from there.
+std::vector<Row> Declared(TParagraphsList& list, std::vector<Row> rows, int32_t s, int32_t e) {
+    if (s >= e || e >= list.Count() || rows[s][0] >= 31) return rows;
+    const int32_t a = rows[s][0], b = a + 1, noted = rows[e][2] >= b ? a : rows[e][2];
+    for (int32_t p = s; p <= e; ++p) rows[p] = {b, p == s ? rows[s][1] : b, p == e ? noted : b};
+    if (e + 1 < list.Count()) rows[e + 1][1] = noted;
+    return rows;
+}
+
+std::vector<Row> Levels(TParagraphsList& list) {
+    std::vector<Row> rows = StoreRows(list);
+    for (Row& r : rows) r[3] = r[4] = 0;
+    return rows;
+}
+
+// Operations as in RunOps, and besides: e = replace positions a .. b by edit text c; w = lay paragraph a
+// out on b lines (on a fresh store only); X = unfold every level of every paragraph; R = remove every
+// block. Returns the first fault, or an empty text.
+std::string ApplyAny(TVelaMemo& memo, const Op& op) {
+    TParagraphsList& list = *memo.fParagraphs;
+    auto hiddenColumn = [&] {
+        std::vector<int32_t> h;
+        for (const Row& r : StoreRows(list)) h.push_back(r[4]);
+        return h;
+    };
+    const std::vector<int32_t> hiddenBefore = hiddenColumn();
+    const std::vector<Row> levelsBefore = Levels(list);
+    bool result = false;
+    switch (op.kind) {
+    case 'm':
+        list.MakeCollapsibleBlock(op.a, op.b);
+        if (Levels(list) != Declared(list, levelsBefore, op.a, op.b)) return "levels of the declared block";
+        break;
+    case 'r':
+        list.RemoveCollapsibleBlock(op.a);
+        break;
+    case 'f':
+    case 'u':
+        result = list.CollapseExpandBlock(op.a, op.b, op.kind == 'f');
+        break;
+    case 'F':
+    case 'U':
+        result = list.CollapseExpandPar(op.a, op.b, op.c, op.kind == 'F');
+        break;
+    case 'e':
+        EditAt(memo, op.a, op.b, op.c);
+        break;
+    case 'w':
+        Wrap(list, op.a, op.b);
+        break;
+    case 'X':
+        for (int32_t p = 0; p < list.Count(); ++p) list.CollapseExpandPar(p, 1, 31, false);
+        for (int32_t p = 0; p < list.Count(); ++p)
+            if (list.Par(p)->ParState.Contains(vmpHidden)) return "hidden after unfolding everything";
+        break;
+    case 'R':
+        for (int32_t p = 0, guard = 0; p < list.Count() && guard < 64 * list.Count(); ++guard)
+            if (BlockLevel(list.Par(p)->BlockState) > 0)
+                list.RemoveCollapsibleBlock(p);
+            else
+                ++p;
+        for (int32_t p = 0; p < list.Count(); ++p)
+            if (list.Par(p)->BlockState.bits != 0 || list.Par(p)->ParState.Contains(vmpHidden))
+                return "block state or hidden paragraph left after removing every block";
+        break;
+    }
+    if (strchr("fuFU", op.kind) && result != (hiddenColumn() != hiddenBefore))
+        return "result differs from whether a paragraph changed visibility";
+    return BlockFault(list);
+}
+
+std::string Describe(const std::vector<Op>& ops) {
+    std::string all;
+    for (const Op& op : ops)
+        all += "{'" + std::string(1, op.kind) + "', " + std::to_string(op.a) + ", " + std::to_string(op.b) +
+               ", " + std::to_string(op.c) + "}, ";
+    return all;
+}
+
+// A random operation on n paragraphs: blocks over any range, now and then a pile of blocks declared at
+// one paragraph, so that levels reach the deepest one.
+std::vector<Op> RandomAnyOp(std::mt19937& rng, TVelaMemo& memo) {
+    auto rnd = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    TParagraphsList& list = *memo.fParagraphs;
+    const int32_t n = list.Count(), p = rnd(0, n - 1), kind = rnd(0, 99);
+    const bool collapse = rnd(0, 1);
+    if (kind < 30) return {{'m', p, rnd(0, n - 1), 0}};
+    if (kind < 33) {
+        std::vector<Op> pile;
+        for (int k = rnd(8, 20); k > 0; --k) pile.push_back({'m', p, rnd(p, n - 1), 0});
+        return pile;
+    }
+    if (kind < 45) return {{'r', p, 0, 0}};
+    if (kind < 62) return {{collapse ? 'f' : 'u', p, rnd(0, BlockLevel(list.Par(p)->BlockState) + 1), 0}};
+    if (kind < 85) return {{collapse ? 'F' : 'U', p, rnd(0, 3), rnd(0, 32)}};
+    if (kind < 97) {
+        const int32_t from = rnd(0, list.fTextLen), to = std::min(list.fTextLen, from + rnd(0, 7));
+        if (!Editable(memo, from) || !Editable(memo, to)) return {};
+        return {{'e', from, to, rnd(0, 4)}};
+    }
+    return {{'X', 0, 0, 0}};
+}
+
+// The levels of every paragraph as three digit strings: level, level before it, level after it; and
+// which paragraphs are hidden.
+std::array<std::string, 4> Picture(TParagraphsList& list) {
+    std::array<std::string, 4> out;
+    for (const Row& r : StoreRows(list)) {
+        for (int k = 0; k < 3; ++k) out[k] += char('0' + r[k]);
+        out[3] += r[4] ? 'h' : '.';
+    }
+    return out;
+}
+
+TEST(Blocks, ACrossingRangeIsFlattenedIntoOneNewBlock) {
+    // The range takes the level after its first paragraph's, whatever blocks it cut, and is folded as
+    // that paragraph is; the blocks it ran into go on after it from the level its last paragraph ended
+    // on. The new block folds and unfolds exactly its own paragraphs.
+    struct Case {
+        const char* name;
+        std::vector<Op> before;
+        int32_t start, stop;
+        std::array<std::string, 4> expected;
+    };
+    const Case cases[] = {
+        {"from inside a block to beyond it: the block now ends with the new one",
+         {{'m', 2, 6, 0}},
+         4,
+         8,
+         {"0011222220", "0001122220", "0011222200", ".........."}},
+        {"from before a block into it: the rest of it is a block of its own",
+         {{'m', 4, 8, 0}},
+         2,
+         6,
+         {"0011111110", "0001111010", "0011110100", ".........."}},
+        {"from the last paragraph of a block: the block goes on around the new one",
+         {{'m', 1, 3, 0}},
+         3,
+         5,
+         {"0112220000", "0011220000", "0112200000", ".........."}},
+        {"from a folded block into another: both are one folded block",
+         {{'m', 0, 2, 0}, {'f', 0, 1, 0}, {'m', 4, 7, 0}},
+         1,
+         5,
+         {"1222221100", "0122221100", "1222211000", ".hhhhhhh.."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto memo = Paragraphs(10);
+        TParagraphsList& list = *memo->fParagraphs;
+        for (const Op& op : c.before) ASSERT_EQ(ApplyAny(*memo, op), "");
+        ASSERT_EQ(ApplyAny(*memo, {'m', c.start, c.stop, 0}), "");
+        EXPECT_EQ(Picture(list), c.expected);
+        const int32_t level = BlockLevel(list.Par(c.start)->BlockState);
+        const std::string shown = Picture(list)[3];
+        std::string folded = shown;
+        for (int32_t p = c.start + 1; p <= c.stop; ++p) folded[p] = 'h';
+        EXPECT_EQ(list.CollapseExpandBlock(c.start, level, true), folded != shown);
+        EXPECT_EQ(BlockFault(list), "");
+        EXPECT_EQ(Picture(list)[3], folded);
+        list.CollapseExpandBlock(c.start, level, false);
+        EXPECT_EQ(BlockFault(list), "");
+        EXPECT_EQ(Picture(list)[3], shown);
+    }
+}
+
+// Each case once failed one of the random tests here: the shortest sequence that showed the fault.
+// Cases of nested blocks are matched against the nested-range model, the others are checked step by step.
+TEST(Blocks, RegressionSequences) {
+    struct Case {
+        const char* name;
+        int32_t paragraphs;
+        bool nested;
+        std::vector<Op> ops;
+    };
+    const Case cases[] = {
+        {"a removed block takes the blocks nested at its start along, with their count",
+         3,
+         true,
+         {{'m', 0, 2, 0}, {'m', 0, 1, 0}, {'r', 2, 0, 0}, {'m', 0, 2, 0}, {'m', 0, 2, 0}}},
+        {"a block declared from the last paragraph of another leaves no stop count there",
+         4,
+         false,
+         {{'m', 1, 2, 0}, {'m', 2, 3, 0}}},
+        {"a folded block that a range runs into is folded with the first paragraph's block",
+         4,
+         false,
+         {{'m', 0, 1, 0}, {'F', 0, 3, 27}, {'m', 2, 3, 0}, {'m', 0, 2, 0}}},
+        {"a folded block that a range runs into from an unfolded one is shown",
+         8,
+         false,
+         {{'m', 0, 2, 0}, {'m', 3, 6, 0}, {'F', 3, 1, 1}, {'m', 1, 4, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.nested) {
+            RunOps(c.paragraphs, c.ops);
+            continue;
+        }
+        auto memo = Paragraphs(c.paragraphs);
+        for (const Op& op : c.ops) {
+            const std::string fault = ApplyAny(*memo, op);
+            if (!fault.empty()) {
+                ADD_FAILURE() << fault << " after " << Describe(op);
+                break;
+            }
+        }
+    }
+}
+
+TEST(Blocks, RandomBlocksOverAnyRangeKeepTheStoreConsistent) {
+    for (uint32_t seed = 1; seed <= 600; ++seed) {
+        std::mt19937 rng(seed);
+        const int32_t n = std::uniform_int_distribution<int32_t>(3, 14)(rng);
+        auto memo = Paragraphs(n);
+        std::vector<Op> ops;
+        auto apply = [&](const Op& op) {
+            ops.push_back(op);
+            const std::string fault = ApplyAny(*memo, op);
+            if (!fault.empty())
+                ADD_FAILURE() << "seed " << seed << ", " << n << " paragraphs: " << fault << " after "
+                              << Describe(ops);
+            return fault.empty();
+        };
+        bool ok = true;
+        for (int32_t p = 0; p < n && ok; ++p)
+            if (rng() % 5 == 0) ok = apply({'w', p, 2 + int32_t(rng() % 2), 0});
+        for (int step = 0; step < 50 && ok; ++step)
+            for (const Op& op : RandomAnyOp(rng, *memo)) ok = ok && apply(op);
+        ok = ok && apply({'X', 0, 0, 0}) && apply({'R', 0, 0, 0});
+        if (!ok) return;
     }
 }
 
