@@ -3,50 +3,52 @@
 
 #include "navigation_layout/Navigator.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bench::ours {
 
-// The highlighted text in a window without word wrap (as on the peers), shown from its middle
-// paragraph with the caret before that paragraph's break; then one character at a time through the
-// selection text, each followed by the window's paint.  The control has no key handling yet, so the
-// keystroke goes through SelText, the path a typed character takes; its time includes the start/stop
-// re-parse and the re-layout the edit pipeline does synchronously.
 namespace {
 
-// The edit primitive alone: one character at a time into the middle paragraph of the 100 MB text held
-// by a control without a window, each call timed.  Every later paragraph's offset moves by one.
-Result InsertInMiddle(const Context& ctx) {
+// The edit primitive alone, in the 100 MB text held by a control without a window, each call timed:
+// one character at a time into the middle paragraph, where every later paragraph's offset moves by
+// one; or a line break at a time, where every later paragraph record also moves one place.
+Result InsertInMiddle(const Context& ctx, bool lineBreaks) {
     Result r;
     try {
         vela::TVelaMemo memo;
         memo.SetWordWrap(false);
         memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
         vela::TParagraphsList& list = *memo.IParList();
-        const int32_t par = list.Count() / 2;
+        const int32_t par = list.Count() / 2, count = list.Count();
         const int32_t start = list.Par(par)->StartOffset;
-        const int32_t lastStart = list.Par(list.Count() - 1)->StartOffset;
+        const int32_t lastStart = list.Par(count - 1)->StartOffset;
+        const int ops = lineBreaks ? std::min(ctx.keystrokes, 100) : ctx.keystrokes;
+        const int32_t each = lineBreaks ? 2 : 1;
         vela::TVelaNavigator a(&memo), b(&memo);
         const std::string typed = kTypedText;
         const auto all = Clock::now();
-        for (int i = 0; i < ctx.keystrokes; ++i) {
-            a.SetPos(start + i);
-            b.SetPos(start + i);
+        for (int i = 0; i < ops; ++i) {
+            a.SetPos(start + i * each);
+            b.SetPos(start + i * each);
             const char16_t ch[2] = {static_cast<char16_t>(typed[static_cast<size_t>(i) % typed.size()]), 0};
             int32_t lengthChange = 0, linesChange = 0;
             bool removed = false;
             const auto t0 = Clock::now();
-            list.InsertBuf(ch, a, b, false, false, lengthChange, linesChange, removed);
+            list.InsertBuf(lineBreaks ? u"\r\n" : ch, a, b, false, false, lengthChange, linesChange, removed);
             r.perOp.push_back(SecondsSince(t0));
         }
         r.runs.push_back(SecondsSince(all));
-        if (list.Par(list.Count() - 1)->StartOffset != lastStart + ctx.keystrokes)
+        const int32_t last = list.Count() - 1;
+        if (list.Count() != count + (lineBreaks ? ops : 0) ||
+            list.Par(last)->StartOffset != lastStart + ops * each)
             return Failed("failed: the last paragraph did not move");
         vela::CheckStoreIntegrity(list);
     } catch (const std::exception& e) {
         return Failed(e.what());
     }
-    r.note = "InsertBuf of one character in the middle paragraph, no window";
+    r.note = lineBreaks ? "InsertBuf of a line break in the middle paragraph, no window"
+                        : "InsertBuf of one character in the middle paragraph, no window";
     return r;
 }
 
@@ -56,6 +58,11 @@ size_t LaterRecordBytes(const Context& ctx) {
     return static_cast<size_t>(ctx.inputs.textLines + 1) / 2 * sizeof(vela::ParInfo);
 }
 
+// The highlighted text in a window without word wrap (as on the peers), shown from its middle
+// paragraph with the caret before that paragraph's break; then one character at a time through the
+// selection text, each followed by the window's paint.  The control has no key handling yet, so the
+// keystroke goes through SelText, the path a typed character takes; its time includes the start/stop
+// re-parse and the re-layout the edit pipeline does synchronously.
 Rows TypeInMiddle(const Context& ctx) {
     Result r;
     int32_t par = 0;
@@ -102,7 +109,9 @@ Rows TypeInMiddle(const Context& ctx) {
     }
     r.note = std::string("no wrap; SelText per key (no key handling yet), umOnNeed, ") +
              BackendName(BenchBackend()) + ", paint after each";
-    return {{"ours", r}, {"ours: store InsertBuf", InsertInMiddle(ctx)}};
+    return {{"ours", r},
+            {"ours: store InsertBuf", InsertInMiddle(ctx, false)},
+            {"ours: store line break", InsertInMiddle(ctx, true)}};
 }
 
 } // namespace bench::ours
