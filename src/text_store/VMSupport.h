@@ -238,6 +238,7 @@ public:
         if (i < 0 || i >= fCount) throw tk::ERangeError();
         return Par(i);
     }
+    void* GetPointer(int32_t i) const { return getParPointers(i); }
     // Without the range check, for loops over known-good indexes.
     ParInfo* Par(int32_t i) const {
         const uint32_t c = static_cast<uint32_t>(i) / fElementsPerBuffer;
