@@ -104,6 +104,9 @@ bool PngReadRows(TPngSession& s, png_bytepp rows) {
 bool PngWriteImage(TPngSession& s, uint32_t width, uint32_t height, png_bytepp rows) {
     if (setjmp(png_jmpbuf(s.Png))) return false;
     png_set_write_fn(s.Png, &s, PngWrite, PngFlush);
+    // Our images are screens and pages: flat colour and text, for which the cheap filters do as well
+    // as the full search at a fraction of its time.
+    png_set_filter(s.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_set_IHDR(s.Png, s.Info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.Png, s.Info);

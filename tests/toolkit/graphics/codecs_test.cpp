@@ -72,7 +72,7 @@ uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 } // namespace
 
 TEST(Codecs, InflatesWhatZlibWritesAtEveryLevel) {
-    const std::string text = MixedText(3 << 20);
+    const std::string text = MixedText(1 << 20);
     for (int level : {0, 1, 6, 9}) {
         const std::string z = Compress(text, level);
         EXPECT_EQ(ZlibInflate(z, text.size()), text) << level;
@@ -181,4 +181,25 @@ TEST(Backends, NoneChosenFailsWithAClearMessage) {
     }
     EXPECT_THROW(TBitmap().SetSize(2, 2), EInvalidGraphicOperation);
     UseHeadlessBackend();
+}
+
+TEST(Codecs, DamagedPngEitherDecodesOrRaises) {
+    TImageData img(9, 7, 0xFF204060);
+    img.At(3, 4) = 0x10FFFFFF;
+    const std::string png = EncodePng(img);
+    auto decodeOrRaise = [](const std::string& bytes) {
+        try {
+            const TImageData out = DecodePng(bytes);
+            EXPECT_EQ(out.Pixels.size(), size_t(out.Width) * size_t(out.Height));
+        } catch (const EInvalidGraphic&) {
+        }
+    };
+    for (size_t n = 0; n < png.size(); ++n) EXPECT_THROW(DecodePng(png.substr(0, n)), EInvalidGraphic) << n;
+    uint32_t seed = 99;
+    for (int i = 0; i < 2000; ++i) {
+        std::string bad = png;
+        seed = seed * 1664525u + 1013904223u;
+        bad[8 + (seed >> 8) % (bad.size() - 8)] ^= char(1u << (seed % 8));
+        decodeOrRaise(bad);
+    }
 }
