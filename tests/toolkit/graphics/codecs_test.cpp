@@ -195,6 +195,12 @@ TEST(Codecs, DamagedPngEitherDecodesOrRaises) {
         }
     };
     for (size_t n = 0; n < png.size(); ++n) EXPECT_THROW(DecodePng(png.substr(0, n)), EInvalidGraphic) << n;
+    // A header claiming 40000 x 40000 pixels, with a sound checksum: refused before anything is allocated.
+    std::string huge = png;
+    for (size_t at : {16, 20}) huge.replace(at, 4, std::string("\x00\x00\x9c\x40", 4));
+    const uint32_t crc = Crc32(reinterpret_cast<const unsigned char*>(huge.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) huge[size_t(29 + i)] = char(crc >> (24 - 8 * i));
+    EXPECT_THROW(DecodePng(huge), EInvalidGraphic);
     uint32_t seed = 99;
     for (int i = 0; i < 2000; ++i) {
         std::string bad = png;
