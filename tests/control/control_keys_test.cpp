@@ -501,5 +501,34 @@ TEST(ControlKeys, TheCaretKeepsInViewWhileMoving) {
     EXPECT_EQ(m.TopOrigin(), 0);
 }
 
+TEST(ControlKeys, MovementSkipsCollapsedParagraphs) {
+    TKeyed w;
+    TVelaMemo& m = *w.memo;
+    // Paragraphs c and d hide under b.
+    m.SetText(u"a\r\nb\r\nc\r\nd\r\ne");
+    m.MakeCollapsibleBlock(1, 3);
+    ASSERT_TRUE(m.CollapseBlock(1, 1));
+    struct Case {
+        int32_t start;
+        const char* keys;
+        int32_t expected;
+    } cases[] = {
+        {4, "Right", 12}, // from the end of b to the start of e
+        {12, "Left", 4},
+        {3, "Down", 12},
+        {12, "Up", 3},
+        {4, "S-Right", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        m.SetSelStart(c.start);
+        Keys(m, c.keys);
+        EXPECT_EQ(m.SelStart(), c.expected);
+        EXPECT_TRUE(m.CurrentPosNav()->IsVisible());
+    }
+    EXPECT_EQ(m.SelText(), u"\r\nc\r\nd\r\n");
+    m.CheckIntegrity();
+}
+
 } // namespace
 } // namespace vela::test
