@@ -641,7 +641,7 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
 
     if (Key == tk::VK_APPS && (PopupMenu() || !HasOption(vmoNoDefaultPopup))) {
         if (tk::TPopupMenu* menu = PopupMenu()) {
-            const tk::TPoint at = ClientToScreen(tk::TPoint(fCaretX, fCaretY + fLineHeight));
+            const tk::TPoint at = ClientToScreen(tk::TPoint(CaretTextX() - fDisplayLeft, fCaretY));
             menu->Popup(at.x, at.y);
         } else if (OnInternalPopup) {
             OnInternalPopup(this);

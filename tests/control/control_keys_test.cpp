@@ -7,6 +7,7 @@
 #include "ControlFixture.h"
 
 #include "toolkit/controls/Clipbrd.h"
+#include "toolkit/controls/Menus.h"
 #include "toolkit/controls/WinApi.h"
 #include "toolkit/controls/WindowHost.h"
 
@@ -113,7 +114,7 @@ void Keys(TVelaMemo& m, const std::string& seq) {
         {"Down", {tk::VK_DOWN, 0}},   {"Home", {tk::VK_HOME, 0}},   {"End", {tk::VK_END, 0}},
         {"PgUp", {tk::VK_PRIOR, 0}},  {"PgDn", {tk::VK_NEXT, 0}},   {"Ins", {tk::VK_INSERT, 0}},
         {"Del", {tk::VK_DELETE, 0}},  {"Back", {tk::VK_BACK, 8}},   {"Tab", {tk::VK_TAB, 9}},
-        {"Enter", {tk::VK_RETURN, 13}}, {"Esc", {tk::VK_ESCAPE, 27}},
+        {"Enter", {tk::VK_RETURN, 13}}, {"Esc", {tk::VK_ESCAPE, 27}}, {"Apps", {tk::VK_APPS, 0}},
     };
     size_t i = 0;
     while (i < seq.size()) {
@@ -474,6 +475,21 @@ TEST(ControlKeys, ApplicationKeyHandlersSeeAndMayClearTheKeyFirst) {
     Keys(m, "Left \"x\"");
     m.EndUpdate();
     EXPECT_EQ(Show(m), u"abQ|");
+}
+
+TEST(ControlKeys, ApplicationKeyPopsUpTheAssignedMenu) {
+    TKeyed w;
+    TVelaMemo& m = *w.memo;
+    tk::TPopupMenu menu(w.form.get());
+    int popups = 0;
+    menu.OnPopup = [&](tk::TObject*) { ++popups; };
+    Load(m, u"ab|cd");
+    Keys(m, "Apps");
+    EXPECT_EQ(popups, 0);
+    m.SetPopupMenu(&menu);
+    Keys(m, "Apps");
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(Show(m), u"ab|cd");
 }
 
 TEST(ControlKeys, OneSelectionMoveNotificationPerKey) {
