@@ -95,8 +95,8 @@ void TVelaMemo::KeepBlock() {
     }
     fKeptColumnBlock = fBlockSelection;
     if (fBlockSelection) {
-        fKeptStartOver =
-            fBlockStartCol - OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, StaticFormat());
+        fKeptStartOver = fBlockStartCol -
+                         OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, StaticFormat());
         fKeptStopOver =
             fBlockStopCol - OffsetToCol(*fSelStop->Par(), fSelStop->ParOffset(), fTabStops, StaticFormat());
     }
@@ -123,7 +123,8 @@ void TVelaMemo::RestoreBlock() {
     fSelLen = fSelStop->Pos() - fSelStart->Pos();
     if (fKeptColumnBlock && !fWordWrap) {
         const int32_t startCol =
-            OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, StaticFormat()) + fKeptStartOver;
+            OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, StaticFormat()) +
+            fKeptStartOver;
         const int32_t stopCol =
             OffsetToCol(*fSelStop->Par(), fSelStop->ParOffset(), fTabStops, StaticFormat()) + fKeptStopOver;
         SelectBlock(startCol, fSelStart->ParNumber(), stopCol, fSelStop->ParNumber());
@@ -294,7 +295,8 @@ struct TKeyCommand {
             m.fExtraCols.clear();
             const int32_t len = GetParLength(*target.Par());
             if (m.StaticFormat() && m.PassOverCodes())
-                while (target.ParOffset() < len && IsStyleCode(target.Text())) target.SetPos(target.Pos() + 1);
+                while (target.ParOffset() < len && IsStyleCode(target.Text()))
+                    target.SetPos(target.Pos() + 1);
             if (m.HasOption(vmoDiscardTrailingSpaces) && !m.fBlockSelection) {
                 const int32_t from = target.Pos();
                 while (target.ParOffset() < len && IsBlank(target.Text())) target.SetPos(target.Pos() + 1);
@@ -452,7 +454,8 @@ struct TKeyCommand {
             TVelaNavigator& s = *m.fSelStart;
             const int32_t line = s.ParLine();
             TLinesList& lines = s.NavLines();
-            const int32_t end = line == lines.Count() - 1 ? GetParLength(*s.Par()) : lines.GetLinesPointer(line)->Stop;
+            const int32_t end =
+                line == lines.Count() - 1 ? GetParLength(*s.Par()) : lines.GetLinesPointer(line)->Stop;
             const int32_t from = s.Pos(), to = s.Pos() - s.ParOffset() + end;
             m.fBlockSelection = false;
             if (to > from) {
@@ -592,15 +595,32 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
         const int32_t maxLeft = std::max(fMaxLineWidth + fRightMargin - cw, 0);
         int32_t newTop = top, newLeft = fDisplayLeft;
         switch (Key) {
-        case tk::VK_PRIOR: newTop = ctrl ? 0 : std::max(top - fDisplayLines + 1, 0); break;
-        case tk::VK_NEXT: newTop = ctrl ? maxTop : std::min(top + fDisplayLines - 1, maxTop); break;
-        case tk::VK_END: newLeft = maxLeft; break;
-        case tk::VK_HOME: newLeft = 0; break;
-        case tk::VK_LEFT: newLeft = std::max(fDisplayLeft - cw / 5 - 1, 0); break;
-        case tk::VK_UP: newTop = std::max(top - 1, 0); break;
-        case tk::VK_RIGHT: newLeft = std::min(fDisplayLeft + cw / 5 + 1, maxLeft); break;
-        case tk::VK_DOWN: newTop = std::min(top + 1, maxTop); break;
-        default: break;
+        case tk::VK_PRIOR:
+            newTop = ctrl ? 0 : std::max(top - fDisplayLines + 1, 0);
+            break;
+        case tk::VK_NEXT:
+            newTop = ctrl ? maxTop : std::min(top + fDisplayLines - 1, maxTop);
+            break;
+        case tk::VK_END:
+            newLeft = maxLeft;
+            break;
+        case tk::VK_HOME:
+            newLeft = 0;
+            break;
+        case tk::VK_LEFT:
+            newLeft = std::max(fDisplayLeft - cw / 5 - 1, 0);
+            break;
+        case tk::VK_UP:
+            newTop = std::max(top - 1, 0);
+            break;
+        case tk::VK_RIGHT:
+            newLeft = std::min(fDisplayLeft + cw / 5 + 1, maxLeft);
+            break;
+        case tk::VK_DOWN:
+            newTop = std::min(top + 1, maxTop);
+            break;
+        default:
+            break;
         }
         if (newTop != top || newLeft != fDisplayLeft)
             SetTopLeft(newTop == top ? fTopOrigin : newTop * lh, newLeft, fScrollTime);
@@ -615,20 +635,36 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
         if (!fReadOnly && fEnableHotKeys) {
             bool handled = true;
             switch (Key) {
-            case 'B': SetBold(); break;
-            case 'F': SetAltFontStyle(); break;
-            case 'H': SetHighlight(); break;
-            case 'J': SetItalic(); break;
-            case 'P': SetSelText(u"\r\n\f"); break;
-            case 'T': SetSelText(u"\t"); break;
-            case 'U': SetUnderline(); break;
+            case 'B':
+                SetBold();
+                break;
+            case 'F':
+                SetAltFontStyle();
+                break;
+            case 'H':
+                SetHighlight();
+                break;
+            case 'J':
+                SetItalic();
+                break;
+            case 'P':
+                SetSelText(u"\r\n\f");
+                break;
+            case 'T':
+                SetSelText(u"\t");
+                break;
+            case 'U':
+                SetUnderline();
+                break;
             case 'Z':
                 if (shift)
                     Redo();
                 else
                     Undo();
                 break;
-            default: handled = false; break;
+            default:
+                handled = false;
+                break;
             }
             if (handled) {
                 ScrollInView();
@@ -675,8 +711,7 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
     if (cmd.moved) cmd.ApplyMove();
     fUndoBreak = true;
     UpdateCaret();
-    if (fBlockSelection && shift)
-        fBlockStopCol = (CaretTextX() - fLeftMargin) / std::max(SpaceWidth(), 1);
+    if (fBlockSelection && shift) fBlockStopCol = (CaretTextX() - fLeftMargin) / std::max(SpaceWidth(), 1);
     ScrollInView();
     fReceivedKeyUp = false;
     if (HandleAllocated()) Update();
@@ -733,10 +768,17 @@ void TVelaMemo::KeyPress(char16_t& Key) {
                 SetSelText(u"\t");
             }
             break;
-        case 13: TypeEnter(); break;
-        case 22: PasteFromClipboard(); break;
-        case 24: CutToClipboard(); break;
-        default: break;
+        case 13:
+            TypeEnter();
+            break;
+        case 22:
+            PasteFromClipboard();
+            break;
+        case 24:
+            CutToClipboard();
+            break;
+        default:
+            break;
         }
     } else if (fOverwrite && fSelLen == 0 && !fBlockSelection && !atParEnd) {
         // Overwrite: the next character is replaced.

@@ -82,7 +82,8 @@ std::u16string Show(TVelaMemo& m) {
         if (sel && i == a) out += u'[';
         if (i == static_cast<int32_t>(text.size())) break;
         const char16_t c = text[static_cast<size_t>(i)];
-        if (c == u'\r' && i + 1 < static_cast<int32_t>(text.size()) && text[static_cast<size_t>(i) + 1] == u'\n')
+        if (c == u'\r' && i + 1 < static_cast<int32_t>(text.size()) &&
+            text[static_cast<size_t>(i) + 1] == u'\n')
             continue;
         out += c == u'\r' ? u'\n' : c;
     }
@@ -110,10 +111,10 @@ void Send(TVelaMemo& m, TKey k, tk::TShiftState shift) {
 // quoted text typed character by character ("ab c").
 void Keys(TVelaMemo& m, const std::string& seq) {
     static const std::pair<const char*, TKey> named[] = {
-        {"Left", {tk::VK_LEFT, 0}},   {"Right", {tk::VK_RIGHT, 0}}, {"Up", {tk::VK_UP, 0}},
-        {"Down", {tk::VK_DOWN, 0}},   {"Home", {tk::VK_HOME, 0}},   {"End", {tk::VK_END, 0}},
-        {"PgUp", {tk::VK_PRIOR, 0}},  {"PgDn", {tk::VK_NEXT, 0}},   {"Ins", {tk::VK_INSERT, 0}},
-        {"Del", {tk::VK_DELETE, 0}},  {"Back", {tk::VK_BACK, 8}},   {"Tab", {tk::VK_TAB, 9}},
+        {"Left", {tk::VK_LEFT, 0}},     {"Right", {tk::VK_RIGHT, 0}}, {"Up", {tk::VK_UP, 0}},
+        {"Down", {tk::VK_DOWN, 0}},     {"Home", {tk::VK_HOME, 0}},   {"End", {tk::VK_END, 0}},
+        {"PgUp", {tk::VK_PRIOR, 0}},    {"PgDn", {tk::VK_NEXT, 0}},   {"Ins", {tk::VK_INSERT, 0}},
+        {"Del", {tk::VK_DELETE, 0}},    {"Back", {tk::VK_BACK, 8}},   {"Tab", {tk::VK_TAB, 9}},
         {"Enter", {tk::VK_RETURN, 13}}, {"Esc", {tk::VK_ESCAPE, 27}}, {"Apps", {tk::VK_APPS, 0}},
     };
     size_t i = 0;
@@ -207,8 +208,8 @@ TEST(ControlKeys, MovementKeysMoveTheCaretWithVirtualColumns) {
         {"down through a short line takes its end column", u"abcde|f\nab\nabcdef", "Down Down",
          u"abcdef\nab\nab|cdef"},
         // Under word wrap the remembered column comes back.
-        {"down through a short line returns to the column under word wrap", u"abcde|f\nab\nabcdef", "Down Down",
-         u"abcdef\nab\nabcde|f", 0, 0, Wrapped},
+        {"down through a short line returns to the column under word wrap", u"abcde|f\nab\nabcdef",
+         "Down Down", u"abcdef\nab\nabcde|f", 0, 0, Wrapped},
         {"down onto a short line keeping the column adds virtual columns", u"abcde|f\nab", "Down",
          u"abcdef\nab|___", Opt(vmoKeepColumnPos)},
         {"virtual columns count when going back up", u"abcde|f\nab", "Down Up", u"abcde|f\nab",
@@ -218,12 +219,17 @@ TEST(ControlKeys, MovementKeysMoveTheCaretWithVirtualColumns) {
         {"page up comes back", u"a\nb\nc\nd\ne\nf\ng\nh\nj\nk\nn\no\n|p\nq\nr\ns", "PgUp",
          u"a\n|b\nc\nd\ne\nf\ng\nh\nj\nk\nn\no\np\nq\nr\ns"},
         {"a movement drops the selection", u"a[bc]|d", "Right", u"abcd|"},
-        {"a movement under persistent blocks moves only the caret", u"a[bc]|d", "Right",
-         u"a[bc]d|", Opt(vmoPersistentBlocks)},
-        {"left under persistent blocks keeps the selection too", u"a[bc]|d", "Left Left Left",
-         u"|a[bc]d", Opt(vmoPersistentBlocks)},
-        {"right passes over style codes", u"a|\x02" u"b\x02", "Right", u"a\x02" u"b|\x02", 0, 0,
-         [](TVelaMemo& m) { m.SetStaticFormat(true); }},
+        {"a movement under persistent blocks moves only the caret", u"a[bc]|d", "Right", u"a[bc]d|",
+         Opt(vmoPersistentBlocks)},
+        {"left under persistent blocks keeps the selection too", u"a[bc]|d", "Left Left Left", u"|a[bc]d",
+         Opt(vmoPersistentBlocks)},
+        {"right passes over style codes",
+         u"a|\x02"
+         u"b\x02",
+         "Right",
+         u"a\x02"
+         u"b|\x02",
+         0, 0, [](TVelaMemo& m) { m.SetStaticFormat(true); }},
     });
 }
 
@@ -241,8 +247,7 @@ TEST(ControlKeys, ShiftedMovementStretchesTheSelectionFromItsAnchor) {
          Opt(vmoLargeWordSelect)},
         {"at a word end before a break it stops at the paragraph end", u"one| \ntwo", "C-S-Right",
          u"one[ ]|\ntwo"},
-        {"at a paragraph end it goes to the end of the next word", u"one|\ntwo", "C-S-Right",
-         u"one[\ntwo]|"},
+        {"at a paragraph end it goes to the end of the next word", u"one|\ntwo", "C-S-Right", u"one[\ntwo]|"},
         {"persistent blocks stretch from the end the caret is on", u"a[bc]|de", "S-Right", u"a[bcd]|e",
          Opt(vmoPersistentBlocks)},
         {"a caret away from the block starts a new one there", u"a[bc]d|ef", "S-Right", u"abcd[e]|f",
@@ -262,8 +267,7 @@ TEST(ControlKeys, EditingKeysChangeTheTextThroughTheSelection) {
         {"delete", u"ab|cd", "Del", u"ab|d"},
         {"delete at a paragraph end joins", u"ab|\ncd", "Del", u"ab|cd"},
         {"delete at the text end", u"ab|", "Del", u"ab|"},
-        {"shift delete without selection only selects the character before", u"ab|cd", "S-Del",
-         u"a[b]|cd"},
+        {"shift delete without selection only selects the character before", u"ab|cd", "S-Del", u"a[b]|cd"},
         {"shift delete cuts the selection", u"a[bc]|d", "S-Del", u"a|d"},
         {"ctrl delete deletes to the line end", u"ab|cd\nef", "C-Del", u"ab|\nef"},
         {"enter breaks the paragraph", u"ab|cd", "Enter", u"ab\n|cd"},
@@ -273,12 +277,14 @@ TEST(ControlKeys, EditingKeysChangeTheTextThroughTheSelection) {
         {"ctrl a selects everything", u"ab|\ncd", "C-A", u"[ab\ncd]|"},
         {"read-only ignores typing and deleting", u"ab|cd", "\"x\" Back Del Enter C-T", u"ab|cd", 0, 0,
          [](TVelaMemo& m) { m.SetReadOnly(true); }},
-        {"backspace with style codes takes them along", u"a\x02" u"b\x02|c", "Back", u"a|c", 0, 0,
-         [](TVelaMemo& m) { m.SetStaticFormat(true); }},
+        {"backspace with style codes takes them along",
+         u"a\x02"
+         u"b\x02|c",
+         "Back", u"a|c", 0, 0, [](TVelaMemo& m) { m.SetStaticFormat(true); }},
         {"no-overwrite blocks: typing drops the selection and inserts at the caret", u"a[bc]|d", "\"x\"",
          u"abcx|d", Opt(vmoNoOverwriteBlocks)},
-        {"no-overwrite persistent blocks keep the block beside the typing", u"a[bc]d|", "\"x\"",
-         u"a[bc]dx|", Opt(vmoNoOverwriteBlocks) | Opt(vmoPersistentBlocks)},
+        {"no-overwrite persistent blocks keep the block beside the typing", u"a[bc]d|", "\"x\"", u"a[bc]dx|",
+         Opt(vmoNoOverwriteBlocks) | Opt(vmoPersistentBlocks)},
         {"a trailing space becomes a virtual column", u"ab|\ncd", "\" \"", u"ab|_\ncd",
          Opt(vmoDiscardTrailingSpaces)},
         {"typing after it writes the space", u"ab|\ncd", "\" x\"", u"ab x|\ncd",
@@ -325,7 +331,8 @@ TEST(ControlKeys, OverwriteReplacesCharactersAndInsertTogglesIt) {
         {"overwrite enter goes to the next line", u"ab|cd\nef", "Enter", u"abcd\n|ef", 0, 0, over},
         {"overwrite enter on the last line appends a paragraph", u"ab|cd", "Enter", u"abcd\n|", 0, 0, over},
         {"insert toggles overwrite", u"ab|cd", "Ins \"x\" Ins \"y\"", u"abxy|d"},
-        {"insert does nothing without the option", u"ab|cd", "Ins \"x\"", u"abx|cd", 0, Opt(vmoInsertKeyActive)},
+        {"insert does nothing without the option", u"ab|cd", "Ins \"x\"", u"abx|cd", 0,
+         Opt(vmoInsertKeyActive)},
     });
 }
 
@@ -362,7 +369,10 @@ TEST(ControlKeys, HotKeysToggleStylesUnlessDisabled) {
     struct Case {
         const char* key;
         char16_t code;
-    } cases[] = {{"C-B", vmcBold}, {"C-J", vmcItalic}, {"C-U", vmcUnderline}, {"C-H", vmcHighlight},
+    } cases[] = {{"C-B", vmcBold},
+                 {"C-J", vmcItalic},
+                 {"C-U", vmcUnderline},
+                 {"C-H", vmcHighlight},
                  {"C-F", vmcAltFont}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -423,9 +433,9 @@ TEST(ControlKeys, DisplayOnlyKeysScrollTheViewAndLeaveTheCaret) {
         const char* keys;
         int32_t topLine, left;
     } cases[] = {
-        {"Down", 1, 0},         {"Down Down Up", 1, 0},  {"PgDn", 11, 0},          {"PgDn PgDn PgDn", 30, 0},
-        {"C-PgDn", 30, 0},      {"C-PgDn PgUp", 19, 0},  {"C-PgDn C-PgUp", 0, 0},  {"Right", 0, 61},
-        {"Right Left", 0, 0},   {"End", 0, 512 + 8 - 300}, {"End Home", 0, 0},     {"End Right", 0, 220},
+        {"Down", 1, 0},       {"Down Down Up", 1, 0},    {"PgDn", 11, 0},         {"PgDn PgDn PgDn", 30, 0},
+        {"C-PgDn", 30, 0},    {"C-PgDn PgUp", 19, 0},    {"C-PgDn C-PgUp", 0, 0}, {"Right", 0, 61},
+        {"Right Left", 0, 0}, {"End", 0, 512 + 8 - 300}, {"End Home", 0, 0},      {"End Right", 0, 220},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -530,10 +540,7 @@ TEST(ControlKeys, MovementSkipsCollapsedParagraphs) {
         int32_t expected;
     } cases[] = {
         {4, "Right", 12}, // from the end of b to the start of e
-        {12, "Left", 4},
-        {3, "Down", 12},
-        {12, "Up", 3},
-        {4, "S-Right", 12},
+        {12, "Left", 4},  {3, "Down", 12}, {12, "Up", 3}, {4, "S-Right", 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
