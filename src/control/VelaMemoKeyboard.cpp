@@ -167,22 +167,16 @@ struct TKeyCommand {
         m.fBlockSelection = false;
     }
 
-    // Selects [a, b) with the caret at b.
-    void SelectBack(int32_t a, int32_t b) {
+    // Selects [a, b) with the caret at b (SelectBack) or at a (SelectForward).
+    void Select(int32_t a, int32_t b, bool caretAtEnd) {
         m.fSelStart->SetPos(a);
         m.fSelStop->SetPos(b);
-        m.fSelLen = a - b;
-        m.fcp = m.fSelStop;
+        m.fSelLen = caretAtEnd ? a - b : b - a;
+        m.fcp = caretAtEnd ? m.fSelStop : m.fSelStart;
         m.fsSelLenDirty = true;
     }
-    // Selects [a, b) with the caret at a.
-    void SelectForward(int32_t a, int32_t b) {
-        m.fSelStart->SetPos(a);
-        m.fSelStop->SetPos(b);
-        m.fSelLen = b - a;
-        m.fcp = m.fSelStart;
-        m.fsSelLenDirty = true;
-    }
+    void SelectBack(int32_t a, int32_t b) { Select(a, b, true); }
+    void SelectForward(int32_t a, int32_t b) { Select(a, b, false); }
     bool HasSelection() const { return m.fSelLen != 0 || m.fBlockSelection; }
 
     void LayOut(int32_t from, int32_t to) {

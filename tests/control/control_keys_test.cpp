@@ -487,6 +487,27 @@ TEST(ControlKeys, ApplicationKeyHandlersSeeAndMayClearTheKeyFirst) {
     EXPECT_EQ(Show(m), u"abQ|");
 }
 
+TEST(ControlKeys, HomeAndEndStayOnTheWrappedDisplayLine) {
+    TKeyed w;
+    TVelaMemo& m = *w.memo;
+    m.SetWordWrap(true);
+    std::u16string text;
+    for (int i = 0; i < 12; ++i) text += u"abcd ";
+    Load(m, u"|" + text);
+    TVelaNavigator& caret = *m.CurrentPosNav();
+    ASSERT_GT(m.LineCount(), 1);
+    Keys(m, "End");
+    EXPECT_EQ(caret.VisibleLineNumber(), 0);
+    const int32_t end = m.SelStart();
+    EXPECT_GT(end, 20);
+    Keys(m, "Right");
+    EXPECT_EQ(caret.VisibleLineNumber(), 1);
+    Keys(m, "End Home");
+    EXPECT_EQ(m.SelStart(), end + 1);
+    Keys(m, "Up Home S-End");
+    EXPECT_EQ(m.SelLength(), -end);
+}
+
 TEST(ControlKeys, ApplicationKeyPopsUpTheAssignedMenu) {
     TKeyed w;
     TVelaMemo& m = *w.memo;
