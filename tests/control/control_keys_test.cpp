@@ -11,7 +11,7 @@
 #include "toolkit/controls/WinApi.h"
 #include "toolkit/controls/WindowHost.h"
 
-#include <sstream>
+#include <random>
 
 namespace vela::test {
 namespace {
@@ -506,6 +506,45 @@ TEST(ControlKeys, HomeAndEndStayOnTheWrappedDisplayLine) {
     EXPECT_EQ(m.SelStart(), end + 1);
     Keys(m, "Up Home S-End");
     EXPECT_EQ(m.SelLength(), -end);
+}
+
+// Any key sequence under any options leaves a consistent store and a caret and selection inside it.
+TEST(ControlKeys, RandomKeysUnderRandomOptionsKeepTheControlConsistent) {
+    const char* const keys[] = {
+        "Left",    "Right", "Up",     "Down",  "Home",   "End",       "PgUp",      "PgDn",     "S-Left",
+        "S-Right", "S-Up",  "S-Down", "S-End", "C-Left", "C-S-Right", "A-S-Right", "A-S-Down", "A-Left",
+        "Back",    "Del",   "S-Del",  "C-Del", "C-Back", "Enter",     "Tab",       "Ins",      "C-T",
+        "C-P",     "C-B",   "\" \"",  "\"x\"", "\"\t\"", "C-A",       "C-X",       "C-V",      "S-Ins"};
+    const TVelaMemoOption options[] = {
+        vmoKeepColumnPos,  vmoWrapCaret,        vmoAutoIndent,        vmoBackIndent, vmoDiscardTrailingSpaces,
+        vmoBlockSelection, vmoPersistentBlocks, vmoNoOverwriteBlocks, vmoSmartTabs,  vmoLargeWordSelect,
+        vmoPutExtraSpaces};
+    std::mt19937 rng(20261221);
+    TKeyed w;
+    TVelaMemo& m = *w.memo;
+    for (int round = 0; round < 80; ++round) {
+        uint32_t bits = 0;
+        for (TVelaMemoOption o : options)
+            if (rng() % 2) bits |= Opt(o);
+        m.SetOptionBits(bits | Opt(vmoInsertKeyActive));
+        m.SetWordWrap(rng() % 3 == 0);
+        m.SetStaticFormat(rng() % 4 == 0);
+        m.SetText(u"  ab cd\r\n\tef\r\n\r\n    gh ij kl\r\nmn");
+        m.SetSelStart(static_cast<int32_t>(rng() % 10));
+        std::string seq;
+        for (int k = 0; k < 60; ++k) {
+            const std::string key = keys[rng() % std::size(keys)];
+            seq += key + " ";
+            Keys(m, key);
+            ASSERT_NO_THROW(m.CheckIntegrity()) << seq;
+            const int32_t n = m.CharCount();
+            const int32_t a = m.SelStartNav()->Pos(), b = m.SelStopNav()->Pos(), c = m.CurrentPosNav()->Pos();
+            ASSERT_TRUE(0 <= a && a <= b && b <= n && 0 <= c && c <= n) << seq;
+            if (!m.ColumnBlockSelection() && m.CurrentPosNav() != m.fIndependantCpNav) {
+                ASSERT_EQ(std::abs(m.SelLength()), b - a) << seq;
+            }
+        }
+    }
 }
 
 TEST(ControlKeys, ApplicationKeyPopsUpTheAssignedMenu) {
