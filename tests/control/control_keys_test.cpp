@@ -205,11 +205,14 @@ TEST(ControlKeys, MovementKeysMoveTheCaretWithVirtualColumns) {
         {"down on the last line stays", u"abcd\ne|f", "Down", u"abcd\ne|f"},
         {"up keeps the column", u"abcd\nab|cd", "Up", u"ab|cd\nabcd"},
         // Without word wrap the short line's end becomes the new column.
-        {"down through a short line takes its end column", u"abcde|f\nab\nabcdef", "Down Down",
-         u"abcdef\nab\nab|cdef"},
+        // From column 30 through a 5-character line into a long one.
+        {"down through a short line takes its end column",
+         u"abcdefghjkabcdefghjkabcdefghjk|abcd\nabcde\nabcdefghjkabcdefghjkabcdefghjkabcd", "Down Down",
+         u"abcdefghjkabcdefghjkabcdefghjkabcd\nabcde\nabcde|fghjkabcdefghjkabcdefghjkabcd"},
         // Under word wrap the remembered column comes back.
-        {"down through a short line returns to the column under word wrap", u"abcde|f\nab\nabcdef",
-         "Down Down", u"abcdef\nab\nabcde|f", 0, 0, Wrapped},
+        {"down through a short line returns to the column under word wrap",
+         u"abcdefghjkabcdefghjkabcdefghjk|abcd\nabcde\nabcdefghjkabcdefghjkabcdefghjkabcd", "Down Down",
+         u"abcdefghjkabcdefghjkabcdefghjkabcd\nabcde\nabcdefghjkabcdefghjkabcdefghjk|abcd", 0, 0, Wrapped},
         {"down onto a short line keeping the column adds virtual columns", u"abcde|f\nab", "Down",
          u"abcdef\nab|___", Opt(vmoKeepColumnPos)},
         {"virtual columns count when going back up", u"abcde|f\nab", "Down Up", u"abcde|f\nab",
