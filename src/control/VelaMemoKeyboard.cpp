@@ -669,12 +669,12 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
         }
     }
 
-    if (Key == tk::VK_APPS && (PopupMenu() || !HasOption(vmoNoDefaultPopup))) {
+    // The application key shows the context menu at the caret; the key goes on to the inherited
+    // handling.
+    if (Key == tk::VK_APPS) {
         if (tk::TPopupMenu* menu = PopupMenu()) {
             const tk::TPoint at = ClientToScreen(tk::TPoint(CaretTextX() - fDisplayLeft, fCaretY));
             menu->Popup(at.x, at.y);
-        } else if (OnInternalPopup) {
-            OnInternalPopup(this);
         }
     }
     if (Key >= 48) {
