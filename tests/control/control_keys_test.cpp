@@ -288,6 +288,8 @@ TEST(ControlKeys, EditingKeysChangeTheTextThroughTheSelection) {
          u"abcx|d", Opt(vmoNoOverwriteBlocks)},
         {"no-overwrite persistent blocks keep the block beside the typing", u"a[bc]d|", "\"x\"", u"a[bc]dx|",
          Opt(vmoNoOverwriteBlocks) | Opt(vmoPersistentBlocks)},
+        {"no-overwrite persistent blocks survive backspace and delete beside them", u"x|a[bc]d", "Del Back",
+         u"|[bc]d", Opt(vmoNoOverwriteBlocks) | Opt(vmoPersistentBlocks)},
         {"a trailing space becomes a virtual column", u"ab|\ncd", "\" \"", u"ab|_\ncd",
          Opt(vmoDiscardTrailingSpaces)},
         {"typing after it writes the space", u"ab|\ncd", "\" x\"", u"ab x|\ncd",
@@ -366,6 +368,26 @@ TEST(ControlKeys, AltShiftArrowsSelectAColumnBlock) {
     Keys(m, "A-S-Right A-Right");
     EXPECT_FALSE(m.ColumnBlockSelection());
     EXPECT_EQ(Show(m), u"ab|cd");
+}
+
+TEST(ControlKeys, AKeptColumnBlockFollowsTheTypingBesideIt) {
+    TKeyed w;
+    TVelaMemo& m = *w.memo;
+    m.SetOptionBits(vmDefaultOptions.bits | Opt(vmoBlockSelection) | Opt(vmoNoOverwriteBlocks) |
+                    Opt(vmoPersistentBlocks));
+    m.SetText(u"abcdef\r\nabcdef\r\nxy");
+    m.SelectBlock(2, 0, 4, 1);
+    // Typing after the block, and a paragraph break before it, leave it on its characters.
+    m.MoveCp(m.CharCount());
+    Keys(m, "\"zz\"");
+    m.MoveCp(0);
+    Keys(m, "Enter");
+    EXPECT_EQ(m.Text(), u"\r\nabcdef\r\nabcdef\r\nxyzz");
+    ASSERT_TRUE(m.ColumnBlockSelection());
+    EXPECT_EQ(m.ColumnBlockXY(), tk::TRect(2, 1, 4, 2));
+    EXPECT_EQ(m.SelText(), u"cd\r\ncd\r\n");
+    EXPECT_EQ(m.CurrentPosNav()->Pos(), 2);
+    m.CheckIntegrity();
 }
 
 TEST(ControlKeys, HotKeysToggleStylesUnlessDisabled) {
