@@ -434,6 +434,34 @@ public:
     // tk::Exception ("Error n in ...") at the first violation.
     void CheckIntegrity();
 
+    // ---- keyboard commands (VelaMemoKeyboard.cpp) ----
+    void KeyDown(tk::WORD& Key, tk::TShiftState Shift) override;
+    void KeyUp(tk::WORD& Key, tk::TShiftState Shift) override;
+    void KeyPress(char16_t& Key) override;
+    // What Tab inserts under vmoSmartTabs: the spaces that reach the next word start of the nearest
+    // longer paragraph above (a tab under word wrap; empty when there is none).
+    UnicodeString SmartTabText();
+    // Enter: a paragraph break, with the indentation above under vmoAutoIndent; in overwrite mode
+    // the start of the next line.
+    void TypeEnter();
+    // The keys and characters the control takes from a dialog.
+    tk::LRESULT DialogCode() const;
+    // The caret's X in text coordinates (the left origin added), virtual columns included.
+    int32_t CaretTextX();
+    // Holds the selection aside around an edit under vmoNoOverwriteBlocks (only with
+    // vmoPersistentBlocks; otherwise the selection is just dropped) and gives it back afterwards.
+    void KeepBlock();
+    void RestoreBlock();
+
+    // ---- interim (VelaMemoKeysInterim.cpp) ----
+    void SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t ScTime);
+    void ScrollInView();
+    void Undo();
+    void Redo();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
@@ -578,6 +606,13 @@ protected:
     bool fModifiedFlag = false;
     tk::TEncoding* fEncoding = nullptr;
     TvmStartStopKeysFiler fStartStopKeysFiler{*StartStopKeys()};
+
+    // ---- keyboard commands (VelaMemoKeyboard.cpp) ----
+    // The selection held aside by KeepBlock: its two ends, and for a column block how far each block
+    // column lies beyond its end's column.
+    TVelaNavigator *fKeptStart = nullptr, *fKeptStop = nullptr;
+    bool fKeptColumnBlock = false;
+    int32_t fKeptStartOver = 0, fKeptStopOver = 0;
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

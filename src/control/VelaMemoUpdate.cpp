@@ -739,6 +739,8 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
     if (WinMsg.Result != vmMsgConsumed) {
         if (msg.Msg == VM_UPDATEBKG) {
             VMUpdateBkg();
+        } else if (msg.Msg == tk::WM_GETDLGCODE) {
+            msg.Result = DialogCode();
         } else {
             // The border depends on the 3-D look: a new look takes a new window.
             if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();

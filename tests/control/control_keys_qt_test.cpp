@@ -1,0 +1,98 @@
+// Real Qt key events reaching an embedded control: typing, movement, deletion, Enter with
+// auto-indent, Tab kept by the control, a column block by Alt+Shift and the clipboard keys.
+#include "control/VelaMemo.h"
+#include "toolkit/controls/Clipbrd.h"
+#include "toolkit/qt/QtTestApp.h"
+#include "toolkit/qt/QtWindows.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vela::test {
+namespace {
+
+class QtKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        host = std::make_unique<QWidget>();
+        host->resize(420, 300);
+        memo = std::make_unique<TVelaMemo>(nullptr);
+        memo->SetUpdateMode(umImmediate);
+        memo->SetWordWrap(false);
+        // Block columns count in space widths, which match the characters of a fixed-pitch font.
+        memo->Font()->SetName(u"DejaVu Sans Mono");
+        frame = tk::qt::EmbedControl(*memo, host.get());
+        frame->setGeometry(10, 10, 360, 220);
+        host->show();
+        client = tk::qt::ClientWidget(memo->Handle());
+        ASSERT_TRUE(client);
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        client->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        memo->Finalize();
+        memo->DestroyHandle();
+        memo.reset();
+        host.reset();
+    }
+
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TVelaMemo> memo;
+    QWidget* frame = nullptr;
+    QWidget* client = nullptr;
+};
+
+TEST_F(QtKeys, TypingAndEditingKeysChangeTheText) {
+    QTest::keyClicks(client, "hello world");
+    EXPECT_EQ(memo->Text(), u"hello world");
+    for (int i = 0; i < 5; ++i) QTest::keyClick(client, Qt::Key_Left);
+    QTest::keyClick(client, Qt::Key_Backspace);
+    QTest::keyClicks(client, "_");
+    QTest::keyClick(client, Qt::Key_Delete);
+    EXPECT_EQ(memo->Text(), u"hello_orld");
+    QTest::keyClick(client, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(client, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(memo->SelText(), u"hello_orld");
+    QTest::keyClicks(client, "x");
+    EXPECT_EQ(memo->Text(), u"x");
+    memo->CheckIntegrity();
+}
+
+TEST_F(QtKeys, EnterIndentsAndTabStaysInTheControl) {
+    memo->SetOptionBits(memo->OptionBits() | (1u << vmoAutoIndent));
+    QTest::keyClick(client, Qt::Key_Tab);
+    QTest::keyClicks(client, "a");
+    QTest::keyClick(client, Qt::Key_Return);
+    QTest::keyClicks(client, "b");
+    EXPECT_EQ(memo->Text(), u"\ta\r\n\tb");
+    EXPECT_TRUE(client->hasFocus());
+}
+
+TEST_F(QtKeys, AltShiftArrowsSelectAColumnAndControlKeysUseTheClipboard) {
+    memo->SetOptionBits(memo->OptionBits() | (1u << vmoBlockSelection));
+    memo->SetText(u"abcdef\r\nabcdef");
+    memo->SetSelStart(1);
+    QTest::keyClick(client, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(client, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(client, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(memo->ColumnBlockSelection());
+    EXPECT_EQ(memo->SelText(), u"bc\r\nbc\r\n");
+    QTest::keyClick(client, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(tk::Clipboard().AsText(), u"bc\r\nbc\r\n");
+    QTest::keyClick(client, Qt::Key_Delete);
+    EXPECT_EQ(memo->Text(), u"adef\r\nadef");
+    QTest::keyClick(client, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(client, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(client, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(memo->Text(), u"");
+    QTest::keyClick(client, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->Text(), u"adef\r\nadef");
+    memo->CheckIntegrity();
+}
+
+} // namespace
+} // namespace vela::test
