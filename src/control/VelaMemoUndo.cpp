@@ -181,7 +181,14 @@ bool TVelaMemo::SwapUndoRecord(int32_t i) {
     CollapseTo(start);
     fSelStop->SetPos(stop);
     fSelLen = stop - start;
-    SetSelTextBuf(text.c_str());
+    {
+        // The old text comes back exactly: no style codes are balanced or stripped on the way.
+        TCodeFlagsScope flags(*this, true, true);
+        SetSelTextBuf(text.c_str());
+    }
+    // The record reaches to where the text really ends (a change handler may have replaced it).
+    SetField(fUndoList[static_cast<size_t>(i)], 1, fSelStop->Pos());
+    CollapseTo(fSelStop->Pos());
     return true;
 }
 

@@ -319,7 +319,7 @@ void RandomEdits(TVelaMemo& m, std::u16string& model, std::mt19937& rng, int ste
 }
 
 TEST(ControlUndo, RandomEditsUndoneAndRedoneAgainstAString) {
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
         TVelaMemo m;
         m.SetText(u"first line\r\nsecond\r\n\r\nlast");
@@ -327,14 +327,45 @@ TEST(ControlUndo, RandomEditsUndoneAndRedoneAgainstAString) {
         const std::u16string start(m.Text());
         std::u16string model = start;
         std::mt19937 rng(seed);
-        RandomEdits(m, model, rng, 120);
+        RandomEdits(m, model, rng, 200);
         ASSERT_NO_FATAL_FAILURE();
+        // A last edit drops what the final steps may have left to redo.
+        m.SetSelStart(0);
+        Type(m, u"!");
+        model.insert(0, u"!");
         EXPECT_EQ(m.fUndoTotalSize, SumOfSizes(m));
         UndoAll(m);
         EXPECT_EQ(std::u16string(m.Text()), start);
         RedoAll(m);
         EXPECT_EQ(std::u16string(m.Text()), model);
         EXPECT_EQ(m.fUndoTotalSize, SumOfSizes(m));
+    }
+}
+
+// Under static format an edit balances the style codes it brings or removes and strips codes left
+// without effect; undoing gives back exactly the text before.
+TEST(ControlUndo, RandomEditsWithStyleCodesUndoneAndRedone) {
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        TVelaMemo m;
+        m.SetStaticFormat(true);
+        m.SetText(u"first \x02line\x02\r\nsecond\r\n\r\nlast");
+        m.ClearUndo();
+        const std::u16string start(m.Text());
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+        const char16_t* pieces[] = {u"", u"x", u"\x02", u"\x01w\x01", u"\r\n"};
+        for (int i = 0; i < 100; ++i) {
+            int32_t a = pick(m.CharCount() + 1), b = pick(m.CharCount() + 1);
+            if (a > b) std::swap(a, b);
+            Select(m, a, b);
+            m.SetSelTextBuf(pieces[pick(5)]);
+        }
+        const std::u16string end(m.Text());
+        UndoAll(m);
+        ASSERT_EQ(std::u16string(m.Text()), start);
+        RedoAll(m);
+        ASSERT_EQ(std::u16string(m.Text()), end);
     }
 }
 
