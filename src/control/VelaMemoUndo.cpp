@@ -255,7 +255,7 @@ void TVelaMemo::LoadUndo(tk::TStream& Stream) {
             const std::string which = "record " + std::to_string(i);
             if (size < kRecordExtra) BadStream(which + " is shorter than its header");
             // The size is checked against what the stream holds before anything is allocated.
-            if (int64_t(size) * 2 > Stream.Size() - Stream.Position())
+            if (int64_t(size) * 2 > std::min<int64_t>(Stream.Size() - Stream.Position(), INT32_MAX))
                 BadStream(which + " reaches beyond the end of the stream");
             if (int64_t(fUndoTotalSize) + size > INT32_MAX) BadStream("records too large");
             TUndoBuf b(static_cast<size_t>(size));
