@@ -194,6 +194,19 @@ TEST_F(ControlClipboard, ColumnBlockPastesAtTheCaretColumnOnlyWithBlockSelection
     }
 }
 
+TEST_F(ControlClipboard, CuttingAColumnBlockIsUndoneInOneStep) {
+    TBlockMemo a(u"abcdef\r\nghijkl\r\nmnopqr", true);
+    // Setting the text is an update of its own, at the same depth as the cut: it would join the step.
+    a.memo->ClearUndo();
+    a.memo->SelectBlock(1, 0, 3, 2);
+    a.memo->CutToClipboard();
+    EXPECT_EQ(a.memo->Text(), u"adef\r\ngjkl\r\nmpqr");
+    EXPECT_EQ(tk::Clipboard().AsText(), u"bc\r\nhi\r\nno\r\n");
+    a.memo->Undo();
+    EXPECT_EQ(a.memo->Text(), u"abcdef\r\nghijkl\r\nmnopqr");
+    a.memo->CheckIntegrity();
+}
+
 // The marker is read only as far as it reaches; anything but a first byte of 2 means plain text.
 TEST_F(ControlClipboard, BlockMarkerOfAnySize) {
     const struct {
