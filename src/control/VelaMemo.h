@@ -466,6 +466,8 @@ public:
     // Swaps record i with the text in its range; false (and an empty list) when the range no longer
     // fits the text.
     bool SwapUndoRecord(int32_t i);
+    // Raises tk::Exception when the level or the total size disagree with the records.
+    void CheckUndoIntegrity() const;
 
     // ---- edit actions and clipboard (VelaMemoClipboard.cpp) ----
     bool CanCut() override;

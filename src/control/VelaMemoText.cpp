@@ -848,6 +848,7 @@ void TVelaMemo::CheckIntegrity() {
     if (fcp != fSelStart && fcp != fSelStop && fcp != fIndependantCpNav && fcp != fMouseNav)
         throw tk::Exception(u"Error 7 in caret");
     if (fLockedCount < 0) throw tk::Exception(u"Error 7 in update count");
+    CheckUndoIntegrity();
 }
 
 } // namespace vela

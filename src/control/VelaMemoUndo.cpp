@@ -94,6 +94,17 @@ void TVelaMemo::RemoveUndo(int32_t i) {
     if (i < fUndoLevel) --fUndoLevel;
 }
 
+void TVelaMemo::CheckUndoIntegrity() const {
+    int64_t total = 0;
+    for (const TUndoBuf& b : fUndoList) {
+        if (Size(b) < kRecordExtra || b.back() != 0 || Start(b) < 0 || Stop(b) < Start(b))
+            throw tk::Exception(u"Error 7 in undo record");
+        total += Size(b);
+    }
+    if (fUndoLevel < 0 || fUndoLevel > UndoCount()) throw tk::Exception(u"Error 7 in undo level");
+    if (total != fUndoTotalSize) throw tk::Exception(u"Error 7 in undo size");
+}
+
 bool TVelaMemo::CanUndo() {
     return fUndoLevel >= (fInUndo ? 2 : 1);
 }
