@@ -142,6 +142,12 @@ int32_t TVelaMemo::RecordUndo() {
         open = !(at == Stop(last) && at != Start(last) && fLockedCount == Lock(last));
     }
     fUndoBreak = false;
+    if (open && fUndoMaxSpace > 0 && int64_t(len) + kRecordExtra > fUndoMaxSpace) {
+        // A record above the space limit on its own would push out every record, itself included:
+        // the replaced text is not even copied.
+        ClearUndo();
+        return -1;
+    }
     if (open) {
         while (fUndoMaxLevel > 0 && UndoCount() > fUndoMaxLevel) RemoveUndo(0);
         fUndoList.push_back(MakeRecord(at, at, fLockedCount, GetTextPart(at, at + len)));
