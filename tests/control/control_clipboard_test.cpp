@@ -264,6 +264,21 @@ TEST_F(ControlClipboard, NoOverwriteBlocksKeepsTheSelection) {
     }
 }
 
+TEST_F(ControlClipboard, PersistentColumnBlockSurvivesAPasteAtItsEnd) {
+    TBlockMemo b(u"abcdef\r\nghijkl", true);
+    TVelaMemo& m = *b.memo;
+    AddOption(m, vmoNoOverwriteBlocks);
+    AddOption(m, vmoPersistentBlocks);
+    m.SelectBlock(1, 0, 3, 1);
+    tk::Clipboard().SetAsText(u"XY");
+    m.PasteFromClipboard();
+    EXPECT_EQ(m.Text(), u"abcdef\r\nghiXYjkl");
+    EXPECT_TRUE(m.ColumnBlockSelection());
+    EXPECT_EQ(m.SelText(), u"bc\r\nhi\r\n");
+    EXPECT_EQ(m.SelStart(), 13);
+    m.CheckIntegrity();
+}
+
 TEST_F(ControlClipboard, IntegrityCheckNamesTheFirstViolationAndTheVersion) {
     TVelaMemo m;
     EXPECT_NO_THROW(m.CheckIntegrity());
