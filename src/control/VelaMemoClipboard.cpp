@@ -134,7 +134,8 @@ void TVelaMemo::KeepBlock() {
     const bool sf = StaticFormat();
     fKeptColumns = fBlockSelection;
     if (fKeptColumns) {
-        fKeptStartOver = fBlockStartCol - OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, sf);
+        fKeptStartOver =
+            fBlockStartCol - OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, sf);
         fKeptStopOver = fBlockStopCol - OffsetToCol(*fSelStop->Par(), fSelStop->ParOffset(), fTabStops, sf);
     }
     fBlockSelection = false;

@@ -218,7 +218,8 @@ void TVelaMemo::Undo() {
                 --fUndoLevel;
                 const int32_t lock = Lock(fUndoList[static_cast<size_t>(fUndoLevel)]);
                 if (!SwapUndoRecord(fUndoLevel)) break;
-                if (fUndoLevel == 0 || lock == 0 || Lock(fUndoList[static_cast<size_t>(fUndoLevel - 1)]) != lock)
+                if (fUndoLevel == 0 || lock == 0 ||
+                    Lock(fUndoList[static_cast<size_t>(fUndoLevel - 1)]) != lock)
                     break;
             }
         });

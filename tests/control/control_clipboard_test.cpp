@@ -107,10 +107,12 @@ TEST_F(ControlClipboard, CopyWithoutSelectionOrPasteWithoutTextDoesNothing) {
 TEST_F(ControlClipboard, PlainClipboardDropsStyleCodes) {
     TVelaMemo m;
     m.SetStaticFormat(true);
-    m.SetText(u"a \x02" u"bold\x02 word");
+    m.SetText(u"a \x02"
+              u"bold\x02 word");
     m.SelectAll();
     m.CopyToClipboard();
-    EXPECT_EQ(tk::Clipboard().AsText(), u"a \x02" u"bold\x02 word");
+    EXPECT_EQ(tk::Clipboard().AsText(), u"a \x02"
+                                        u"bold\x02 word");
     AddOption(m, vmoPlainClipboard);
     m.CopyToClipboard();
     EXPECT_EQ(tk::Clipboard().AsText(), u"a bold word");

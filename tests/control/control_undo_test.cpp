@@ -80,42 +80,55 @@ struct TStepCase {
 
 TEST(ControlUndo, WhatOpensANewStep) {
     const std::vector<TStepCase> cases = {
-        {"caret moved away and back", [](TVelaMemo& m) {
+        {"caret moved away and back",
+         [](TVelaMemo& m) {
              m.SetSelStart(5);
              Type(m, u"ab");
              m.SetSelStart(0);
              m.SetSelStart(7);
              Type(m, u"c");
-         }, 2, u"helloab world"},
-        {"selection replaced by a typed character", [](TVelaMemo& m) {
+         },
+         2, u"helloab world"},
+        {"selection replaced by a typed character",
+         [](TVelaMemo& m) {
              Select(m, 0, 5);
              Type(m, u"J");
-         }, 1, u"hello world"},
-        {"typing on after the selection replaced", [](TVelaMemo& m) {
+         },
+         1, u"hello world"},
+        {"typing on after the selection replaced",
+         [](TVelaMemo& m) {
              Select(m, 0, 5);
              Type(m, u"Jo");
-         }, 1, u"hello world"},
-        {"undo break", [](TVelaMemo& m) {
+         },
+         1, u"hello world"},
+        {"undo break",
+         [](TVelaMemo& m) {
              m.SetSelStart(11);
              Type(m, u"x");
              m.SetUndoBreak(true);
              Type(m, u"y");
-         }, 2, u"hello worldx"},
-        {"deletions one by one", [](TVelaMemo& m) {
+         },
+         2, u"hello worldx"},
+        {"deletions one by one",
+         [](TVelaMemo& m) {
              Select(m, 10, 11);
              m.ClearSelection();
              Select(m, 9, 10);
              m.ClearSelection();
-         }, 2, u"hello worl"},
-        {"two edits in one update", [](TVelaMemo& m) {
+         },
+         2, u"hello worl"},
+        {"two edits in one update",
+         [](TVelaMemo& m) {
              m.Updating([&] {
                  Select(m, 0, 1);
                  m.SetSelTextBuf(u"J");
                  Select(m, 6, 11);
                  m.SetSelTextBuf(u"there\r\nfriend");
              });
-         }, 1, u"hello world"},
-        {"an update at another depth", [](TVelaMemo& m) {
+         },
+         1, u"hello world"},
+        {"an update at another depth",
+         [](TVelaMemo& m) {
              m.Updating([&] {
                  Select(m, 0, 1);
                  m.SetSelTextBuf(u"J");
@@ -124,7 +137,8 @@ TEST(ControlUndo, WhatOpensANewStep) {
                      m.SetSelTextBuf(u"W");
                  });
              });
-         }, 2, u"Jello world"},
+         },
+         2, u"Jello world"},
     };
     for (const TStepCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,10 +332,17 @@ void RandomEdits(TVelaMemo& m, std::u16string& model, std::mt19937& rng, int ste
     }
 }
 
+// Odd seeds run in a control with a window (each step laid out and painted), even ones without.
 TEST(ControlUndo, RandomEditsUndoneAndRedoneAgainstAString) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
-        TVelaMemo m;
+        std::unique_ptr<TWindowed> window;
+        std::unique_ptr<TVelaMemo> bare;
+        if (seed % 2)
+            window = std::make_unique<TWindowed>();
+        else
+            bare = std::make_unique<TVelaMemo>();
+        TVelaMemo& m = window ? *window->memo : *bare;
         m.SetText(u"first line\r\nsecond\r\n\r\nlast");
         m.ClearUndo();
         const std::u16string start(m.Text());
