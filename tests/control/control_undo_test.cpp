@@ -161,6 +161,25 @@ TEST(ControlUndo, WhatOpensANewStep) {
     }
 }
 
+TEST(ControlUndo, AGroupIsUndoneWithOneChange) {
+    TRecorder rec; // outlives the control it listens to
+    TWindowed w;
+    TVelaMemo& m = *w.memo;
+    m.SetText(u"one\r\ntwo\r\nthree");
+    m.ClearUndo();
+    m.Updating([&] {
+        for (int32_t at : {0, 5, 10}) {
+            m.SetSelStart(at);
+            m.SetSelTextBuf(u"#");
+        }
+    });
+    rec.Attach(m);
+    m.Undo();
+    EXPECT_EQ(m.Text(), u"one\r\ntwo\r\nthree");
+    EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "OnChange"), 1);
+    EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "OnBeforeChange"), 3);
+}
+
 TEST(ControlUndo, NewEditLosesTheRedoHistory) {
     TVelaMemo m;
     Type(m, u"ab");
