@@ -65,8 +65,11 @@ TEST_F(ControlClipboard, EditActionQueries) {
         EXPECT_EQ(a.CanPaste(), c.paste);
         EXPECT_EQ(a.CanSelectAll(), c.selectAll);
     }
+    // The actions find the interface on any component they are given.
     TVelaMemo empty;
-    EXPECT_FALSE(static_cast<IvmEditAction&>(empty).CanSelectAll());
+    tk::TComponent* target = &empty;
+    ASSERT_NE(dynamic_cast<IvmEditAction*>(target), nullptr);
+    EXPECT_FALSE(dynamic_cast<IvmEditAction*>(target)->CanSelectAll());
     EXPECT_EQ(UnicodeString(IID_IvmEditAction), u"{A82C7A71-A0E8-4EAD-9F97-3EE71E670BFC}");
 }
 
