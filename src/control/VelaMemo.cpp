@@ -558,8 +558,7 @@ void TVelaMemo::ReApplyKeywords() {
 
 void TVelaMemo::Loaded() {
     tk::TCustomControl::Loaded();
-    fUndoLevel = 0;
-    fUndoTotalSize = 0;
+    ClearUndo();
     if ((ApplyKeyWords() && Keywords()->Count() > 0) ||
         (ApplyStartStopKeys() && StartStopKeys()->Count() > 0) || Highlighter())
         ReApplyKeywords();

@@ -5,6 +5,7 @@
 // VelaMemoText.cpp (text, selection and style interface) and VelaMemoStrings.cpp (string-list views).
 #pragma once
 
+#include "control/VelaMemoEdit.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaNotify.h"
 #include "navigation_layout/MemoLayout.h"
@@ -14,6 +15,7 @@
 #include "toolkit/rtl/Alignment.h"
 #include "toolkit/rtl/Threads.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -137,7 +139,10 @@ private:
     TStartStopKeyList& fList;
 };
 
-class TVelaMemo : public tk::TCustomControl, public TVelaMemoKeys, public TVelaMemoLayout {
+class TVelaMemo : public tk::TCustomControl,
+                  public TVelaMemoKeys,
+                  public TVelaMemoLayout,
+                  public IvmEditAction {
 public:
     explicit TVelaMemo(tk::TComponent* AOwner = nullptr);
     ~TVelaMemo() override;
@@ -238,9 +243,9 @@ public:
     void SetStaticFormat(bool v);
     void SetTabStops(int32_t v);
     int32_t UndoMaxSpace() const { return fUndoMaxSpace; }
-    void SetUndoMaxSpace(int32_t v) { fUndoMaxSpace = v; }
+    void SetUndoMaxSpace(int32_t v);
     int32_t UndoMaxLevel() const { return fUndoMaxLevel; }
-    void SetUndoMaxLevel(int32_t v) { fUndoMaxLevel = v; }
+    void SetUndoMaxLevel(int32_t v);
     TvmUpdateMode UpdateMode() const { return fUpdateMode; }
     void SetUpdateMode(TvmUpdateMode v);
     UnicodeString Version() const;
@@ -448,19 +453,57 @@ public:
     tk::LRESULT DialogCode() const;
     // The caret's X in text coordinates (the left origin added), virtual columns included.
     int32_t CaretTextX();
-    // Holds the selection aside around an edit under vmoNoOverwriteBlocks (only with
-    // vmoPersistentBlocks; otherwise the selection is just dropped) and gives it back afterwards.
-    void KeepBlock();
-    void RestoreBlock();
 
     // ---- interim (VelaMemoKeysInterim.cpp) ----
     void SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t ScTime);
-    void ScrollInView();
-    void Undo();
-    void Redo();
-    void CutToClipboard();
-    void CopyToClipboard();
-    void PasteFromClipboard();
+
+    // ---- undo and redo (VelaMemoUndo.cpp) ----
+    // One step back or forward: a record, or the records made at one non-zero update depth.
+    void Undo() override;
+    void Redo() override;
+    bool CanUndo() override;
+    bool CanRedo() override;
+    void ClearUndo();
+    int32_t UndoCount() const { return static_cast<int32_t>(fUndoList.size()); }
+    int32_t UndoLevel() const { return fUndoLevel; }
+    bool UndoBreak() const { return fUndoBreak; }
+    void SetUndoBreak(bool v) { fUndoBreak = v; }
+    // A view of record i, valid until the undo list changes; raises ERangeError for a bad index.
+    TUndoRecord getUndoList(int32_t i) const;
+    // Removes record i; the level drops when i is below it.
+    void RemoveUndo(int32_t i);
+    // Level, count, then each record's size in units and its buffer (32-bit little-endian integers).
+    void SaveUndo(tk::TStream& Stream);
+    // Replaces the undo list by a saved one. A stream that is short or whose records do not fit the
+    // text raises EUndoStreamError and leaves the list empty; the text is never touched.
+    void LoadUndo(tk::TStream& Stream);
+    // Opens or extends the record for the coming replacement of the selection; answers its index, -1
+    // when nothing is recorded. FinishUndoRecord gives it the end of the inserted text.
+    int32_t RecordUndo();
+    void FinishUndoRecord(int32_t Index, int32_t Stop);
+    // Swaps record i with the text in its range; false (and an empty list) when the range no longer
+    // fits the text.
+    bool SwapUndoRecord(int32_t i);
+    // Raises tk::Exception when the level or the total size disagree with the records.
+    void CheckUndoIntegrity() const;
+
+    // ---- edit actions and clipboard (VelaMemoClipboard.cpp) ----
+    bool CanCut() override;
+    bool CanCopy() override;
+    bool CanPaste() override;
+    bool CanSelectAll() override;
+    bool CanDelete() override;
+    void CopyToClipboard() override;
+    void CutToClipboard() override;
+    void PasteFromClipboard() override;
+    // Brings the caret into view.
+    void ScrollInView() override;
+    // Keeps the selection around an edit at the caret: without vmoPersistentBlocks the selection is
+    // dropped; with it the block survives the edit and RestoreBlock selects it again.
+    void KeepBlock();
+    void RestoreBlock();
+    // WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and WM_UNDO; answers whether msg was one of them.
+    bool EditMessage(tk::TMessage& msg);
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
@@ -606,12 +649,14 @@ protected:
     bool fModifiedFlag = false;
     tk::TEncoding* fEncoding = nullptr;
     TvmStartStopKeysFiler fStartStopKeysFiler{*StartStopKeys()};
-
-    // ---- keyboard commands (VelaMemoKeyboard.cpp) ----
-    // The selection held aside by KeepBlock: its two ends, and for a column block how far each block
-    // column lies beyond its end's column.
+    // ---- undo and clipboard ----
+    // Undo records, oldest first: each buffer holds UndoStart, UndoStop and LockCount (32 bits each),
+    // 12 unused bytes and the replaced text with its terminating zero.
+    std::deque<std::vector<char16_t>> fUndoList;
+    // The block kept by KeepBlock: its ends, and for a column block how far each column lies beyond
+    // its end (a stream selection has none).
     TVelaNavigator *fKeptStart = nullptr, *fKeptStop = nullptr;
-    bool fKeptColumnBlock = false;
+    bool fKeptColumns = false;
     int32_t fKeptStartOver = 0, fKeptStopOver = 0;
 };
 

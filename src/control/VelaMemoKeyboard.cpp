@@ -79,62 +79,6 @@ int32_t TVelaMemo::CaretTextX() {
     return x;
 }
 
-void TVelaMemo::KeepBlock() {
-    if (!HasOption(vmoPersistentBlocks)) {
-        if (fSelLen != 0 || fBlockSelection) {
-            fBlockSelection = false;
-            const int32_t caret = fcp->Pos();
-            fSelLen = 0;
-            fSelStart->SetPos(caret);
-            fSelStop->SetPos(caret);
-            fcp = fSelStart;
-            fsSelLenDirty = true;
-            if (LiveDisplay()) Invalidate();
-        }
-        return;
-    }
-    fKeptColumnBlock = fBlockSelection;
-    if (fBlockSelection) {
-        fKeptStartOver = fBlockStartCol -
-                         OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, StaticFormat());
-        fKeptStopOver =
-            fBlockStopCol - OffsetToCol(*fSelStop->Par(), fSelStop->ParOffset(), fTabStops, StaticFormat());
-    }
-    fBlockSelection = false;
-    fKeptStart = new TVelaNavigator(this);
-    fKeptStart->Assign(*fSelStart);
-    fKeptStop = new TVelaNavigator(this);
-    fKeptStop->Assign(*fSelStop);
-    const int32_t caret = fcp->Pos();
-    fSelLen = 0;
-    fSelStart->SetPos(caret);
-    fSelStop->SetPos(caret);
-    fcp = fSelStart;
-    BeginUpdate();
-}
-
-void TVelaMemo::RestoreBlock() {
-    if (!fKeptStart) return;
-    fIndependantCpNav->Assign(*fcp);
-    std::unique_ptr<TVelaNavigator> start(fKeptStart), stop(fKeptStop);
-    fKeptStart = fKeptStop = nullptr;
-    fSelStart->Assign(*start);
-    fSelStop->Assign(*stop);
-    fSelLen = fSelStop->Pos() - fSelStart->Pos();
-    if (fKeptColumnBlock && !fWordWrap) {
-        const int32_t startCol =
-            OffsetToCol(*fSelStart->Par(), fSelStart->ParOffset(), fTabStops, StaticFormat()) +
-            fKeptStartOver;
-        const int32_t stopCol =
-            OffsetToCol(*fSelStop->Par(), fSelStop->ParOffset(), fTabStops, StaticFormat()) + fKeptStopOver;
-        SelectBlock(startCol, fSelStart->ParNumber(), stopCol, fSelStop->ParNumber());
-    }
-    fExtraCols.clear();
-    fcp = fIndependantCpNav;
-    EndUpdate();
-    ScrollInView();
-}
-
 // ---- helpers of the key handlers ----
 
 namespace {

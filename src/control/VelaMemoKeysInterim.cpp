@@ -1,8 +1,6 @@
-// Plain stand-ins for view movement, undo and the clipboard, enough for the keyboard commands: the view
-// moves at once by whole lines, undo keeps no history, and the clipboard carries plain text.
+// Plain stand-ins for view movement, enough for the keyboard commands: the view moves at once by whole
+// lines.
 #include "control/VelaMemo.h"
-
-#include "toolkit/controls/Clipbrd.h"
 
 #include <algorithm>
 
@@ -59,26 +57,6 @@ void TVelaMemo::ScrollInView() {
         if (x < 0) left = std::max(left + (x / s * 5 - 5) * SpaceWidth(), 0);
     }
     SetTopLeft(top, left, 0);
-}
-
-void TVelaMemo::Undo() {}
-
-void TVelaMemo::Redo() {}
-
-void TVelaMemo::CopyToClipboard() {
-    if (fSelLen != 0 || fBlockSelection) tk::Clipboard().SetAsText(SelText());
-}
-
-void TVelaMemo::CutToClipboard() {
-    if (fReadOnly || (fSelLen == 0 && !fBlockSelection)) return;
-    CopyToClipboard();
-    SetSelTextBuf(nullptr);
-}
-
-void TVelaMemo::PasteFromClipboard() {
-    if (fReadOnly) return;
-    const UnicodeString t = tk::Clipboard().AsText();
-    if (!t.empty()) SetSelText(t);
 }
 
 } // namespace vela

@@ -316,8 +316,7 @@ void TVelaMemo::CleanUp() {
         nav->fPos = 0;
     }
     DropUpText();
-    fUndoLevel = 0;
-    fUndoTotalSize = 0;
+    ClearUndo();
 }
 
 void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
@@ -841,7 +840,7 @@ std::vector<bool> TVelaMemo::GetBlocksStates(int32_t ParNumber) {
 }
 
 void TVelaMemo::CheckIntegrity() {
-    CheckStoreIntegrity(*fParagraphs, u" the store");
+    CheckStoreIntegrity(*fParagraphs, Version());
     CheckStoreInvariants(*fParagraphs);
     const int32_t a = fSelStart->Pos(), b = fSelStop->Pos();
     if (a < 0 || b > CharCount() || a > b) throw tk::Exception(u"Error 7 in selection");
@@ -849,6 +848,7 @@ void TVelaMemo::CheckIntegrity() {
     if (fcp != fSelStart && fcp != fSelStop && fcp != fIndependantCpNav && fcp != fMouseNav)
         throw tk::Exception(u"Error 7 in caret");
     if (fLockedCount < 0) throw tk::Exception(u"Error 7 in update count");
+    CheckUndoIntegrity();
 }
 
 } // namespace vela

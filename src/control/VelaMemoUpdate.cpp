@@ -90,7 +90,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
     if (fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= pars.Par(oldStopPar)->StartLine)
         fMaxLineNumber = -1;
     fStartLineSelection = -1;
-    // Undo recording joins here.
+    const int32_t undoRecord = RecordUndo();
 
     const int32_t parsBefore = pars.Count();
     int32_t lengthChange = 0, linesChange = 0;
@@ -105,6 +105,7 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
     pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
                     fSelStop->ParNumber());
     const int32_t newStart = fSelStart->Pos(), newStop = fSelStop->Pos();
+    FinishUndoRecord(undoRecord, newStop);
     if (fLockedCount > 0) pars.Par(startPar)->ParState.Exclude(vmpFormatted);
     if (fUpParNb >= startPar) {
         if (fUpParNb > oldStopPar)
@@ -744,7 +745,7 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
         } else {
             // The border depends on the 3-D look: a new look takes a new window.
             if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();
-            tk::TCustomControl::WndProc(msg);
+            if (!EditMessage(msg)) tk::TCustomControl::WndProc(msg);
         }
     } else {
         msg.Result = WinMsg.Result;

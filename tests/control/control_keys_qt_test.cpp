@@ -82,7 +82,8 @@ TEST_F(QtKeys, AltShiftArrowsSelectAColumnAndControlKeysUseTheClipboard) {
     ASSERT_TRUE(memo->ColumnBlockSelection());
     EXPECT_EQ(memo->SelText(), u"bc\r\nbc\r\n");
     QTest::keyClick(client, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(tk::Clipboard().AsText(), u"bc\r\nbc\r\n");
+    // The system clipboard carries bare line feeds, as other programs expect.
+    EXPECT_EQ(tk::Clipboard().AsText(), u"bc\nbc\n");
     QTest::keyClick(client, Qt::Key_Delete);
     EXPECT_EQ(memo->Text(), u"adef\r\nadef");
     QTest::keyClick(client, Qt::Key_End, Qt::ControlModifier);

@@ -142,6 +142,8 @@ void TQtClipboard::Write(const std::vector<TItem>& items) {
             QString text =
                 QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
             if (qsizetype z = text.indexOf(QChar(0)); z >= 0) text.truncate(z);
+            // Programs here end lines with a line feed alone; a carriage return before it would show.
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             data->setText(text);
             continue;
         }

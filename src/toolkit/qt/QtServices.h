@@ -39,7 +39,8 @@ TQtEventLoopHost& QtEventLoopHost();
 // application/x-vela-<name> for a registered name (others use application/x-vela-format-<id>).
 QString ClipboardMimeType(UINT format);
 
-// The system clipboard. "HTML Format" is also offered as text/html (the HTML between the offsets of
+// The system clipboard. Text goes there with bare line feeds as line ends (both kinds read back as
+// line breaks). "HTML Format" is also offered as text/html (the HTML between the offsets of
 // its header) and "Rich Text Format" as text/rtf; data that other programs put there under those
 // types reads back as the registered formats.
 class TQtClipboard : public IClipboardBackend {
