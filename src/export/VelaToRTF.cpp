@@ -86,8 +86,8 @@ void TRtfWriter::BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav) 
     auto take = [&](const DynInfoRec& r) {
         const int32_t bg = r.Backgnd, fg = r.Foregnd;
         if (!(r.DynStyle & vmdsActive) || (bg == 0 && fg == 0)) return;
-        fColors.AddAbsent(bg);
-        fColors.AddAbsent(fg);
+        if (bg != tk::clNone) fColors.AddAbsent(bg);
+        if (fg != tk::clNone) fColors.AddAbsent(fg);
     };
     // The record in effect at the start, then every record up to the end of the range.
     TVelaNavigator nav(&fMemo);
@@ -116,8 +116,9 @@ std::u16string TRtfWriter::FormatString(TVelaFontStyles s, const DynInfoRec& r) 
     const int32_t fg = r.Foregnd, bg = r.Backgnd;
     if (fDyn && (r.DynStyle & vmdsActive)) {
         flags = r.DynStyle & 0x3F;
-        fgValid = fg != 0 && fg != -1;
-        bgValid = bg != 0 && bg != -1;
+        // clNone is no colour, as on the screen: it takes the control's colours like 0 and -1.
+        fgValid = fg != 0 && fg != -1 && fg != tk::clNone;
+        bgValid = bg != 0 && bg != -1 && bg != tk::clNone;
     }
     const bool alt = flags & (1 << vfsAltFont);
     Put(f, alt ? "\\f1\\fs" : "\\f0\\fs");
