@@ -319,9 +319,7 @@ void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool
             const int32_t stopAt = std::min(end, b);
             while (pos < stopAt) {
                 const char16_t c = text[pos];
-                if (c == u' ' || c == u'\t' || c == u'&' || c == u'<' || c == u'>' ||
-                    (staticFormat && IsStyleCode(c)))
-                    break;
+                if (c == u' ' || c == u'&' || c == u'<' || c == u'>' || c < 0x20) break;
                 ++pos;
             }
             bool change = false;
@@ -343,7 +341,12 @@ void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool
                             break;
                         case u'&': Put(fLine, "&amp;"); break;
                         case u'<': Put(fLine, "&lt;"); break;
-                        default: Put(fLine, "&gt;");
+                        case u'>': Put(fLine, "&gt;"); break;
+                        // A page break has no place in a page; other control characters (style codes
+                        // left uninterpreted, NUL) are no HTML text and show as the replacement
+                        // character.
+                        case u'\f': break;
+                        default: fLine.push_back(0xFFFD);
                         }
                         pending = pos + 1;
                     }

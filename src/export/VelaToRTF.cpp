@@ -222,6 +222,12 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
                     while (pos < end && IsStyleCode(text[pos])) XORStyleCode(S, text[pos++]);
                     pending = pos;
                     change = true;
+                } else if (c < 0x20 && c != u'\t') {
+                    // Control characters (NUL would end the document for some readers, uninterpreted
+                    // style codes, a form feed inside a paragraph) show as the replacement character.
+                    appendRun(pos);
+                    fLine.push_back(0xFFFD);
+                    pending = ++pos;
                 } else {
                     ++pos;
                 }

@@ -78,7 +78,9 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
          "a<FONT STYLE=\"color: #FF0000; background-color: #FFFF00\">hi</FONT><BR>"},
         {"static bold and italic nest", "\x02" "b\x01" "bi\x02" "i\x01",
          [](HtmlSetup& t) { t.memo->SetStaticFormat(true); }, "<B>b<I>bi</I></B><I>i</I><BR>"},
-        {"codes without static format are characters", "a\x02" "b", nullptr, "a\x02" "b<BR>"},
+        {"codes without static format are no tags and no raw control characters", "a\x02" "b\x1b", nullptr,
+         "a\xEF\xBF\xBD" "b\xEF\xBF\xBD<BR>"},
+        {"a form feed is left out", "\fpage", nullptr, "page<BR>"},
         {"wavy underline reads as strike-out and an empty colour", "wavy.",
          [](HtmlSetup& t) {
              t.memo->SetDynStyle(0, 4, (1 << vfsStrikeOut) | (1 << vfsHighlight), false, 0, 0, tk::clNone,

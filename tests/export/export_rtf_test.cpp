@@ -58,6 +58,9 @@ TEST_F(RtfExport, FormatAndTextTable) {
         {"characters beyond ASCII", "A\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD", nullptr,
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\nA\\'e9\\uc1\\u8364  \\uc1\\u20013  \r\n\\par }" + nul +
              "\r\n"},
+        {"control characters show as the replacement character", "a\x02\x1b\tb", nullptr,
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\\uc1\\u65533  \\uc1\\u65533  \tb\r\n\\par }" + nul +
+             "\r\n"},
         {"page break starts a later paragraph", "a\n\fb", nullptr,
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\r\n\\page b\r\n\\par }" + nul + "\r\n"},
         {"the same format twice is written once", "abc",
