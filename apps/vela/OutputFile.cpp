@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -46,10 +47,24 @@ TOutputFile::TOutputFile(const std::string& path) : fPath(path) {
         return;
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw TFileError("cannot write '" + path + "': " + Reason(EISDIR));
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw TFileError("cannot write '" + path + "': " + Reason(EISDIR));
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe is written in place: renaming over it would replace it by a file.
+        fFd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fFd < 0) throw TFileError("cannot write '" + path + "': " + Reason(errno));
+        fStream = std::make_unique<TDescriptorStream>(fFd, path);
+        return;
+    }
+    if (exists) {
+        // A link keeps pointing at the file it names: the new file replaces the file, not the link.
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            fPath = real;
+            std::free(real);
+        }
+    }
     // The temporary file lives in the output's directory, so the rename never crosses file systems.
-    fTempPath = path + ".vela-XXXXXX";
+    fTempPath = fPath + ".vela-XXXXXX";
     fFd = ::mkstemp(fTempPath.data());
     if (fFd < 0) {
         const int err = errno;
@@ -58,7 +73,7 @@ TOutputFile::TOutputFile(const std::string& path) : fPath(path) {
     }
     // The file gets the mode a new file would get, or the mode of the file it replaces.
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (exists) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -75,7 +90,14 @@ TOutputFile::~TOutputFile() {
 }
 
 void TOutputFile::Commit() {
-    if (fTempPath.empty()) return;
+    if (fTempPath.empty()) {
+        if (fFd >= 0 && ::close(fFd) != 0) {
+            fFd = -1;
+            throw TFileError("cannot write '" + fPath + "': " + Reason(errno));
+        }
+        fFd = -1;
+        return;
+    }
     const int fd = fFd;
     fFd = -1;
     if (::close(fd) != 0) throw TFileError("cannot write '" + fPath + "': " + Reason(errno));
