@@ -52,36 +52,34 @@ void PutInt(std::u16string& line, int64_t v) {
 }
 
 void AppendUtf8(std::string& out, const char16_t* p, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII go in one piece.
-        size_t k = i;
-        while (k < n && p[k] < 0x80) ++k;
-        if (k > i) {
-            const size_t at = out.size();
-            out.resize(at + (k - i));
-            for (size_t m = i; m < k; ++m) out[at + (m - i)] = static_cast<char>(p[m]);
-            i = k;
-            if (i == n) break;
-        }
+    // Room for the longest form (three bytes a unit), trimmed to what was written.
+    const size_t at = out.size();
+    out.resize(at + 3 * n);
+    char* o = out.data() + at;
+    for (size_t i = 0; i < n;) {
         uint32_t cp = p[i++];
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+            continue;
+        }
         if (IsHigh(static_cast<char16_t>(cp)) && i < n && IsLow(p[i])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (p[i++] - 0xDC00);
         } else if (IsHigh(static_cast<char16_t>(cp)) || IsLow(static_cast<char16_t>(cp))) {
             cp = kReplacement;
         }
         if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         }
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    out.resize(size_t(o - out.data()));
 }
 
 void AppendUtf16LE(std::string& out, const char16_t* p, size_t n) {
@@ -106,10 +104,19 @@ void AppendRtfBytes(std::string& out, const char16_t* p, size_t n) {
     static const char kHex[] = "0123456789abcdef";
     const auto& codePage = CodePageBytes();
     for (size_t i = 0; i < n; ++i) {
+        // Runs of ASCII go in one piece.
+        size_t k = i;
+        while (k < n && p[k] < 0x80) ++k;
+        if (k > i) {
+            const size_t at = out.size();
+            out.resize(at + (k - i));
+            char* o = out.data() + at;
+            for (size_t m = i; m < k; ++m) *o++ = static_cast<char>(p[m]);
+            i = k;
+            if (i == n) break;
+        }
         const char16_t c = p[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x20AC && codePage[c]) {
+        if (c < 0x20AC && codePage[c]) {
             const uint8_t b = codePage[c];
             out += "\\'";
             out.push_back(kHex[b >> 4]);

@@ -38,8 +38,11 @@ void AppendUtf16LE(std::string& out, const char16_t* p, size_t n);
 void AppendRtfBytes(std::string& out, const char16_t* p, size_t n);
 
 // Appends an ASCII literal to a UTF-16 line.
-inline void Put(std::u16string& line, const char* s) {
-    while (*s) line.push_back(static_cast<unsigned char>(*s++));
+[[gnu::always_inline]] inline void Put(std::u16string& line, const char* s) {
+    const size_t n = std::char_traits<char>::length(s), at = line.size();
+    line.resize(at + n);
+    char16_t* o = line.data() + at;
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<unsigned char>(s[i]);
 }
 inline void Put(std::u16string& line, const std::u16string& s) {
     line.append(s);

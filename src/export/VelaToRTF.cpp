@@ -63,7 +63,7 @@ public:
 private:
     void BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav);
     // The character format of static style s and record r.
-    std::u16string FormatString(TVelaFontStyles s, const DynInfoRec& r) const;
+    void FormatString(TVelaFontStyles s, const DynInfoRec& r, std::u16string& f) const;
     void WriteLine() {
         fOut.WriteLine(fLine);
         fLine.clear();
@@ -108,8 +108,8 @@ void TRtfWriter::BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav) 
     }
 }
 
-std::u16string TRtfWriter::FormatString(TVelaFontStyles s, const DynInfoRec& r) const {
-    std::u16string f;
+void TRtfWriter::FormatString(TVelaFontStyles s, const DynInfoRec& r, std::u16string& f) const {
+    f.clear();
     Put(f, "\\plain");
     uint8_t flags = s;
     bool fgValid = false, bgValid = false;
@@ -139,7 +139,6 @@ std::u16string TRtfWriter::FormatString(TVelaFontStyles s, const DynInfoRec& r) 
         Put(f, "\\cf0");
     }
     f.push_back(u' ');
-    return f;
 }
 
 void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
@@ -175,7 +174,8 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
     }
     TVelaFontStyles S = StartNav.Style();
     DynInfoRec r = StartNav.GetDynInfo();
-    std::u16string last = FormatString(S, r);
+    std::u16string last, format;
+    FormatString(S, r, last);
     fLine.append(last);
     WriteLine();
 
@@ -209,8 +209,11 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
             if (to > pending) fLine.append(text + pending, size_t(to - pending));
         };
         while (pos < end) {
+            // Ordinary characters are passed over as one run up to the next special one or boundary.
+            const int32_t stopAt = std::min(end, b);
+            while (pos < stopAt && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
             bool change = false;
-            if (pos < b) {
+            if (pos < stopAt) {
                 const char16_t c = text[pos];
                 if (ReservedInRtf(c)) {
                     appendRun(pos);
@@ -240,7 +243,7 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
             }
             if (change) {
                 appendRun(pos);
-                std::u16string format = FormatString(S, r);
+                FormatString(S, r, format);
                 if (format != last) {
                     fLine.append(format);
                     last.swap(format);
