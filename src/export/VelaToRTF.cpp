@@ -54,6 +54,15 @@ bool ReservedInRtf(char16_t c) {
     return c == u'\\' || c == u'{' || c == u'}';
 }
 
+// A font name in the font table: reserved characters escaped, and no ";", which ends the entry.
+void PutFontName(std::u16string& line, const UnicodeString& name) {
+    for (char16_t c : name) {
+        if (c == u';') continue;
+        if (ReservedInRtf(c)) line.push_back(u'\\');
+        line.push_back(c);
+    }
+}
+
 class TRtfWriter {
 public:
     TRtfWriter(TVelaToRTF& owner, TVelaMemo& memo, exporting::TLineOutput& out)
@@ -146,9 +155,9 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
     Put(fLine, "{\\rtf1\\ansi\\ansicpg");
     PutInt(fLine, tk::GetACP());
     Put(fLine, "\\uc1\\deff0\\deftab720{\\fonttbl{\\f0\\fnil ");
-    Put(fLine, fMemo.Font()->Name());
+    PutFontName(fLine, fMemo.Font()->Name());
     Put(fLine, ";}{\\f1\\fnil ");
-    Put(fLine, fMemo.AltFont().Name());
+    PutFontName(fLine, fMemo.AltFont().Name());
     Put(fLine, ";}}");
     WriteLine();
     Put(fLine, "{\\colortbl");

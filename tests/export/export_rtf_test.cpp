@@ -5,7 +5,9 @@
 #include "toolkit/controls/Clipbrd.h"
 #include "toolkit/rtl/StringList.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace vela::test {
 namespace {
@@ -139,6 +141,26 @@ TEST_F(RtfExport, ListLinesCarryCharactersUnescaped) {
     EXPECT_EQ(bytes->back(), '\0');
     EXPECT_EQ(rtf.ClipboardFormat(), tk::RegisterClipboardFormatW(u"Rich Text Format"));
     EXPECT_EQ(tk::Clipboard().AsText(), u"\u20AC{");
+}
+
+TEST_F(RtfExport, FontNamesCannotBreakTheFontTable) {
+    SetText("x");
+    memo->Font()->SetName(u"A{b};\\");
+    const std::string bytes = SavedBytes(rtf);
+    EXPECT_NE(bytes.find("{\\f0\\fnil A\\{b\\}\\\\;}"), std::string::npos);
+    EXPECT_TRUE(ReadRtf(bytes).balanced);
+}
+
+TEST(ExportRegistration, BothExportersOnTheVelaMemoPage) {
+    RegisterVelaToFormat();
+    std::vector<UnicodeString> names;
+    for (const tk::TComponentClass& c : tk::PaletteComponents(u"VelaMemo")) names.push_back(c.name);
+    const auto rtf = std::find(names.begin(), names.end(), u"TVelaToRTF");
+    const auto html = std::find(names.begin(), names.end(), u"TVelaToHTML");
+    ASSERT_NE(rtf, names.end());
+    ASSERT_NE(html, names.end());
+    EXPECT_LT(rtf, html);
+    EXPECT_FALSE(tk::GetClass(u"TVelaToFormattedText")) << "the base is not registered";
 }
 
 TEST_F(RtfExport, ReadBackEveryStyleAndColour) {
