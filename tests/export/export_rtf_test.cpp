@@ -143,6 +143,17 @@ TEST_F(RtfExport, ListLinesCarryCharactersUnescaped) {
     EXPECT_EQ(tk::Clipboard().AsText(), u"\u20AC{");
 }
 
+TEST_F(RtfExport, ProgressOnceMoreAtTheEnd) {
+    SetText("a\nb");
+    int calls = 0;
+    rtf.OnProgress = [&](tk::TObject* sender) {
+        EXPECT_EQ(sender, &rtf);
+        ++calls;
+    };
+    rtf.Text();
+    EXPECT_EQ(calls, 1) << "no paragraph waits 300 ms, the end always reports";
+}
+
 TEST_F(RtfExport, FontNamesCannotBreakTheFontTable) {
     SetText("x");
     memo->Font()->SetName(u"A{b};\\");
