@@ -1,31 +1,17 @@
 // Copies from the exporters reach the system clipboard as formatted text beside plain text.
 #include "export/VelaToFormat.h"
-#include "toolkit/qt/QtBackend.h"
+#include "toolkit/qt/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 
 namespace vela::test {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "vela_export_qt_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* a = new QApplication(argc, argv);
-        tk::UseQtBackend();
-        return a;
-    }();
-    return *app;
-}
-
 TEST(ExportClipboardQt, HtmlAndRtfArriveAsTheirMimeTypesWithPlainText) {
-    App();
+    QtTestApp();
     TVelaMemo memo;
     memo.SetText(u"if a<b\r\nx");
     memo.SetDynStyle(0, 2, 1 << vfsBold, false, 0, 0, tk::clNone, tk::clBlue, false);
