@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -121,8 +123,9 @@ TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
             o.output = value(a);
         } else if (a == "--lang") {
             o.lang = value(a);
-            if (o.lang.empty() || o.lang.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                           "0123456789+-_") != std::string::npos)
+            if (o.lang.empty() ||
+                o.lang.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789+-_") != std::string::npos)
                 throw TUsageError("invalid language '" + o.lang + "'");
         } else if (a == "--lines") {
             const std::string spec = value(a);
@@ -131,7 +134,8 @@ TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
                 throw TUsageError("invalid line range '" + spec + "' (expected A:B, A: or :B)");
             if (colon > 0) o.firstLine = LineNumber(spec.substr(0, colon), spec);
             if (colon + 1 < spec.size()) o.lastLine = LineNumber(spec.substr(colon + 1), spec);
-            if (o.lastLine < o.firstLine) throw TUsageError("invalid line range '" + spec + "': B is before A");
+            if (o.lastLine < o.firstLine)
+                throw TUsageError("invalid line range '" + spec + "': B is before A");
         } else if (a == "--encoding") {
             o.inputEncoding = EncodingNamed(value(a));
         } else if (a == "--output-encoding" && o.format == TFormat::Text) {
@@ -237,6 +241,9 @@ void WriteText(TVelaMemo& memo, const TOptions& o, int32_t firstPar, int32_t las
 // Converts one input to one output; raises TFileError.
 void Convert(const TOptions& o, const std::string& input, const std::string& output) {
     const UnicodeString text = DecodeInput(ReadWholeFile(input), o.inputEncoding);
+    // Positions in a text are 32-bit, and a paragraph break counts two of them.
+    if (text.size() > size_t(INT32_MAX / 4))
+        throw TFileError("cannot read '" + input + "': " + std::strerror(EFBIG));
     TVelaMemo memo(nullptr);
     memo.SetUpdateMode(vela::umOnNeed);
     memo.SetWordWrap(false);
@@ -258,7 +265,9 @@ void Convert(const TOptions& o, const std::string& input, const std::string& out
     case TFormat::Html: {
         TRangeExporter<vela::TVelaToHTML> html(nullptr);
         html.SetVelaMemo(&memo);
-        html.SetTitle(tk::Utf8ToUnicode(o.title ? *o.title : input == "-" ? "standard input" : BaseName(input)));
+        html.SetTitle(tk::Utf8ToUnicode(o.title        ? *o.title
+                                        : input == "-" ? "standard input"
+                                                       : BaseName(input)));
         html.SaveRange(out.Stream(), start, stop);
         break;
     }
@@ -301,7 +310,8 @@ int RunVela(const std::vector<std::string>& args) {
         if (o.files.size() == 1)
             output = o.output.value_or("-");
         else if (o.output)
-            output = *o.output + "/" + (input == "-" ? std::string("stdin") : BaseName(input)) + Extension(o.format);
+            output = *o.output + "/" + (input == "-" ? std::string("stdin") : BaseName(input)) +
+                     Extension(o.format);
         else
             output = input == "-" ? std::string("-") : input + Extension(o.format);
         try {

@@ -51,11 +51,20 @@ void PutSize(std::u16string& line, int32_t size) {
 void PutEscaped(std::u16string& line, const char16_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         switch (p[i]) {
-        case u'&': Put(line, "&amp;"); break;
-        case u'<': Put(line, "&lt;"); break;
-        case u'>': Put(line, "&gt;"); break;
-        case u'"': Put(line, "&quot;"); break;
-        default: line.push_back(p[i]);
+        case u'&':
+            Put(line, "&amp;");
+            break;
+        case u'<':
+            Put(line, "&lt;");
+            break;
+        case u'>':
+            Put(line, "&gt;");
+            break;
+        case u'"':
+            Put(line, "&quot;");
+            break;
+        default:
+            line.push_back(p[i]);
         }
     }
 }
@@ -88,11 +97,16 @@ std::u16string FontTag(const tk::TFont& font) {
 // The scheme a URL run's target gets, by its context's offset from UrlContextLow.
 const char* UrlScheme(int32_t offset) {
     switch (offset) {
-    case 1: return "http://";
-    case 3: return "mailto:";
-    case 7: return "ftp://";
-    case 9: return "gopher://";
-    default: return "";
+    case 1:
+        return "http://";
+    case 3:
+        return "mailto:";
+    case 7:
+        return "ftp://";
+    case 9:
+        return "gopher://";
+    default:
+        return "";
     }
 }
 
@@ -335,18 +349,28 @@ void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool
                     if (c != u' ' || doubled) {
                         AppendRun(text, pending, pos);
                         switch (c) {
-                        case u' ': Put(fLine, "&nbsp;"); break;
+                        case u' ':
+                            Put(fLine, "&nbsp;");
+                            break;
                         case u'\t':
                             for (int32_t k = 0; k < tabStops; ++k) Put(fLine, "&nbsp;");
                             break;
-                        case u'&': Put(fLine, "&amp;"); break;
-                        case u'<': Put(fLine, "&lt;"); break;
-                        case u'>': Put(fLine, "&gt;"); break;
+                        case u'&':
+                            Put(fLine, "&amp;");
+                            break;
+                        case u'<':
+                            Put(fLine, "&lt;");
+                            break;
+                        case u'>':
+                            Put(fLine, "&gt;");
+                            break;
                         // A page break has no place in a page; other control characters (style codes
                         // left uninterpreted, NUL) are no HTML text and show as the replacement
                         // character.
-                        case u'\f': break;
-                        default: fLine.push_back(0xFFFD);
+                        case u'\f':
+                            break;
+                        default:
+                            fLine.push_back(0xFFFD);
                         }
                         pending = pos + 1;
                     }
@@ -396,7 +420,8 @@ void TVelaToHTML::getFormattedText(TVelaNavigator& StartNav, TVelaNavigator& Sto
                                    tk::TStringList* List) {
     BeginExport(StartNav, StopNav);
     const bool whole = StartNav.Pos() == 0 && StopNav.Pos() == fVelaMemo->CharCount();
-    exporting::TLineOutput out(Stream, List, fUTF8 ? exporting::TLineBytes::Utf8 : exporting::TLineBytes::Utf16LE);
+    exporting::TLineOutput out(Stream, List,
+                               fUTF8 ? exporting::TLineBytes::Utf8 : exporting::TLineBytes::Utf16LE);
     THtmlWriter writer(*this, *fVelaMemo, out);
     writer.Export(StartNav, StopNav, whole, [this] { ParagraphDone(); });
     out.Flush();
@@ -416,9 +441,10 @@ void TVelaToHTML::FormatForClipboard(std::string& Data) {
     const size_t endFragment = startFragment + fragment.size();
     const size_t endHtml = endFragment + (sizeof kP3 - 1);
     char header[160];
-    std::snprintf(header, sizeof header,
-                  "Version:1.0\r\nStartHTML:%.8zu\r\nEndHTML:%.8zu\r\nStartFragment:%.8zu\r\nEndFragment:%.8zu\r\n",
-                  startHtml, endHtml, startFragment, endFragment);
+    std::snprintf(
+        header, sizeof header,
+        "Version:1.0\r\nStartHTML:%.8zu\r\nEndHTML:%.8zu\r\nStartFragment:%.8zu\r\nEndFragment:%.8zu\r\n",
+        startHtml, endHtml, startFragment, endFragment);
     Data = header;
     Data += kP1;
     Data += kP2;

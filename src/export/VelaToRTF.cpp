@@ -67,7 +67,8 @@ class TRtfWriter {
 public:
     TRtfWriter(TVelaToRTF& owner, TVelaMemo& memo, exporting::TLineOutput& out)
         : fOwner(owner), fMemo(memo), fOut(out), fDyn(owner.DynFormat()) {}
-    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, const std::function<void()>& paragraphDone);
+    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
+                const std::function<void()>& paragraphDone);
 
 private:
     void BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav);

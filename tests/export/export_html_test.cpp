@@ -8,7 +8,6 @@
 #include <functional>
 
 #include <cstdlib>
-#include <regex>
 
 namespace vela::test {
 namespace {
@@ -30,15 +29,16 @@ struct HtmlExport : HtmlSetup, ::testing::Test {};
 TEST_F(HtmlExport, WholeTextWorkedExampleByteForByte) {
     SetText("if a<b\nx");
     Bold(0, 2, tk::clBlue);
-    const std::string expected = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n"
-                                 "<HTML>\r\n<HEAD>\r\n<TITLE>VelaToHtml view</TITLE>\r\n</HEAD>\r\n"
-                                 "<BODY BGCOLOR=#FFFFFF TEXT=#000000>\r\n"
-                                 "<BASEFONT   FACE=\"Courier New\" STYLE=\"color: #000000; font-size: 10pt\">\r\n"
-                                 "<DIV ALIGN=LEFT>\r\n"
-                                 "<B><FONT STYLE=\"color: #0000FF\">if</FONT></B> a&lt;b<BR>\r\n"
-                                 "x<BR>\r\n"
-                                 "\r\n"
-                                 "</DIV>\r\n</BODY>\r\n</HTML>\r\n";
+    const std::string expected =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\r\n"
+        "<HTML>\r\n<HEAD>\r\n<TITLE>VelaToHtml view</TITLE>\r\n</HEAD>\r\n"
+        "<BODY BGCOLOR=#FFFFFF TEXT=#000000>\r\n"
+        "<BASEFONT   FACE=\"Courier New\" STYLE=\"color: #000000; font-size: 10pt\">\r\n"
+        "<DIV ALIGN=LEFT>\r\n"
+        "<B><FONT STYLE=\"color: #0000FF\">if</FONT></B> a&lt;b<BR>\r\n"
+        "x<BR>\r\n"
+        "\r\n"
+        "</DIV>\r\n</BODY>\r\n</HTML>\r\n";
     EXPECT_EQ(SavedBytes(html), expected);
     EXPECT_EQ(Utf8(html.Text()), expected);
 }
@@ -67,8 +67,7 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
     const LineCase cases[] = {
         {"two spaces", "a  b", nullptr, "a&nbsp; b<BR>"},
         {"three spaces", "a   b", nullptr, "a&nbsp;&nbsp; b<BR>"},
-        {"a tab at eight stops", "a\tb", nullptr,
-         "a&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b<BR>"},
+        {"a tab at eight stops", "a\tb", nullptr, "a&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b<BR>"},
         {"reserved characters", "x&y>z<\"q\"", nullptr, "x&amp;y&gt;z&lt;\"q\"<BR>"},
         {"static highlight takes the control's colours", "a\x03hi\x03",
          [=](HtmlSetup& t) {
@@ -76,10 +75,18 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
              t.memo->SetHighlightBackgnd(yellow);
          },
          "a<FONT STYLE=\"color: #FF0000; background-color: #FFFF00\">hi</FONT><BR>"},
-        {"static bold and italic nest", "\x02" "b\x01" "bi\x02" "i\x01",
+        {"static bold and italic nest",
+         "\x02"
+         "b\x01"
+         "bi\x02"
+         "i\x01",
          [](HtmlSetup& t) { t.memo->SetStaticFormat(true); }, "<B>b<I>bi</I></B><I>i</I><BR>"},
-        {"codes without static format are no tags and no raw control characters", "a\x02" "b\x1b", nullptr,
-         "a\xEF\xBF\xBD" "b\xEF\xBF\xBD<BR>"},
+        {"codes without static format are no tags and no raw control characters",
+         "a\x02"
+         "b\x1b",
+         nullptr,
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD<BR>"},
         {"a form feed is left out", "\fpage", nullptr, "page<BR>"},
         {"wavy underline reads as strike-out and an empty colour", "wavy.",
          [](HtmlSetup& t) {
@@ -91,7 +98,9 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
          [](HtmlSetup& t) { t.memo->SetDynStyle(0, 1, 0, false, 0, 0, tk::clLime, tk::clNone, false); },
          "<FONT STYLE=\"background-color: #00FF00\">a</FONT>b<BR>"},
         {"alternate font", "abc",
-         [](HtmlSetup& t) { t.memo->SetDynStyle(1, 2, 1 << vfsAltFont, false, 0, 0, tk::clNone, tk::clNone, false); },
+         [](HtmlSetup& t) {
+             t.memo->SetDynStyle(1, 2, 1 << vfsAltFont, false, 0, 0, tk::clNone, tk::clNone, false);
+         },
          "a<FONT FACE=\"Arial\" STYLE=\"font-size: 12pt\">b</FONT>c<BR>"},
         {"dynamic attributes ignored without DynFormat", "ab",
          [](HtmlSetup& t) {
@@ -101,8 +110,8 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
          "ab<BR>"},
         {"URL run becomes an anchor with its scheme", "see www.x.org now",
          [](HtmlSetup& t) {
-             t.memo->SetDynStyle(4, 13, 1 << vfsUnderline, false, UrlContextLow + 1, 0, tk::clNone, tk::clBlue,
-                                 false);
+             t.memo->SetDynStyle(4, 13, 1 << vfsUnderline, false, UrlContextLow + 1, 0, tk::clNone,
+                                 tk::clBlue, false);
          },
          "see <A href=\"http://www.x.org\">www.x.org</A> now<BR>"},
         {"mail run gets mailto", "a@b.c",
@@ -150,9 +159,10 @@ TEST_F(HtmlExport, TagsOpenAtParagraphEndStayOpenIntoTheNext) {
 TEST_F(HtmlExport, SelectionHasNoDocumentFrameButTheBodyTag) {
     SetText("one\ntwo");
     Select(1, 6);
-    EXPECT_EQ(Utf8(html.Selection()), "<BODY BGCOLOR=#FFFFFF TEXT=#000000>\r\n"
-                                      "<BASEFONT   FACE=\"Courier New\" STYLE=\"color: #000000; font-size: 10pt\">\r\n"
-                                      "<DIV ALIGN=LEFT>\r\nne<BR>\r\nt<BR>\r\n\r\n</DIV>\r\n");
+    EXPECT_EQ(Utf8(html.Selection()),
+              "<BODY BGCOLOR=#FFFFFF TEXT=#000000>\r\n"
+              "<BASEFONT   FACE=\"Courier New\" STYLE=\"color: #000000; font-size: 10pt\">\r\n"
+              "<DIV ALIGN=LEFT>\r\nne<BR>\r\nt<BR>\r\n\r\n</DIV>\r\n");
 }
 
 TEST_F(HtmlExport, FontFrameOptions) {
@@ -185,7 +195,8 @@ TEST_F(HtmlExport, TitleAndFaceCannotBreakTheMarkup) {
 TEST_F(HtmlExport, EmptyControl) {
     EXPECT_EQ(html.Text(), u"");
     const std::string saved = SavedBytes(html);
-    EXPECT_NE(saved.find("<DIV ALIGN=LEFT>\r\n<BR>\r\n\r\n</DIV>\r\n</BODY>\r\n</HTML>\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("<DIV ALIGN=LEFT>\r\n<BR>\r\n\r\n</DIV>\r\n</BODY>\r\n</HTML>\r\n"),
+              std::string::npos);
 }
 
 TEST_F(HtmlExport, ClipboardTextOffsetsPointIntoIt) {
@@ -194,10 +205,15 @@ TEST_F(HtmlExport, ClipboardTextOffsetsPointIntoIt) {
     Select(0, memo->CharCount());
     std::string data;
     html.FormatForClipboard(data);
-    auto number = [&](const std::string& label) {
-        std::smatch m;
-        EXPECT_TRUE(std::regex_search(data, m, std::regex(label + ":(\\d{8})\r\n")));
-        return std::stoul(m[1]);
+    // "Label:" and eight digits, then CR LF.
+    auto number = [&](const std::string& label) -> size_t {
+        const size_t at = data.find(label + ":");
+        EXPECT_NE(at, std::string::npos) << label;
+        if (at == std::string::npos) return 0;
+        const std::string digits = data.substr(at + label.size() + 1, 8);
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << digits;
+        EXPECT_EQ(data.substr(at + label.size() + 9, 2), "\r\n");
+        return std::stoul(digits);
     };
     const size_t startHtml = number("StartHTML"), endHtml = number("EndHTML");
     const size_t startFragment = number("StartFragment"), endFragment = number("EndFragment");

@@ -58,11 +58,13 @@ TEST_F(RtfExport, FormatAndTextTable) {
         {"reserved characters", "a{b}\\c", nullptr,
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\\{b\\}\\\\c\r\n\\par }" + nul + "\r\n"},
         {"characters beyond ASCII", "A\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD", nullptr,
-         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\nA\\'e9\\uc1\\u8364  \\uc1\\u20013  \r\n\\par }" + nul +
-             "\r\n"},
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\nA\\'e9\\uc1\\u8364  \\uc1\\u20013  \r\n\\par "
+         "}" +
+             nul + "\r\n"},
         {"control characters show as the replacement character", "a\x02\x1b\tb", nullptr,
-         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\\uc1\\u65533  \\uc1\\u65533  \tb\r\n\\par }" + nul +
-             "\r\n"},
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\\uc1\\u65533  \\uc1\\u65533  \tb\r\n\\par "
+         "}" +
+             nul + "\r\n"},
         {"page break starts a later paragraph", "a\n\fb", nullptr,
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\r\n\\page b\r\n\\par }" + nul + "\r\n"},
         {"the same format twice is written once", "abc",
@@ -70,7 +72,8 @@ TEST_F(RtfExport, FormatAndTextTable) {
              t.memo->SetDynStyle(0, 1, 1 << vfsBold, false, 1, 0, tk::clNone, tk::clNone, false);
              t.memo->SetDynStyle(1, 2, 1 << vfsBold, false, 2, 0, tk::clNone, tk::clNone, false);
          },
-         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\b\\cf0 ab\\plain\\f0\\fs20\\cf0 "
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\b\\cf0 "
+         "ab\\plain\\f0\\fs20\\cf0 "
          "c\r\n\\par }" +
              nul + "\r\n"},
         {"wavy underline reads as highlight", "ab",
@@ -79,10 +82,13 @@ TEST_F(RtfExport, FormatAndTextTable) {
                                  tk::clNone, false);
              t.rtf.SetRTFLeading(0);
          },
-         "\\pard\\ql\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\cf1\\highlight3 a\\plain\\f0\\fs20\\cf0 b\r\n"
+         "\\pard\\ql\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\cf1\\highlight3 a\\plain\\f0\\fs20\\cf0 "
+         "b\r\n"
          "\\par }" +
              nul + "\r\n"},
-        {"static style codes in one group make one change", "\x04" "a\x04\x01i\x01",
+        {"static style codes in one group make one change",
+         "\x04"
+         "a\x04\x01i\x01",
          [](RtfSetup& t) {
              t.memo->SetStaticFormat(true);
              t.rtf.SetRTFLeading(0.25f);
@@ -110,7 +116,8 @@ TEST_F(RtfExport, FormatAndTextTable) {
 TEST_F(RtfExport, WithoutDynFormatTheColourTableHasFourEntries) {
     SetText("ab");
     Bold(0, 1, tk::clBlue, tk::clLime);
-    EXPECT_NE(SavedBytes(rtf).find("\\cf5\\highlight4 a"), std::string::npos) << "with attributes: background first";
+    EXPECT_NE(SavedBytes(rtf).find("\\cf5\\highlight4 a"), std::string::npos)
+        << "with attributes: background first";
     rtf.SetDynFormat(false);
     const std::string bytes = SavedBytes(rtf);
     EXPECT_EQ(bytes.find(std::string(kHeader) + kFourColors + "}\\pard"), 0u);

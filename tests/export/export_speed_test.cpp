@@ -58,8 +58,8 @@ void LoadHighlightedSource(TVelaMemo& memo, size_t bytes) {
         if (len < 20) continue;
         SetParExtras(par);
         TDynInfoArray& d = par.ParExtra->DynCodes;
-        d.push_back(Attribute(4, 1 << vfsBold, tk::clNavy));     // keyword
-        d.push_back(Attribute(7, 0, tk::clBlack));               // identifier
+        d.push_back(Attribute(4, 1 << vfsBold, tk::clNavy));           // keyword
+        d.push_back(Attribute(7, 0, tk::clBlack));                     // identifier
         d.push_back(Attribute(len - 12, 1 << vfsItalic, tk::clGreen)); // comment or string
     }
 }
@@ -75,14 +75,16 @@ TEST(ExportSpeed, DISABLED_HtmlAndRtfOfTenMegabytes) {
     TVelaToRTF rtf(nullptr);
     html.SetVelaMemo(&memo);
     rtf.SetVelaMemo(&memo);
-    for (TVelaToFormattedText* e : {static_cast<TVelaToFormattedText*>(&html), static_cast<TVelaToFormattedText*>(&rtf)}) {
+    for (TVelaToFormattedText* e :
+         {static_cast<TVelaToFormattedText*>(&html), static_cast<TVelaToFormattedText*>(&rtf)}) {
         for (int run = 0; run < 3; ++run) {
             TCountingStream out;
             const auto t0 = std::chrono::steady_clock::now();
             e->SaveToStream(out, true, false);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::printf("%s: %.1f MB in, %.1f MB out, %.3f s, %.0f MB/s of input\n", e == &html ? "HTML" : "RTF",
-                        size / 1048576.0, out.fBytes / 1048576.0, s, size / 1048576.0 / s);
+            std::printf("%s: %.1f MB in, %.1f MB out, %.3f s, %.0f MB/s of input\n",
+                        e == &html ? "HTML" : "RTF", size / 1048576.0, out.fBytes / 1048576.0, s,
+                        size / 1048576.0 / s);
         }
     }
 }

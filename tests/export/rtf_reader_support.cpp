@@ -57,7 +57,8 @@ TRtfDocument ReadRtf(const std::string& bytes) {
         while (i < bytes.size() && std::isalpha(static_cast<unsigned char>(bytes[i]))) word += bytes[i++];
         std::string num;
         if (i < bytes.size() && (bytes[i] == '-' || std::isdigit(static_cast<unsigned char>(bytes[i]))))
-            while (i < bytes.size() && (bytes[i] == '-' || std::isdigit(static_cast<unsigned char>(bytes[i]))))
+            while (i < bytes.size() &&
+                   (bytes[i] == '-' || std::isdigit(static_cast<unsigned char>(bytes[i]))))
                 num += bytes[i++];
         if (i < bytes.size() && bytes[i] != ' ') --i; // a delimiter other than one blank belongs to the text
         const long n = num.empty() ? 0 : std::strtol(num.c_str(), nullptr, 10);

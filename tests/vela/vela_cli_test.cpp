@@ -50,8 +50,8 @@ protected:
     TRun Run(const std::string& args, const std::string& input = std::string()) {
         const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
         WriteFile(in, input);
-        const std::string cmd = "cd '" + dir.string() + "' && '" + program + "' " + args + " <'" + in.string() +
-                                "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string cmd = "cd '" + dir.string() + "' && '" + program + "' " + args + " <'" +
+                                in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
         TRun r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -117,7 +117,8 @@ TEST_F(VelaCli, HtmlOfAFileToStandardOutput) {
                           "<TITLE>a.c</TITLE>\r\n",
                           0),
               0u);
-    EXPECT_NE(r.out.find("\r\nif (a &lt; b &amp;&amp; c)<BR>\r\n&nbsp; x;<BR>\r\n<BR>\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\nif (a &lt; b &amp;&amp; c)<BR>\r\n&nbsp; x;<BR>\r\n<BR>\r\n"),
+              std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 26), "</DIV>\r\n</BODY>\r\n</HTML>\r\n");
 }
 
@@ -143,7 +144,9 @@ TEST_F(VelaCli, TextWithLinesEncodingAndLineBreaks) {
     WriteFile(dir / "e.txt", "caf\xE9\n");
     EXPECT_EQ(Run("text --encoding latin1 e.txt").out, "caf\xC3\xA9\n");
     EXPECT_EQ(Run("text --encoding latin1 --output-encoding utf-16le --bom e.txt").out,
-              std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\n\0", 12));
+              std::string("\xFF\xFE"
+                          "c\0a\0f\0\xE9\0\n\0",
+                          12));
     WriteFile(dir / "bom.txt", "\xEF\xBB\xBFx\xC3\xA9");
     EXPECT_EQ(Run("text --encoding latin1 bom.txt").out, "x\xC3\xA9") << "a byte-order mark decides";
 }
