@@ -165,6 +165,20 @@ TEST_F(HtmlExport, SelectionHasNoDocumentFrameButTheBodyTag) {
               "<DIV ALIGN=LEFT>\r\nne<BR>\r\nt<BR>\r\n\r\n</DIV>\r\n");
 }
 
+TEST_F(HtmlExport, ASelectionInsideARunOpensItsTagsAndKeepsWholeUrls) {
+    SetText("abcdef www.x.org");
+    Bold(1, 4, tk::clRed);
+    memo->SetDynStyle(7, 16, 0, false, UrlContextLow + 1, 0, tk::clNone, tk::clNone, false);
+    Select(2, 5);
+    tk::TStringList lines;
+    lines.SetText(html.Selection());
+    EXPECT_EQ(Utf8(lines[3]), "<B><FONT STYLE=\"color: #FF0000\">cd</FONT></B>e<BR>");
+    Select(5, 9);
+    lines.SetText(html.Selection());
+    EXPECT_EQ(Utf8(lines[3]), "f <A href=\"http://www.x.org\">www.x.org</A><BR>")
+        << "an anchor covers the whole URL where the range ends inside it";
+}
+
 TEST_F(HtmlExport, FontFrameOptions) {
     SetText("x");
     html.SetForceFont(true);
