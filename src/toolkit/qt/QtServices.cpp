@@ -117,6 +117,12 @@ QByteArray BlockOfHtml(const QByteArray& html) {
     return head + body;
 }
 
+// The RTF of a "Rich Text Format" block: the document without the zero byte that ends the block.
+QByteArray RtfOfBlock(const QByteArray& block) {
+    const qsizetype zero = block.indexOf('\0');
+    return zero < 0 ? block : block.left(zero);
+}
+
 QClipboard* SystemClipboard() {
     return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
 }
@@ -149,7 +155,7 @@ void TQtClipboard::Write(const std::vector<TItem>& items) {
         }
         data->setData(ClipboardMimeType(format), raw);
         if (IsHtmlFormat(format)) data->setData(kHtml, HtmlOfBlock(raw));
-        if (IsRtfFormat(format)) data->setData(kRtf, raw);
+        if (IsRtfFormat(format)) data->setData(kRtf, RtfOfBlock(raw));
     }
     cb->setMimeData(data);
 }

@@ -1,0 +1,470 @@
+// HTML export: one output line per paragraph, inline tags for the style elements and colours, entities
+// for the characters HTML reserves, anchors for URL runs, and the CF_HTML clipboard text.
+#include "export/ExportOutput.h"
+#include "export/VelaToFormat.h"
+
+#include "toolkit/graphics/Graphics.h"
+#include "toolkit/rtl/Properties.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace vela {
+
+using exporting::Put;
+using exporting::PutInt;
+using tk::clNone;
+using tk::TColor;
+
+namespace {
+
+constexpr int32_t kNoBoundary = INT32_MAX;
+constexpr uint8_t kHighlightBit = 1 << vfsHighlight;
+constexpr uint8_t kAltFontBit = 1 << vfsAltFont;
+
+// "#RRGGBB" of a colour (system colours resolved); nothing for clNone.
+void PutColor(std::u16string& line, TColor c) {
+    if (c == clNone) return;
+    static const char kHex[] = "0123456789ABCDEF";
+    const tk::COLORREF rgb = tk::ColorToRGB(c);
+    const uint8_t parts[3] = {tk::GetRValue(rgb), tk::GetGValue(rgb), tk::GetBValue(rgb)};
+    line.push_back(u'#');
+    for (uint8_t v : parts) {
+        line.push_back(static_cast<char16_t>(kHex[v >> 4]));
+        line.push_back(static_cast<char16_t>(kHex[v & 15]));
+    }
+}
+
+// Points from 1 up, pixels (negated) below.
+void PutSize(std::u16string& line, int32_t size) {
+    Put(line, "font-size: ");
+    if (size >= 1) {
+        PutInt(line, size);
+        Put(line, "pt");
+    } else {
+        PutInt(line, -int64_t(size));
+        Put(line, "px");
+    }
+}
+
+// Text inside an attribute value or an element: the characters HTML reserves as entities.
+void PutEscaped(std::u16string& line, const char16_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        switch (p[i]) {
+        case u'&':
+            Put(line, "&amp;");
+            break;
+        case u'<':
+            Put(line, "&lt;");
+            break;
+        case u'>':
+            Put(line, "&gt;");
+            break;
+        case u'"':
+            Put(line, "&quot;");
+            break;
+        default:
+            line.push_back(p[i]);
+        }
+    }
+}
+void PutEscaped(std::u16string& line, const UnicodeString& s) {
+    PutEscaped(line, s.data(), s.size());
+}
+
+// The FONT tag of a font: face, then a STYLE attribute only when the text colour is set.
+std::u16string FontTag(const tk::TFont& font) {
+    std::u16string tag;
+    Put(tag, "<FONT ");
+    if (!font.Name().empty()) {
+        Put(tag, " FACE=\"");
+        PutEscaped(tag, font.Name());
+        Put(tag, "\"");
+    }
+    if (font.Color() != clNone) {
+        Put(tag, " STYLE=\"color: ");
+        PutColor(tag, font.Color());
+        if (font.Size() != 0) {
+            Put(tag, "; ");
+            PutSize(tag, font.Size());
+        }
+        Put(tag, "\"");
+    }
+    Put(tag, ">");
+    return tag;
+}
+
+// The scheme a URL run's target gets, by its context's offset from UrlContextLow.
+const char* UrlScheme(int32_t offset) {
+    switch (offset) {
+    case 1:
+        return "http://";
+    case 3:
+        return "mailto:";
+    case 7:
+        return "ftp://";
+    case 9:
+        return "gopher://";
+    default:
+        return "";
+    }
+}
+
+// The writer of one export: the line buffer, the stack of open tags and the colours last written.
+class THtmlWriter {
+public:
+    THtmlWriter(TVelaToHTML& owner, TVelaMemo& memo, exporting::TLineOutput& out)
+        : fOwner(owner), fMemo(memo), fOut(out), fDyn(owner.DynFormat()) {}
+
+    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool whole,
+                const std::function<void()>& paragraphDone);
+
+private:
+    // Closes and opens tags so that the open ones match static style S and record R.
+    void TagChange(TVelaFontStyles S, const DynInfoRec& R);
+    void OpenTag(int bit, TColor fg, TColor bg, const UnicodeString& altName, int32_t altSize);
+    // Writes the buffer followed by tail as one output line.
+    void WriteLine(const char* tail = "") {
+        Put(fLine, tail);
+        fOut.WriteLine(fLine);
+        fLine.clear();
+    }
+    void AppendRun(const char16_t* text, int32_t from, int32_t to) {
+        if (to > from) fLine.append(text + from, size_t(to - from));
+    }
+    // The anchor of a URL run starting at pos; answers false when R is no URL record.
+    bool UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R);
+
+    TVelaToHTML& fOwner;
+    TVelaMemo& fMemo;
+    exporting::TLineOutput& fOut;
+    const bool fDyn;
+    std::u16string fLine;
+    uint8_t fLevels[6] = {};
+    int fTop = -1;
+    TColor fLastFg = clNone, fLastBg = clNone;
+};
+
+void THtmlWriter::OpenTag(int bit, TColor fg, TColor bg, const UnicodeString& altName, int32_t altSize) {
+    static const char* kSimple[] = {"<B>", "<I>", "<U>", "<S>"};
+    if (bit < 4) return Put(fLine, kSimple[bit]);
+    if (bit == vfsHighlight) {
+        Put(fLine, "<FONT STYLE=\"");
+        if (fg != clNone) {
+            Put(fLine, "color: ");
+            PutColor(fLine, fg);
+        }
+        if (bg != clNone) {
+            if (fg != clNone) Put(fLine, "; ");
+            Put(fLine, "background-color: ");
+            PutColor(fLine, bg);
+        }
+        Put(fLine, "\">");
+        return;
+    }
+    Put(fLine, "<FONT FACE=\"");
+    PutEscaped(fLine, altName);
+    Put(fLine, "\" STYLE=\"");
+    PutSize(fLine, altSize);
+    Put(fLine, "\">");
+}
+
+void THtmlWriter::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
+    uint8_t D = S;
+    bool fgValid = false, bgValid = false;
+    const int32_t rFg = R.Foregnd, rBg = R.Backgnd;
+    if (fDyn && (R.DynStyle & vmdsActive)) {
+        D = R.DynStyle & 0x3F;
+        fgValid = rFg != -1 && rFg != clNone;
+        bgValid = rBg != -1 && rBg != clNone;
+    }
+    TColor fg = clNone, bg = clNone;
+    if (fgValid) {
+        fg = rFg;
+        D |= kHighlightBit;
+    } else if (S & kHighlightBit) {
+        fg = fMemo.HighlightColor();
+    }
+    if (bgValid) {
+        bg = rBg;
+        D |= kHighlightBit;
+    } else if (S & kHighlightBit) {
+        bg = fMemo.HighlightBackgnd();
+    }
+
+    uint8_t T = fTop >= 0 ? fLevels[fTop] : 0;
+    // Every open tag that is no static style closes: dynamic tags reopen at every change.
+    uint8_t C = T & ~S;
+    if ((T & kHighlightBit) && (fg != fLastFg || bg != fLastBg)) C |= kHighlightBit;
+    int i = fTop;
+    while (T & C) {
+        --i;
+        T = i >= 0 ? fLevels[i] : 0;
+    }
+    if (i < fTop) C |= fLevels[fTop] & ~T;
+    static const char* kClose[] = {"</B>", "</I>", "</U>", "</S>", "</FONT>", "</FONT>"};
+    for (int bit = 5; bit >= 0; --bit)
+        if (C & (1 << bit)) Put(fLine, kClose[bit]);
+
+    UnicodeString altName;
+    int32_t altSize = 0;
+    if (D & kAltFontBit) {
+        altName = fMemo.AltFont().Name();
+        altSize = fMemo.AltFont().Size();
+    }
+    for (int bit = 0; bit <= 5; ++bit) {
+        const uint8_t m = static_cast<uint8_t>(1 << bit);
+        if ((D & m) && !(T & m)) {
+            T |= m;
+            fLevels[++i] = T;
+            OpenTag(bit, fg, bg, altName, altSize);
+        }
+    }
+    fTop = i;
+    fLastFg = fg;
+    fLastBg = bg;
+}
+
+bool THtmlWriter::UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R) {
+    const int32_t context = R.Context;
+    if (!fOwner.UrlsAsATags() || context < UrlContextLow || context > UrlContextHigh) return false;
+    const TDynInfoArray& dyns = GetDynArray(par);
+    const int32_t len = GetParLength(par);
+    int32_t urlEnd;
+    ++j;
+    if (j > static_cast<int32_t>(dyns.size())) {
+        urlEnd = len;
+        R.DynStyle = 0;
+    } else {
+        R = dyns[j - 1];
+        urlEnd = std::min<int32_t>(R.DynOffset, len);
+    }
+    const char16_t* url = par.ParText + pos;
+    const size_t urlLen = size_t(std::max(0, urlEnd - pos));
+    // The run's characters are escaped in both copies, so no text can leave the attribute or the tag.
+    Put(fLine, "<A href=\"");
+    Put(fLine, UrlScheme(context - UrlContextLow));
+    PutEscaped(fLine, url, urlLen);
+    Put(fLine, "\">");
+    PutEscaped(fLine, url, urlLen);
+    Put(fLine, "</A>");
+    pos = std::max(pos, urlEnd);
+    b = j < n ? +dyns[j].DynOffset : kNoBoundary;
+    return true;
+}
+
+void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool whole,
+                         const std::function<void()>& paragraphDone) {
+    const bool staticFormat = fMemo.StaticFormat();
+    if (whole) {
+        if (!fOwner.DocType().empty()) {
+            Put(fLine, "<!DOCTYPE HTML PUBLIC \"");
+            PutEscaped(fLine, fOwner.DocType());
+            WriteLine("\">");
+        }
+        if (fOwner.HeadTag()) {
+            WriteLine("<HTML>");
+            WriteLine("<HEAD>");
+        }
+        if (!fOwner.Title().empty()) {
+            Put(fLine, "<TITLE>");
+            PutEscaped(fLine, fOwner.Title());
+            WriteLine("</TITLE>");
+        }
+        if (fOwner.HeadTag()) WriteLine("</HEAD>");
+    }
+    tk::TFont& font = *fMemo.Font();
+    if (fOwner.BodyTag()) {
+        Put(fLine, "<BODY BGCOLOR=");
+        PutColor(fLine, fMemo.Color());
+        Put(fLine, " TEXT=");
+        PutColor(fLine, font.Color());
+        WriteLine(">");
+    }
+    if (fOwner.BaseFont()) {
+        Put(fLine, "<BASEFONT ");
+        fLine.append(FontTag(font).substr(5));
+        WriteLine();
+    }
+    Put(fLine, "<DIV ALIGN=");
+    Put(fLine, fMemo.Alignment() == tk::taRightJustify ? "RIGHT"
+               : fMemo.Alignment() == tk::taCenter     ? "CENTER"
+                                                       : "LEFT");
+    WriteLine(">");
+    const bool fontFrame = !fOwner.BaseFont() && fOwner.ForceFont();
+    if (fontFrame) {
+        fLine.append(FontTag(font));
+        WriteLine();
+    }
+
+    TVelaFontStyles S = StartNav.Style();
+    DynInfoRec R = fDyn ? StartNav.GetDynInfo() : DefaultDynInfo;
+    if (!fDyn) R.DynStyle = 0;
+    TagChange(S, R);
+
+    TParagraphsList& list = *fMemo.IParList();
+    const int32_t firstPar = StartNav.ParNumber(), lastPar = StopNav.ParNumber();
+    const int32_t tabStops = std::max(0, fMemo.TabStops());
+    for (int32_t p = firstPar; p <= lastPar; ++p) {
+        ParInfo& par = *list.Par(p);
+        const char16_t* text = par.ParText;
+        const int32_t len = GetParLength(par);
+        const TDynInfoArray& dyns = GetDynArray(par);
+        int32_t pos = 0, j = 0, end = len, n = static_cast<int32_t>(dyns.size());
+        if (p == firstPar) {
+            pos = std::min(StartNav.ParOffset(), len);
+            j = StartNav.DynNb();
+        }
+        if (p == lastPar) {
+            end = std::min(StopNav.ParOffset(), len);
+            n = StopNav.DynNb();
+        }
+        int32_t b = fDyn && j < n ? +dyns[j].DynOffset : kNoBoundary;
+        if (b <= pos) {
+            ++j;
+            while (j < n && dyns[j].DynOffset == 0) ++j;
+            R = dyns[j - 1];
+            b = j < n ? +dyns[j].DynOffset : kNoBoundary;
+            if (!UrlStep(par, pos, j, n, b, R)) TagChange(S, R);
+        }
+        int32_t pending = pos;
+        while (pos < end) {
+            // Ordinary characters are taken as one run up to the next special one or boundary.
+            const int32_t stopAt = std::min(end, b);
+            while (pos < stopAt) {
+                const char16_t c = text[pos];
+                if (c == u' ' || c == u'&' || c == u'<' || c == u'>' || c < 0x20) break;
+                ++pos;
+            }
+            bool change = false;
+            if (pos < stopAt) {
+                const char16_t c = text[pos];
+                if (staticFormat && IsStyleCode(c)) {
+                    AppendRun(text, pending, pos);
+                    while (pos < end && IsStyleCode(text[pos])) XORStyleCode(S, text[pos++]);
+                    pending = pos;
+                    change = true;
+                } else {
+                    const bool doubled = c == u' ' && pos + 1 < len && text[pos + 1] == u' ';
+                    if (c != u' ' || doubled) {
+                        AppendRun(text, pending, pos);
+                        switch (c) {
+                        case u' ':
+                            Put(fLine, "&nbsp;");
+                            break;
+                        case u'\t':
+                            for (int32_t k = 0; k < tabStops; ++k) Put(fLine, "&nbsp;");
+                            break;
+                        case u'&':
+                            Put(fLine, "&amp;");
+                            break;
+                        case u'<':
+                            Put(fLine, "&lt;");
+                            break;
+                        case u'>':
+                            Put(fLine, "&gt;");
+                            break;
+                        // A page break has no place in a page; other control characters (style codes
+                        // left uninterpreted, NUL) are no HTML text and show as the replacement
+                        // character.
+                        case u'\f':
+                            break;
+                        default:
+                            fLine.push_back(0xFFFD);
+                        }
+                        pending = pos + 1;
+                    }
+                    ++pos;
+                }
+            }
+            if (pos >= b) {
+                while (j < n && dyns[j].DynOffset <= pos) ++j;
+                R = dyns[j - 1];
+                b = j < n ? +dyns[j].DynOffset : kNoBoundary;
+                change = true;
+            }
+            if (change) {
+                AppendRun(text, pending, pos);
+                if (!UrlStep(par, pos, j, n, b, R)) TagChange(S, R);
+                pending = pos;
+            }
+        }
+        AppendRun(text, pending, std::min(pos, len));
+        WriteLine("<BR>");
+        paragraphDone();
+    }
+
+    R = DefaultDynInfo;
+    R.DynStyle = 0;
+    fLastFg = fLastBg = clNone;
+    TagChange(0, R);
+    if (fontFrame) WriteLine("</FONT>");
+    WriteLine();
+    WriteLine("</DIV>");
+    if (whole) {
+        if (fOwner.BodyTag()) WriteLine("</BODY>");
+        if (fOwner.HeadTag()) WriteLine("</HTML>");
+    }
+}
+
+} // namespace
+
+TVelaToHTML::TVelaToHTML(tk::TComponent* AOwner) : TVelaToFormattedText(AOwner) {}
+
+tk::UINT TVelaToHTML::ClipboardFormat() {
+    static const tk::UINT format = tk::RegisterClipboardFormatW(u"HTML Format");
+    return format;
+}
+
+void TVelaToHTML::getFormattedText(TVelaNavigator& StartNav, TVelaNavigator& StopNav, tk::TStream* Stream,
+                                   tk::TStringList* List) {
+    BeginExport(StartNav, StopNav);
+    const bool whole = StartNav.Pos() == 0 && StopNav.Pos() == fVelaMemo->CharCount();
+    exporting::TLineOutput out(Stream, List,
+                               fUTF8 ? exporting::TLineBytes::Utf8 : exporting::TLineBytes::Utf16LE);
+    THtmlWriter writer(*this, *fVelaMemo, out);
+    writer.Export(StartNav, StopNav, whole, [this] { ParagraphDone(); });
+    out.Flush();
+}
+
+void TVelaToHTML::FormatForClipboard(std::string& Data) {
+    static const char kP1[] = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">";
+    static const char kP2[] = "<html><head><META http-equiv=Content-Type content=\"text/html; "
+                              "charset=utf-8\"></head><body><!--StartFragment-->";
+    static const char kP3[] = "<!--EndFragment--></body></html>";
+    const UnicodeString selection = Selection();
+    std::string fragment;
+    exporting::AppendUtf8(fragment, selection.data(), selection.size());
+    // The header's own length: the version line and four labelled numbers of eight digits.
+    const size_t startHtml = 97;
+    const size_t startFragment = startHtml + (sizeof kP1 - 1) + (sizeof kP2 - 1);
+    const size_t endFragment = startFragment + fragment.size();
+    const size_t endHtml = endFragment + (sizeof kP3 - 1);
+    char header[160];
+    std::snprintf(
+        header, sizeof header,
+        "Version:1.0\r\nStartHTML:%.8zu\r\nEndHTML:%.8zu\r\nStartFragment:%.8zu\r\nEndFragment:%.8zu\r\n",
+        startHtml, endHtml, startFragment, endFragment);
+    Data = header;
+    Data += kP1;
+    Data += kP2;
+    Data += fragment;
+    Data += kP3;
+}
+
+const tk::TPropertyTable* TVelaToHTML::PublishedProperties() const {
+    static const tk::TPropertyTable table{
+        TVelaToFormattedText::PublishedProperties(),
+        {
+            tk::Property(u"BaseFont", &TVelaToHTML::BaseFont, &TVelaToHTML::SetBaseFont, true),
+            tk::Property(u"BodyTag", &TVelaToHTML::BodyTag, &TVelaToHTML::SetBodyTag, true),
+            tk::Property(u"ForceFont", &TVelaToHTML::ForceFont, &TVelaToHTML::SetForceFont, false),
+            tk::Property(u"HeadTag", &TVelaToHTML::HeadTag, &TVelaToHTML::SetHeadTag, true),
+            tk::StoredProperty(u"DocType", &TVelaToHTML::DocType, &TVelaToHTML::SetDocType),
+            tk::StoredProperty(u"Title", &TVelaToHTML::Title, &TVelaToHTML::SetTitle),
+            tk::Property(u"UrlsAsATags", &TVelaToHTML::UrlsAsATags, &TVelaToHTML::SetUrlsAsATags, true),
+        }};
+    return &table;
+}
+
+} // namespace vela
