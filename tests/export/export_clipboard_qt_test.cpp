@@ -27,7 +27,8 @@ TEST(ExportClipboardQt, HtmlAndRtfArriveAsTheirMimeTypesWithPlainText) {
     EXPECT_TRUE(page.startsWith("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"));
     EXPECT_TRUE(page.endsWith("<!--EndFragment--></body></html>"));
     EXPECT_TRUE(page.contains("<B><FONT STYLE=\"color: #0000FF\">if</FONT></B> a&lt;b<BR>"));
-    EXPECT_EQ(data->text(), QStringLiteral("if a<b\nx").replace('\n', QStringLiteral("\r\n")));
+    // Plain text reaches the system clipboard with bare line feeds.
+    EXPECT_EQ(data->text(), QStringLiteral("if a<b\nx"));
 
     TVelaToRTF rtf(nullptr);
     rtf.SetVelaMemo(&memo);
