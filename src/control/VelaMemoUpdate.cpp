@@ -689,33 +689,6 @@ void TVelaMemo::DoNotify(std::vector<IvmsNotify*>& List, TvmEvents Events) {
     if (empty) List.erase(std::remove(List.begin(), List.end(), nullptr), List.end());
 }
 
-void TVelaMemo::UpdateCaret() {
-    if (TVelaMemoLayout::fCanvas) return;
-    TvmEvents ev;
-    if (LiveDisplay() && fLockedCount == 0) {
-        // Only the caret's own paragraph must be laid out to place it.
-        const int32_t p = fcp->ParNumber();
-        if (!fParagraphs->Par(p)->ParState.Contains(vmpFormatted)) FormatPar(p);
-        // Client position of the caret; the scrolling module refines it with display coordinates.
-        fCaretY = fcp->VisibleLineNumber() * fLineHeight - fTopOrigin;
-        fCaretX = fLeftMargin - fDisplayLeft;
-    }
-    if (fcp->Pos() != fsPos || fExtraCols != fsExtraCols) {
-        fsPos = fcp->Pos();
-        fsExtraCols = fExtraCols;
-        fsPosDirty = true;
-        ev.Include(vmeSelMove);
-    }
-    DoSelMove();
-    const TvmExtStyle style = getCurrentStyle();
-    if (style != fsExtStyle) {
-        fsExtStyle = style;
-        if (OnStyleChange) OnStyleChange(this);
-        ev.Include(vmeStyleChange);
-    }
-    if (!ev.Empty()) Notify(ev);
-}
-
 void TVelaMemo::InvalidateLines(int32_t FromLine, int32_t ToLine, bool Erase) {
     if (!HandleAllocated()) return;
     const int32_t a = std::min(FromLine, ToLine), b = std::max(FromLine, ToLine);
@@ -739,7 +712,7 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
     if (WinMsg.Result != vmMsgConsumed) {
         if (msg.Msg == VM_UPDATEBKG) {
             VMUpdateBkg();
-        } else {
+        } else if (!ViewMessage(msg)) {
             // The border depends on the 3-D look: a new look takes a new window.
             if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();
             tk::TCustomControl::WndProc(msg);
