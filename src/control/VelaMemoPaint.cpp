@@ -127,8 +127,10 @@ void TVelaMemo::BackgroundFill(tk::HDC dc, const tk::TRect& r, bool usePicture, 
         // The picture stays still in the window: the part at the rectangle's window row is copied.
         if (pw < fLineWidth || ph < ClientHeight())
             tk::FillRect(dc, r, tk::CreateSolidBrush(tk::ColorToRGB(color)));
-        const int32_t w = std::min(r.Width(), pw - r.Left), h = std::min(r.Height(), ph - y);
-        if (w > 0 && h > 0 && y >= 0) tk::BitBlt(dc, r.Left, r.Top, w, h, src, r.Left, y, tk::SRCCOPY);
+        // Rows above the window (a line partly scrolled out) have no picture.
+        const int32_t skip = std::max(0, -y);
+        const int32_t w = std::min(r.Width(), pw - r.Left), h = std::min(r.Height() - skip, ph - (y + skip));
+        if (w > 0 && h > 0) tk::BitBlt(dc, r.Left, r.Top + skip, w, h, src, r.Left, y + skip, tk::SRCCOPY);
         return;
     }
     // A scrolling picture is tiled so that it moves with the text.
