@@ -634,7 +634,13 @@ protected:
     bool HasHScrollBar() const { return fScrollBars == tk::ssHorizontal || fScrollBars == tk::ssBoth; }
     // Invalidates the lines of the selection (focus changes under HideSelection).
     void InvalidateSelection();
+    // Takes the laid-out lines of FromPar..ToPar into the widest line when not wrapping at the window;
+    // true when it grew.
+    bool TrackWidestLines(int32_t FromPar, int32_t ToPar);
+    // Tracks the widest line over FromPar..ToPar and gives the horizontal bar a range that changed.
+    void FollowWidestLine(int32_t FromPar, int32_t ToPar);
     bool fCaretParLaidOut = false;
+    int32_t fHScrollWidth = -1; // the widest line the horizontal bar was last set for
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -168,6 +168,7 @@ void TVelaMemo::ScrollInView() {
 void TVelaMemo::SetHScrollParams() {
     if (!HandleAllocated()) return;
     const int32_t w = fMaxLineWidth + fLeftMargin + fRightMargin;
+    fHScrollWidth = fMaxLineWidth;
     fHScrollFact = w / kBarUnits + 1;
     if (HasHScrollBar()) {
         const int32_t page = std::max(0, (fLineWidth - fLeftMargin - fRightMargin) / fHScrollFact);
@@ -233,6 +234,32 @@ bool TVelaMemo::SetVScrollParams() {
     }
     if (HasVScrollBar() && !needed && fTopOrigin != 0) SetTopLeft(0, fDisplayLeft, 0);
     return widthChanged;
+}
+
+void TVelaMemo::FollowWidestLine(int32_t FromPar, int32_t ToPar) {
+    TrackWidestLines(FromPar, ToPar);
+    if (fMaxLineWidth != fHScrollWidth) SetHScrollParams();
+}
+
+bool TVelaMemo::TrackWidestLines(int32_t FromPar, int32_t ToPar) {
+    if (fWordWrap && fColumnWrap == 0) return false;
+    TParagraphsList& pars = *fParagraphs;
+    bool grew = false;
+    for (int32_t p = std::max(FromPar, 0); p <= ToPar && p < pars.Count(); ++p) {
+        ParInfo* par = pars.Par(p);
+        if (!par->ParState.Contains(vmpFormatted) || par->ParState.Contains(vmpHidden)) continue;
+        TLinesList lines;
+        lines.LLPar = par;
+        for (int32_t i = 0; i < lines.Count(); ++i) {
+            const int32_t w = lines.GetLinesPointer(i)->TotalWidth;
+            if (w > fMaxLineWidth) {
+                fMaxLineWidth = w;
+                fMaxLineNumber = par->StartLine + i;
+                grew = true;
+            }
+        }
+    }
+    return grew;
 }
 
 void TVelaMemo::WMVScroll(tk::TMessage& msg) {

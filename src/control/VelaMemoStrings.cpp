@@ -192,6 +192,7 @@ void TVelaParaStrings::Insert(int32_t i, const UnicodeString& s) {
         Memo->SetSelStart(Memo->CharCount());
         Memo->SetSelText(u"\r\n" + s);
     }
+    Memo->ScrollInView();
 }
 
 void TVelaParaStrings::Delete(int32_t i) {
@@ -200,6 +201,7 @@ void TVelaParaStrings::Delete(int32_t i) {
     const int32_t b = std::min(a + GetParLength(par) + 2, Memo->CharCount());
     Select(*Memo, a, b);
     Memo->ClearSelection();
+    Memo->ScrollInView();
 }
 
 // ---- display lines ----
@@ -240,12 +242,14 @@ void TVelaLinesStrings::Put(int32_t i, const UnicodeString& s) {
     LineRange(*Memo, i, a, b, endsPar);
     Select(*Memo, a, b);
     Memo->SetSelText(s);
+    Memo->ScrollInView();
 }
 
 int32_t TVelaLinesStrings::Add(const UnicodeString& s) {
     const int32_t before = GetCount();
     TVelaParaStrings(Memo).Add(s);
     Memo->SetSelStart(Memo->CharCount());
+    Memo->ScrollInView();
     return before;
 }
 
@@ -262,6 +266,7 @@ void TVelaLinesStrings::Insert(int32_t i, const UnicodeString& s) {
         Memo->SetSelStart(Memo->CharCount());
         Memo->SetSelText(u"\r\n" + s);
     }
+    Memo->ScrollInView();
 }
 
 void TVelaLinesStrings::Delete(int32_t i) {
@@ -272,6 +277,7 @@ void TVelaLinesStrings::Delete(int32_t i) {
     if (endsPar) b = std::min(b + 2, Memo->CharCount());
     Select(*Memo, a, b);
     Memo->ClearSelection();
+    Memo->ScrollInView();
 }
 
 } // namespace vela

@@ -411,6 +411,8 @@ void TVelaMemo::EndModifications() {
                 }
                 if (fMaxLineWidth != oldWidth && !forced) SetHScrollParams();
             }
+            // Layout widens the widest line as it goes: the bar follows what it found.
+            FollowWidestLine(modStart, last);
             InvalidateLines(firstChangedLine, lastChangedLine, false);
             if (forced || pars.fUpdateStopPar >= pars.fUpdateStartPar) {
                 if (fUpdateMode == umImmediate)
@@ -519,6 +521,7 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
                 fTopOrigin = fDisplayTop->VisibleLineNumber() * fLineHeight + oldOrigin % fLineHeight;
             if ((!fWordWrap || fColumnWrap != 0) && fMaxLineNumber > pars.Par(StopPar)->StartLine)
                 fMaxLineNumber += visChange;
+            FollowWidestLine(StartPar, StopPar);
             if (!SetVScrollParams()) {
                 if (caretPar || visChange != 0) UpdateCaret();
             }
@@ -578,7 +581,11 @@ void TVelaMemo::VMUpdateBkg() {
     }
     if (laidOut) {
         const int32_t done = pars.fUpdateStartPar - 1;
-        fStartLineSelection = -1;
+        // A line selection below the chunk moves with its lines; one inside it ends.
+        if (fStartLineSelection >= running - visChange)
+            fStartLineSelection += visChange;
+        else if (fStartLineSelection >= pars.Par(from)->StartLine)
+            fStartLineSelection = -1;
         InvalidateNavs(fNavigators, pars.Par(from)->StartOffset, done);
         pars.fTrueLineCount += trueChange;
         pars.fVisibleLineCount += visChange;
@@ -588,6 +595,7 @@ void TVelaMemo::VMUpdateBkg() {
             SetVScrollParams();
         }
         if (LiveDisplay()) {
+            FollowWidestLine(from, done);
             const int32_t oldOrigin = fTopOrigin;
             fTopOrigin =
                 fDisplayTop->VisibleLineNumber() * fLineHeight + oldOrigin % std::max(fLineHeight, 1);
