@@ -110,7 +110,8 @@ void TVelaMemo::WMPaint(tk::TMessage& msg) {
 }
 
 void TVelaMemo::Paint() {
-    if (LiveDisplay() && !fNoPaint && fLockedCount == 0) PaintText(Canvas()->Handle(), Canvas()->ClipRect(), nullptr);
+    if (LiveDisplay() && !fNoPaint && fLockedCount == 0)
+        PaintText(Canvas()->Handle(), Canvas()->ClipRect(), nullptr);
 }
 
 void TVelaMemo::BackgroundFill(tk::HDC dc, const tk::TRect& r, bool usePicture, bool fixed, int32_t y,
@@ -221,8 +222,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
     const int32_t selStartOff = fSelStart->ParOffset(), selStopOff = fSelStop->ParOffset();
     const int32_t visCount = pars.fVisibleLineCount;
     const tk::HPEN oldPen = tk::GetCurrentPen(tdc);
-    int32_t y = 0;                   // window row of the next line
-    int32_t lastDrawn = first - 1;   // last display line drawn
+    int32_t y = 0;                 // window row of the next line
+    int32_t lastDrawn = first - 1; // last display line drawn
     tk::TEXTMETRICW tm;
 
     if (first < visCount) {
@@ -294,8 +295,10 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 const int32_t w = L.LineWidth, t = L.TotalWidth, Lm = fLeftMargin, R = fRightMargin;
                 int32_t startX = Lm, endX;
                 if (!justified) {
-                    if (fAlignment == taRightJustify) startX = W - R - w;
-                    else if (fAlignment == taCenter) startX = (W - Lm - R - w) / 2 + Lm;
+                    if (fAlignment == taRightJustify)
+                        startX = W - R - w;
+                    else if (fAlignment == taCenter)
+                        startX = (W - Lm - R - w) / 2 + Lm;
                 }
                 if (fColumnWrap > 0 && fWordWrap && fAlignment == taLeftJustify)
                     endX = t * fSpaceWidth + Lm;
@@ -380,7 +383,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                     tk::GetTextMetricsW(tdc, &tm);
                 }
                 const bool inForce = a.DynStyle & vmdsActive;
-                upper = fKeywordsUpperCase && inForce && a.Level >= 0 && a.Level < 16 && a.KeyIndex[a.Level] >= 0;
+                upper =
+                    fKeywordsUpperCase && inForce && a.Level >= 0 && a.Level < 16 && a.KeyIndex[a.Level] >= 0;
                 if ((ext & vmesWavy) && !wavyOpen) {
                     wavyOpen = true;
                     wavyX = P.x;
@@ -426,7 +430,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 if (!showSpaces && end == L.Stop && !lastLine)
                     while (n > 0 && text[o + n - 1] == u' ') --n;
                 if (n > 0)
-                    PutText(tdc, P, text + o, n, fMaxOneShotChars, rightLimit, showSpaces, fSpaceWidth, upper);
+                    PutText(tdc, P, text + o, n, fMaxOneShotChars, rightLimit, showSpaces, fSpaceWidth,
+                            upper);
                 o = end;
                 if (o >= L.Stop) break;
                 if (text[o] == u'\t') {
@@ -484,7 +489,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 }
                 if (fShowEndParSelected && !fullLine && !fBlockSelection && !showReturns && lastLine &&
                     breakSelected) {
-                    tk::TRect br(selX2, rect.Top + lh / 3, selX2 + fSpaceWidth / 2 + 1, rect.Top + 2 * (lh / 3));
+                    tk::TRect br(selX2, rect.Top + lh / 3, selX2 + fSpaceWidth / 2 + 1,
+                                 rect.Top + 2 * (lh / 3));
                     vmRect16(br);
                     if (colourMode)
                         tk::FillRect(tdc, br, tk::CreateSolidBrush(tk::ColorToRGB(fSelBackColor)));
@@ -524,8 +530,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
     if (external) return;
     // 6. Below the last line, the end-of-text mark and the right margin line.
     if (y < region.Bottom)
-        BackgroundFill(dc, tk::TRect(region.Left, std::max(y, region.Top), region.Right, region.Bottom), usePicture,
-                       fixed, std::max(y, region.Top), fColor);
+        BackgroundFill(dc, tk::TRect(region.Left, std::max(y, region.Top), region.Right, region.Bottom),
+                       usePicture, fixed, std::max(y, region.Top), fColor);
     const tk::HPEN windowPen = tk::GetCurrentPen(dc);
     if (fEndOfTextPen->Color() != -1 && visCount - 1 >= first && visCount - 1 <= lastDrawn) {
         const int32_t ey = int32_t(int64_t(visCount) * lh + fEndOfTextPen->Width() / 2 - fTopOrigin);
@@ -539,7 +545,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
         const int32_t pw = fRightLinePen->Width();
         if (x + pw >= region.Left && x - pw < region.Right) {
             // Dashes are fixed to the text: they start at a multiple of the period in text rows.
-            const int32_t y0 = region.Top - FloorMod(int64_t(region.Top) + fTopOrigin, DashPeriod(fRightLinePen->Style()));
+            const int32_t y0 =
+                region.Top - FloorMod(int64_t(region.Top) + fTopOrigin, DashPeriod(fRightLinePen->Style()));
             tk::SelectObject(dc, fRightLinePen->Handle());
             tk::MoveToEx(dc, x, y0, nullptr);
             tk::LineTo(dc, x, ClientHeight());

@@ -53,7 +53,8 @@ void TVelaMemo::SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t 
         dx = fDisplayLeft - NewLeftOrigin;
         fCaretX += dx;
         fDisplayLeft = NewLeftOrigin;
-        if (live && HasHScrollBar()) tk::SetScrollPos(fHandle, tk::SB_HORZ, fDisplayLeft / fHScrollFact, true);
+        if (live && HasHScrollBar())
+            tk::SetScrollPos(fHandle, tk::SB_HORZ, fDisplayLeft / fHScrollFact, true);
         ev.Include(vmeHScroll);
     }
     if (NewTopOrigin != fTopOrigin) {
@@ -287,8 +288,8 @@ void TVelaMemo::WMVScroll(tk::TMessage& msg) {
         break;
     }
     case tk::SB_PAGEDOWN:
-        SetTopOrigin(static_cast<int32_t>(std::min<int64_t>(int64_t(top + fDisplayLines - 1) * lh,
-                                                             std::max<int64_t>(0, int64_t(vis) * lh - h + 3))));
+        SetTopOrigin(static_cast<int32_t>(std::min<int64_t>(
+            int64_t(top + fDisplayLines - 1) * lh, std::max<int64_t>(0, int64_t(vis) * lh - h + 3))));
         break;
     case tk::SB_THUMBTRACK:
     case tk::SB_THUMBPOSITION: {

@@ -83,7 +83,7 @@ TEST(ControlScroll, CaretFollowsEveryScroll) {
     s.memo->SetText(Numbered(20));
     tk::headless::Focus(s.memo);
     s.memo->SetSelStart(s.memo->getParsOffset(3) + 2); // line 3, after "li"
-    const int x = 8 + 4 + 4; // margin, 'l', 'i'
+    const int x = 8 + 4 + 4;                           // margin, 'l', 'i'
     EXPECT_EQ(s.memo->CaretX(), x);
     EXPECT_EQ(s.memo->CaretY(), 3 * 17);
     struct Move {
@@ -120,7 +120,7 @@ TEST(ControlScroll, VerticalScrollMessages) {
     } cases[] = {
         {0, tk::SB_LINEDOWN, 0, 17},
         {34, tk::SB_LINEUP, 0, 17},
-        {40, tk::SB_LINEUP, 0, 34},  // snaps to the top line's start
+        {40, tk::SB_LINEUP, 0, 34}, // snaps to the top line's start
         {0, tk::SB_LINEUP, 0, 0},
         {0, tk::SB_PAGEDOWN, 0, (6 - 1) * 17}, // six display lines: the last one stays
         {8 * 17, tk::SB_PAGEUP, 0, 4 * 17},
@@ -143,8 +143,8 @@ TEST(ControlScroll, HorizontalScrollMessages) {
     struct Case {
         int startLeft, code, pos, left;
     } cases[] = {
-        {0, tk::SB_LINERIGHT, 0, 11},   {30, tk::SB_LINELEFT, 0, 19},  {5, tk::SB_LINELEFT, 0, 0},
-        {0, tk::SB_PAGERIGHT, 0, 190},  {300, tk::SB_PAGELEFT, 0, 110}, {0, tk::SB_THUMBTRACK, 77, 77},
+        {0, tk::SB_LINERIGHT, 0, 11},  {30, tk::SB_LINELEFT, 0, 19},   {5, tk::SB_LINELEFT, 0, 0},
+        {0, tk::SB_PAGERIGHT, 0, 190}, {300, tk::SB_PAGELEFT, 0, 110}, {0, tk::SB_THUMBTRACK, 77, 77},
         {99, tk::SB_LEFT, 0, 0},
     };
     for (const Case& c : cases) {

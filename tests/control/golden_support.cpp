@@ -53,8 +53,8 @@ std::string GoldenDir(const std::string& area, const std::string& name) {
     }
     if (!std::filesystem::exists(expectedPath)) {
         WriteFile(dir / "actual.png", tk::EncodePng(actual));
-        return ::testing::AssertionFailure() << "no golden image " << expectedPath.string()
-                                             << " (VELA_UPDATE_GOLDEN=1 writes it)";
+        return ::testing::AssertionFailure()
+               << "no golden image " << expectedPath.string() << " (VELA_UPDATE_GOLDEN=1 writes it)";
     }
     const tk::TImageData expected = Opaque(tk::DecodePng(ReadFile(expectedPath)));
     int64_t differing = 0;
@@ -83,10 +83,10 @@ std::string GoldenDir(const std::string& area, const std::string& name) {
     }
     WriteFile(dir / "actual.png", tk::EncodePng(actual));
     WriteFile(dir / "diff.png", tk::EncodePng(diff));
-    return ::testing::AssertionFailure() << differing << " pixels differ from " << expectedPath.string()
-                                         << " (" << expected.Width << "x" << expected.Height << " expected, "
-                                         << actual.Width << "x" << actual.Height
-                                         << " drawn); see actual.png and diff.png beside it";
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ from " << expectedPath.string() << " (" << expected.Width << "x"
+           << expected.Height << " expected, " << actual.Width << "x" << actual.Height
+           << " drawn); see actual.png and diff.png beside it";
 }
 
 } // namespace vela::test
