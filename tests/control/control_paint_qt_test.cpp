@@ -109,8 +109,8 @@ TEST(ControlPaintQt, ScreenshotOfAHighlightedText) {
         u"wavy words here");
     q.memo->SetDynStyle(0, 21, 2, false, 0, 0, -1, tk::clGreen, false);             // italic comment
     q.memo->SetDynStyle(23, 26, 1, false, 0, 0, -1, tk::clNavy, false);             // bold keyword
-    q.memo->SetDynStyle(57, 63, 1, false, 0, 0, tk::clYellow, tk::clMaroon, false); // "return"
-    q.memo->SetDynStyle(92, 96, 0x18, false, 0, 0, -1, -1, false);                  // wavy "wavy"
+    q.memo->SetDynStyle(59, 65, 1, false, 0, 0, tk::clYellow, tk::clMaroon, false); // "return"
+    q.memo->SetDynStyle(88, 92, 0x18, false, 0, 0, -1, -1, false);                  // wavy "wavy"
     q.memo->SetSelStart(32);
     q.memo->SetSelLength(20);
     q.memo->SetFocus();
