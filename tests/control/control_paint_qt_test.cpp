@@ -76,21 +76,33 @@ TEST(ControlPaintQt, LineTopsAndCaretFollowTheLayout) {
     const int lh = q.memo->fLineHeight;
     ASSERT_GT(lh, 4);
     q.memo->SetFocus();
+    ASSERT_TRUE(q.memo->fFocused);
     for (int line = 0; line < 3; ++line) {
         q.memo->SetSelStart(q.memo->getParsOffset(line) + 2);
         EXPECT_EQ(DisplayY(*q.memo->CurrentPosNav()), line * lh + q.memo->fLineBase);
         EXPECT_EQ(q.memo->CaretY(), line * lh);
         EXPECT_EQ(q.memo->CaretX(), DisplayX(*q.memo->CurrentPosNav()));
-        if (q.memo->fFocused) {
-            EXPECT_EQ(tk::CaretState().Y, line * lh);
-            EXPECT_EQ(tk::CaretState().X, q.memo->CaretX());
-            EXPECT_EQ(tk::CaretState().Height, lh);
-        }
+        EXPECT_EQ(tk::CaretState().Y, line * lh);
+        EXPECT_EQ(tk::CaretState().X, q.memo->CaretX());
+        EXPECT_EQ(tk::CaretState().Height, lh);
     }
     // Each line's ink lies inside its own band.
     const QImage img = q.Grab();
     for (int line = 0; line < 3; ++line) EXPECT_GT(Inked(img, line * lh, (line + 1) * lh), 0) << line;
     EXPECT_EQ(Inked(img, 3 * lh + 2, img.height()), 0);
+}
+
+// A real input method asks where to open its window before any composition: at the caret.
+TEST(ControlPaintQt, InputMethodRectangleIsTheCaret) {
+    TQtMemo q(320, 120);
+    q.memo->SetText(u"ab\r\ncd");
+    q.memo->SetFocus();
+    ASSERT_TRUE(q.memo->fFocused);
+    q.memo->SetSelStart(5);
+    QWidget* client = tk::qt::ClientWidget(q.memo->Handle());
+    const QRect r = client->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(r.topLeft(), QPoint(q.memo->CaretX(), q.memo->CaretY()));
+    EXPECT_EQ(r.height(), q.memo->fLineHeight);
 }
 
 TEST(ControlPaintQt, ScreenshotOfAHighlightedText) {

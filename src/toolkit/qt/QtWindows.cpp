@@ -271,6 +271,8 @@ QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
+        // Before a composition starts the input method places its window at the caret.
+        if (!fOwner->fComposing && fOwner->fCaret.Owner) return fOwner->CaretRect();
         int h = fOwner->fCompositionFont ? QtFont(*fOwner->fCompositionFont).Metrics.tmHeight
                                          : std::max(fOwner->fCaret.Height, 16);
         return QRect(ToQPoint(fOwner->fCompositionPos), QSize(1, h));
