@@ -415,7 +415,7 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
             const int32_t tabStep = fTabStops > 0 ? fTabStops * fSpaceWidth : -fTabStops;
             while (o < L.Stop) {
                 int32_t end = L.Stop;
-                if (dn < dynCount) end = std::min<int32_t>(end, dyn[dn].DynOffset);
+                if (dn < dynCount) end = std::min(end, static_cast<int32_t>(+dyn[dn].DynOffset));
                 if (colourMode && extent) {
                     if (o < selA) end = std::min(end, selA);
                     if (o < selB) end = std::min(end, selB);

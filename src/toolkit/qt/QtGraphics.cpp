@@ -469,6 +469,27 @@ void TQtPaintingDC<Base>::BlitImage(const TRect& dest, const TImageData& src, co
 }
 
 template <class Base>
+bool TQtPaintingDC<Base>::CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                                         uint32_t rop3) {
+    const auto* from = dynamic_cast<const TQtImageDC*>(&src);
+    if (!from || rop3 != SRCCOPY || static_cast<const TDeviceContext*>(from) == this || dest.IsEmpty())
+        return false;
+    // Parts outside the source read as black in the general copy: only copies from inside come here.
+    if (!TRect(0, 0, from->Width(), from->Height()).Contains(srcRect.TopLeft()) ||
+        srcRect.Right > from->Width() || srcRect.Bottom > from->Height())
+        return false;
+    const QImage& image = from->QtImage();
+    if (&image == RasterImage()) return false;
+    QPainter* p = Painter();
+    if (!p) return false;
+    const double r = image.devicePixelRatio();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(QRectF(ToQRect(dest)), image,
+                 QRectF(srcRect.Left * r, srcRect.Top * r, srcRect.Width() * r, srcRect.Height() * r));
+    return true;
+}
+
+template <class Base>
 void TQtPaintingDC<Base>::DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) {
     QPainter* p = Painter();
     if (!p || dest.IsEmpty() || src.Empty()) return;
@@ -528,6 +549,17 @@ TImageData TQtImageDC::ReadPixels(const TRect& r) const {
     TImageData out(r.Width(), r.Height(), 0xFF000000);
     const TQtSurface& s = *fSurface;
     const int32_t w = Width(), h = Height();
+    if (s.Ratio == 1 && s.Image.depth() == 32) {
+        // One logical pixel is one device pixel: whole rows at a time (a line copy reads thousands).
+        for (int32_t y = 0; y < out.Height; ++y) {
+            const int32_t ly = r.Top + y;
+            if (ly < 0 || ly >= h) continue;
+            const QRgb* row = reinterpret_cast<const QRgb*>(s.Image.constScanLine(ly));
+            for (int32_t x = std::max(0, -r.Left), end = std::min(out.Width, w - r.Left); x < end; ++x)
+                out.At(x, y) = OpaquePixel(FromQRgb(row[r.Left + x]));
+        }
+        return out;
+    }
     for (int32_t y = 0; y < out.Height; ++y)
         for (int32_t x = 0; x < out.Width; ++x) {
             int32_t lx = r.Left + x, ly = r.Top + y;
