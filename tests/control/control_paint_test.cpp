@@ -9,6 +9,8 @@
 #include "toolkit/controls/WinApi.h"
 #include "toolkit/headless/HeadlessWindows.h"
 
+#include <algorithm>
+
 namespace vela::test {
 namespace {
 
@@ -55,6 +57,47 @@ TEST(ControlPaint, CaretStandsWhereItsCharacterIsPainted) {
         EXPECT_EQ(p.Window().Pixel(x - 1, 8), 0xFFFFFFu) << int(a);
         EXPECT_EQ(p.Window().Pixel(x + 7, 8), 0xFFFFFFu) << int(a);
     }
+}
+
+// A dashed right margin line keeps its dashes on the same text rows whatever the scroll position.
+TEST(ControlPaint, RightMarginDashesStayFixedToTheText) {
+    TPainted p(120, 60);
+    p.memo->SetRightLinePos(5);
+    p.memo->RightLinePen()->SetStyle(tk::TPenStyle::psDash);
+    p.memo->SetText(u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+    const int x = 8 + 5 * 8;
+    auto column = [&](int top) {
+        p.memo->SetTopLeft(top, 0, 0);
+        p.memo->Invalidate();
+        const tk::TImageData img = p.Shot();
+        std::vector<bool> dark; // by text row
+        for (int y = 0; y < 60; ++y) dark.push_back((img.At(x, y) & 0xFFFFFF) != 0xFFFFFF);
+        return dark;
+    };
+    const std::vector<bool> at0 = column(0);
+    ASSERT_NE(std::count(at0.begin(), at0.end(), false), 0) << "the pen draws dashes";
+    for (int top : {5, 11, 30}) {
+        const std::vector<bool> moved = column(top);
+        for (int y = 0; y + top < 60; ++y) EXPECT_EQ(moved[y], at0[y + top]) << "top " << top << " row " << y;
+    }
+}
+
+// With HideSelection on, only the focused control shows its selection.
+TEST(ControlPaint, HiddenSelectionShowsOnlyWithFocus) {
+    TPainted p;
+    p.memo->SetText(u"select me");
+    p.memo->SetSelStart(0);
+    p.memo->SetSelLength(6);
+    const tk::TImageData shown = p.Shot();
+    p.memo->SetHideSelection(true);
+    p.memo->Invalidate();
+    const tk::TImageData hidden = p.Shot();
+    EXPECT_NE(hidden, shown);
+    EXPECT_EQ(hidden.At(8, 1) & 0xFFFFFF, 0xFFFFFFu); // above the glyph box, inside the line
+    tk::headless::Focus(p.memo);
+    EXPECT_EQ(p.Shot(), shown) << "focus repaints the selected lines";
+    tk::headless::Focus(nullptr);
+    EXPECT_EQ(p.Shot(), hidden);
 }
 
 // Paint requests inside an update are answered without drawing; the end of the update paints.

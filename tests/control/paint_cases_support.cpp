@@ -88,6 +88,12 @@ const std::vector<TPaintCase>& PaintCases() {
              m.SetSelStart(2);
              m.SetSelLength(14);
          }},
+        {"wrapped_line_selected_through_its_spaces", 100, 56,
+         [](TVelaMemo& m) {
+             // The first line ends in spaces that are not drawn; its selection covers them.
+             m.SetText(u"aaaa bb    cccccc dd");
+             m.SelectAll();
+         }},
         {"column_block", 120, 56,
          [](TVelaMemo& m) {
              m.SetWordWrap(false);
