@@ -92,6 +92,30 @@ TEST(ControlPaintQt, LineTopsAndCaretFollowTheLayout) {
     EXPECT_EQ(Inked(img, 3 * lh + 2, img.height()), 0);
 }
 
+// What scrolling leaves in the window (pixels moved, the uncovered strip painted) is what a whole
+// repaint at the new position shows.
+TEST(ControlPaintQt, ScrolledWindowEqualsARepaint) {
+    TQtMemo q(200, 100);
+    q.memo->SetWordWrap(false);
+    UnicodeString text;
+    for (int i = 0; i < 30; ++i)
+        text += UnicodeString(size_t(i % 7 + 1), u'a' + char16_t(i % 26)) + u" line\r\n";
+    q.memo->SetText(text + UnicodeString(60, u'z'));
+    const int lh = q.memo->fLineHeight;
+    struct Move {
+        int top, left;
+    } moves[] = {{lh, 0}, {3 * lh + 5, 0}, {lh, 0}, {lh, 40}, {0, 13}, {0, 0}};
+    q.Grab();
+    for (const Move& m : moves) {
+        q.memo->SetTopLeft(m.top, m.left, 0);
+        tk::UpdateWindow(q.memo->Handle());
+        const QImage scrolled = q.Grab();
+        q.memo->Invalidate();
+        tk::UpdateWindow(q.memo->Handle());
+        EXPECT_EQ(scrolled, q.Grab()) << "top " << m.top << " left " << m.left;
+    }
+}
+
 // A real input method asks where to open its window before any composition: at the caret.
 TEST(ControlPaintQt, InputMethodRectangleIsTheCaret) {
     TQtMemo q(320, 120);

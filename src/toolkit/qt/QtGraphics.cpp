@@ -3,6 +3,8 @@
 #include "toolkit/qt/QtConvert.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -389,6 +391,50 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
     p->drawLine(QPointF(a.x + half, a.y + half), QPointF(b.x + half, b.y + half));
 }
 
+namespace {
+
+// The raw font of a font, made once on the user-interface thread (the only one that draws).
+const QRawFont& RawFontOf(const TQtFont& font) {
+    static std::map<const TQtFont*, QRawFont> raw;
+    auto it = raw.find(&font);
+    if (it == raw.end()) it = raw.emplace(&font, QRawFont::fromFont(font.Font)).first;
+    return it->second;
+}
+
+// Draws a run of characters that map one to one on glyphs (no surrogates, no zero-width marks) as
+// one glyph run; false leaves the run to be drawn character by character.
+bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run) {
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const char16_t c = run.Text[i];
+        if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0)) return false;
+    }
+    const QRawFont& raw = RawFontOf(font);
+    if (!raw.isValid()) return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(run.Count);
+    positions.reserve(run.Count);
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const char16_t c = run.Text[i];
+        if (c <= 32) continue;
+        const QChar ch(c);
+        quint32 g = 0;
+        int n = 1;
+        if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1 || g == 0) return false;
+        glyphs.push_back(g);
+        positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
+    }
+    if (glyphs.isEmpty()) return true;
+    QGlyphRun gr;
+    gr.setRawFont(raw);
+    gr.setGlyphIndexes(glyphs);
+    gr.setPositions(positions);
+    p.drawGlyphRun(QPointF(0, 0), gr);
+    return true;
+}
+
+} // namespace
+
 template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run) {
     QPainter* p = Painter();
     if (!p) return;
@@ -404,14 +450,18 @@ template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run)
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setFont(DeviceDpi() == 96 ? font.Font : QtFontForDpi(font, DeviceDpi()));
     p->setPen(ToQColor(run.TextColor));
-    // Each character sits in its own cell; marks and the second half of a surrogate pair (advance 0)
-    // go with the character before them.
-    for (int32_t i = 0; i < run.Count;) {
-        int32_t j = i + 1;
-        while (j < run.Count && run.Dx[size_t(j)] == 0 && run.Text[j] >= 32) ++j;
-        char16_t c = run.Text[i];
-        if (c > 32) p->drawText(QPointF(run.X[size_t(i)], run.Baseline), ToQString(run.Text + i, j - i));
-        i = j;
+    // Plain characters go out as one run of glyphs at their cells, so the text is not shaped again
+    // character by character (a window of text is thousands of them).
+    if (DeviceDpi() != 96 || !DrawGlyphs(*p, font, run)) {
+        // Each character sits in its own cell; marks and the second half of a surrogate pair
+        // (advance 0) go with the character before them.
+        for (int32_t i = 0; i < run.Count;) {
+            int32_t j = i + 1;
+            while (j < run.Count && run.Dx[size_t(j)] == 0 && run.Text[j] >= 32) ++j;
+            char16_t c = run.Text[i];
+            if (c > 32) p->drawText(QPointF(run.X[size_t(i)], run.Baseline), ToQString(run.Text + i, j - i));
+            i = j;
+        }
     }
     const QColor ink = ToQColor(run.TextColor);
     if (run.Font.Style.Contains(fsUnderline) && run.Width > 0)
