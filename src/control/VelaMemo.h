@@ -440,7 +440,8 @@ public:
     void FormatText(tk::TCanvas* Canvas, int32_t Width);
     // Draws display lines StartLine..StopLine on an external canvas laid out with FormatText, the first
     // line's top at Pos, each next line VertSpacing pixels lower.
-    void DrawLines(int32_t StartLine, int32_t StopLine, tk::TCanvas* Canvas, tk::TPoint Pos, float VertSpacing);
+    void DrawLines(int32_t StartLine, int32_t StopLine, tk::TCanvas* Canvas, tk::TPoint Pos,
+                   float VertSpacing);
 
     // ---- scrolling, caret and input method (VelaMemoScroll.cpp) ----
     // Moves the view; ScTime 0 is immediate, above 0 a decelerating and below 0 a linear animation of

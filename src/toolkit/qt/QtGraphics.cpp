@@ -3,13 +3,13 @@
 #include "toolkit/qt/QtConvert.h"
 
 #include <QFontInfo>
-#include <QGlyphRun>
-#include <QRawFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPalette>
 #include <QPrinter>
+#include <QRawFont>
 #include <QtMath>
 
 #include <cmath>

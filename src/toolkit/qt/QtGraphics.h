@@ -46,7 +46,8 @@ public:
     void DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) override;
     void ClipChanged() override;
     // A plain copy from an image context paints its image directly.
-    bool CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect, uint32_t rop3) override;
+    bool CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                        uint32_t rop3) override;
 
     // A hard limit under the clip region (device coordinates): the update region of a paint.
     void SetBaseClip(std::optional<QRegion> clip);
