@@ -10,7 +10,7 @@ fi
 cmake --build "$build" -j"${JOBS:-6}"
 status=0
 for t in "$build"/tests/test_*; do
-    [ -x "$t" ] || continue
+    [ -f "$t" ] && [ -x "$t" ] || continue
     case "$t" in *_qt) export QT_QPA_PLATFORM=offscreen ;; esac
     echo "== $(basename "$t")"
     VELA_SOURCE_DIR="$root" VELA_UPDATE_GOLDEN=1 "$t" --gtest_filter='*Golden*' || status=1

@@ -125,7 +125,7 @@ TEST(ControlPaint, EraseBackgroundIsAnsweredWithoutErasing) {
 
 // Lines drawn on an external canvas look like the window's lines, moved to the given origin and
 // spaced as asked.
-TEST(ControlPaint, DrawLinesOnAnExternalCanvas) {
+TEST(ControlPaint, GoldenDrawLinesOnAnExternalCanvas) {
     TPainted p;
     p.memo->SetText(u"one\r\ntwo\r\nthree");
     tk::TBitmap page(200, 100);
