@@ -192,7 +192,6 @@ void TVelaParaStrings::Insert(int32_t i, const UnicodeString& s) {
         Memo->SetSelStart(Memo->CharCount());
         Memo->SetSelText(u"\r\n" + s);
     }
-    Memo->ScrollInView();
 }
 
 void TVelaParaStrings::Delete(int32_t i) {
@@ -201,7 +200,6 @@ void TVelaParaStrings::Delete(int32_t i) {
     const int32_t b = std::min(a + GetParLength(par) + 2, Memo->CharCount());
     Select(*Memo, a, b);
     Memo->ClearSelection();
-    Memo->ScrollInView();
 }
 
 // ---- display lines ----
