@@ -150,50 +150,6 @@ void TVelaMemo::ResetDisplay() {
     SetHScrollParams();
 }
 
-bool TVelaMemo::SetVScrollParams() {
-    if (!HandleAllocated()) return false;
-    tk::SCROLLINFO si;
-    si.fMask = tk::SIF_RANGE | tk::SIF_PAGE | tk::SIF_POS;
-    const int32_t lines = fParagraphs->fVisibleLineCount;
-    si.nMin = 0;
-    si.nMax = std::max(lines - 1 + (HasOption(vmoAutoScrollBars) ? 0 : 1), 0) / std::max(fVScrollfact, 1);
-    si.nPage = static_cast<tk::UINT>(std::max(fDisplayLines - 1, 1) / std::max(fVScrollfact, 1));
-    si.nPos = FirstVisibleLine() / std::max(fVScrollfact, 1);
-    fInSetScroll = true;
-    tk::SetScrollInfo(fHandle, tk::SB_VERT, &si, true);
-    fInSetScroll = false;
-    return false;
-}
-
-void TVelaMemo::SetHScrollParams() {
-    if (!HandleAllocated()) return;
-    tk::SCROLLINFO si;
-    si.fMask = tk::SIF_RANGE | tk::SIF_PAGE | tk::SIF_POS;
-    si.nMin = 0;
-    si.nMax =
-        (fWordWrap && fColumnWrap == 0) ? 0 : (fMaxLineWidth + fLeftMargin + fRightMargin) / fHScrollFact;
-    si.nPage = static_cast<tk::UINT>(std::max(fLineWidth, 1) / fHScrollFact);
-    si.nPos = fDisplayLeft / fHScrollFact;
-    fInSetScroll = true;
-    tk::SetScrollInfo(fHandle, tk::SB_HORZ, &si, true);
-    fInSetScroll = false;
-}
-
-void TVelaMemo::RecreateCaret() {
-    if (!HandleAllocated() || !Focused() || fDisplayOnly) return;
-    const int32_t w = fCaretWidth > 0 ? fCaretWidth : fLineHeight / 14 + 1;
-    tk::DestroyCaret();
-    tk::CreateCaret(fHandle, nullptr, w, fLineHeight);
-    tk::ShowCaret(fHandle);
-}
-
-void TVelaMemo::Paint() {
-    // The painter draws the text; until then the window shows its background.
-    tk::TCanvas* c = Canvas();
-    c->Brush().SetColor(fColor);
-    c->FillRect(ClientRect());
-}
-
 UnicodeString TVelaMemo::GetText() const {
     return const_cast<TVelaMemo*>(this)->Text();
 }

@@ -454,9 +454,6 @@ public:
     // The caret's X in text coordinates (the left origin added), virtual columns included.
     int32_t CaretTextX();
 
-    // ---- interim (VelaMemoKeysInterim.cpp) ----
-    void SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t ScTime);
-
     // ---- undo and redo (VelaMemoUndo.cpp) ----
     // One step back or forward: a record, or the records made at one non-zero update depth.
     void Undo() override;
@@ -504,6 +501,29 @@ public:
     void RestoreBlock();
     // WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and WM_UNDO; answers whether msg was one of them.
     bool EditMessage(tk::TMessage& msg);
+    // ---- painting (VelaMemoPaint.cpp) ----
+    // Lays the text out for an external canvas of the given width (printing, preview); a null canvas
+    // returns to the window's own layout.
+    void FormatText(tk::TCanvas* Canvas, int32_t Width);
+    // Draws display lines StartLine..StopLine on an external canvas laid out with FormatText, the first
+    // line's top at Pos, each next line VertSpacing pixels lower.
+    void DrawLines(int32_t StartLine, int32_t StopLine, tk::TCanvas* Canvas, tk::TPoint Pos,
+                   float VertSpacing);
+
+    // ---- scrolling, caret and input method (VelaMemoScroll.cpp) ----
+    // Moves the view; ScTime 0 is immediate, above 0 a decelerating and below 0 a linear animation of
+    // that many milliseconds.
+    void SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t ScTime);
+    void SetTopOrigin(int32_t v) { SetTopLeft(v, fDisplayLeft, ScrollTime()); }
+    void SetLeftOrigin(int32_t v) { SetTopLeft(fTopOrigin, v, ScrollTime()); }
+    void SetFirstVisibleLine(int32_t v);
+    tk::TRect EditRect() const { return ClientRect(); }
+    void SetBounds(int left, int top, int width, int height) override;
+    void RefreshDisplay();
+    // Places the caret from the caret navigator; Recreate makes the system caret anew.
+    void UpdateCaret(bool Recreate);
+    void PlaceCaret();
+    int32_t GetCaretWidth();
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
@@ -658,6 +678,44 @@ protected:
     TVelaNavigator *fKeptStart = nullptr, *fKeptStop = nullptr;
     bool fKeptColumns = false;
     int32_t fKeptStartOver = 0, fKeptStopOver = 0;
+
+    // ---- painting and scrolling ----
+public:
+    // What DrawLines hands the painting routine in place of a paint request.
+    struct TvmDrawLinesParams {
+        int32_t StartLine = 0, StopLine = 0;
+        tk::TPoint Pos;
+        float VertSpacing = 0;
+    };
+
+protected:
+    void WMPaint(tk::TMessage& msg);
+    // The painting routine: the lines of region on the window's device context dc, or, with params,
+    // the given lines on the external canvas.
+    void PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLinesParams* params);
+    // Fills r of dc with colour or the background picture; y is the window row of r's top.
+    void BackgroundFill(tk::HDC dc, const tk::TRect& r, bool usePicture, bool fixed, int32_t y,
+                        tk::TColor color);
+    // Scroll-bar, focus and input-method messages; false for a message left to the inherited handler.
+    bool ViewMessage(tk::TMessage& msg);
+    void WMVScroll(tk::TMessage& msg);
+    void WMHScroll(tk::TMessage& msg);
+    void SetCompositionWindow(bool WithFont);
+    // Keeps the display top on the first visible line.
+    void MoveDisplayTop();
+    // Moves the window's pixels, or repaints everything when they cannot be moved.
+    void ScrollPixels(int32_t dx, int32_t dy);
+    bool HasVScrollBar() const { return fScrollBars == tk::ssVertical || fScrollBars == tk::ssBoth; }
+    bool HasHScrollBar() const { return fScrollBars == tk::ssHorizontal || fScrollBars == tk::ssBoth; }
+    // Invalidates the lines of the selection (focus changes under HideSelection).
+    void InvalidateSelection();
+    // Takes the laid-out lines of FromPar..ToPar into the widest line when not wrapping at the window;
+    // true when it grew.
+    bool TrackWidestLines(int32_t FromPar, int32_t ToPar);
+    // Tracks the widest line over FromPar..ToPar and gives the horizontal bar a range that changed.
+    void FollowWidestLine(int32_t FromPar, int32_t ToPar);
+    bool fCaretParLaidOut = false;
+    int32_t fHScrollWidth = -1; // the widest line the horizontal bar was last set for
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

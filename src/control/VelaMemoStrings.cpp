@@ -240,12 +240,14 @@ void TVelaLinesStrings::Put(int32_t i, const UnicodeString& s) {
     LineRange(*Memo, i, a, b, endsPar);
     Select(*Memo, a, b);
     Memo->SetSelText(s);
+    Memo->ScrollInView();
 }
 
 int32_t TVelaLinesStrings::Add(const UnicodeString& s) {
     const int32_t before = GetCount();
     TVelaParaStrings(Memo).Add(s);
     Memo->SetSelStart(Memo->CharCount());
+    Memo->ScrollInView();
     return before;
 }
 
@@ -262,6 +264,7 @@ void TVelaLinesStrings::Insert(int32_t i, const UnicodeString& s) {
         Memo->SetSelStart(Memo->CharCount());
         Memo->SetSelText(u"\r\n" + s);
     }
+    Memo->ScrollInView();
 }
 
 void TVelaLinesStrings::Delete(int32_t i) {
@@ -272,6 +275,7 @@ void TVelaLinesStrings::Delete(int32_t i) {
     if (endsPar) b = std::min(b + 2, Memo->CharCount());
     Select(*Memo, a, b);
     Memo->ClearSelection();
+    Memo->ScrollInView();
 }
 
 } // namespace vela

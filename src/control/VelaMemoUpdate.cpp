@@ -412,6 +412,8 @@ void TVelaMemo::EndModifications() {
                 }
                 if (fMaxLineWidth != oldWidth && !forced) SetHScrollParams();
             }
+            // Layout widens the widest line as it goes: the bar follows what it found.
+            FollowWidestLine(modStart, last);
             InvalidateLines(firstChangedLine, lastChangedLine, false);
             if (forced || pars.fUpdateStopPar >= pars.fUpdateStartPar) {
                 if (fUpdateMode == umImmediate)
@@ -520,6 +522,7 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
                 fTopOrigin = fDisplayTop->VisibleLineNumber() * fLineHeight + oldOrigin % fLineHeight;
             if ((!fWordWrap || fColumnWrap != 0) && fMaxLineNumber > pars.Par(StopPar)->StartLine)
                 fMaxLineNumber += visChange;
+            FollowWidestLine(StartPar, StopPar);
             if (!SetVScrollParams()) {
                 if (caretPar || visChange != 0) UpdateCaret();
             }
@@ -579,7 +582,11 @@ void TVelaMemo::VMUpdateBkg() {
     }
     if (laidOut) {
         const int32_t done = pars.fUpdateStartPar - 1;
-        fStartLineSelection = -1;
+        // A line selection below the chunk moves with its lines; one inside it ends.
+        if (fStartLineSelection >= running - visChange)
+            fStartLineSelection += visChange;
+        else if (fStartLineSelection >= pars.Par(from)->StartLine)
+            fStartLineSelection = -1;
         InvalidateNavs(fNavigators, pars.Par(from)->StartOffset, done);
         pars.fTrueLineCount += trueChange;
         pars.fVisibleLineCount += visChange;
@@ -589,6 +596,7 @@ void TVelaMemo::VMUpdateBkg() {
             SetVScrollParams();
         }
         if (LiveDisplay()) {
+            FollowWidestLine(from, done);
             const int32_t oldOrigin = fTopOrigin;
             fTopOrigin =
                 fDisplayTop->VisibleLineNumber() * fLineHeight + oldOrigin % std::max(fLineHeight, 1);
@@ -690,33 +698,6 @@ void TVelaMemo::DoNotify(std::vector<IvmsNotify*>& List, TvmEvents Events) {
     if (empty) List.erase(std::remove(List.begin(), List.end(), nullptr), List.end());
 }
 
-void TVelaMemo::UpdateCaret() {
-    if (TVelaMemoLayout::fCanvas) return;
-    TvmEvents ev;
-    if (LiveDisplay() && fLockedCount == 0) {
-        // Only the caret's own paragraph must be laid out to place it.
-        const int32_t p = fcp->ParNumber();
-        if (!fParagraphs->Par(p)->ParState.Contains(vmpFormatted)) FormatPar(p);
-        // Client position of the caret; the scrolling module refines it with display coordinates.
-        fCaretY = fcp->VisibleLineNumber() * fLineHeight - fTopOrigin;
-        fCaretX = fLeftMargin - fDisplayLeft;
-    }
-    if (fcp->Pos() != fsPos || fExtraCols != fsExtraCols) {
-        fsPos = fcp->Pos();
-        fsExtraCols = fExtraCols;
-        fsPosDirty = true;
-        ev.Include(vmeSelMove);
-    }
-    DoSelMove();
-    const TvmExtStyle style = getCurrentStyle();
-    if (style != fsExtStyle) {
-        fsExtStyle = style;
-        if (OnStyleChange) OnStyleChange(this);
-        ev.Include(vmeStyleChange);
-    }
-    if (!ev.Empty()) Notify(ev);
-}
-
 void TVelaMemo::InvalidateLines(int32_t FromLine, int32_t ToLine, bool Erase) {
     if (!HandleAllocated()) return;
     const int32_t a = std::min(FromLine, ToLine), b = std::max(FromLine, ToLine);
@@ -742,7 +723,7 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
             VMUpdateBkg();
         } else if (msg.Msg == tk::WM_GETDLGCODE) {
             msg.Result = DialogCode();
-        } else {
+        } else if (!ViewMessage(msg)) {
             // The border depends on the 3-D look: a new look takes a new window.
             if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();
             if (!EditMessage(msg)) tk::TCustomControl::WndProc(msg);

@@ -676,6 +676,8 @@ bool StretchBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, i
                 int32_t sw, int32_t sh, uint32_t rop) {
     if (!dest || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return false;
     TRect srcDev = src->ToDevice(Bounds(sx, sy, sw, sh));
+    if (w == sw && h == sh && dest->CopyDeviceRect(dest->ToDevice(Bounds(x, y, w, h)), *src, srcDev, rop))
+        return true;
     TImageData pixels = src->ReadPixels(srcDev);
     dest->BlitImage(dest->ToDevice(Bounds(x, y, w, h)), pixels, {0, 0, sw, sh}, rop,
                     dest->State().Brush->LogBrush.Color);

@@ -315,6 +315,12 @@ public:
     // The pixels of a device rectangle (parts outside the surface read as black).
     virtual TImageData ReadPixels(const TRect& r) const = 0;
     virtual COLORREF GetDevicePixel(int32_t x, int32_t y) const = 0;
+    // Copies srcRect of src into dest (device rectangles of the same size) straight from surface to
+    // surface when the backend can; false leaves the copy to ReadPixels and BlitImage.
+    virtual bool CopyDeviceRect(const TRect& /*dest*/, const TDeviceContext& /*src*/,
+                                const TRect& /*srcRect*/, uint32_t /*rop3*/) {
+        return false;
+    }
     // Told after every change of the clip region.
     virtual void ClipChanged() {}
 

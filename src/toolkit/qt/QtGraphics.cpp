@@ -4,10 +4,12 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPalette>
 #include <QPrinter>
+#include <QRawFont>
 #include <QtMath>
 
 #include <cmath>
@@ -389,6 +391,50 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
     p->drawLine(QPointF(a.x + half, a.y + half), QPointF(b.x + half, b.y + half));
 }
 
+namespace {
+
+// The raw font of a font, made once on the user-interface thread (the only one that draws).
+const QRawFont& RawFontOf(const TQtFont& font) {
+    static std::map<const TQtFont*, QRawFont> raw;
+    auto it = raw.find(&font);
+    if (it == raw.end()) it = raw.emplace(&font, QRawFont::fromFont(font.Font)).first;
+    return it->second;
+}
+
+// Draws a run of characters that map one to one on glyphs (no surrogates, no zero-width marks) as
+// one glyph run; false leaves the run to be drawn character by character.
+bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run) {
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const char16_t c = run.Text[i];
+        if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0)) return false;
+    }
+    const QRawFont& raw = RawFontOf(font);
+    if (!raw.isValid()) return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(run.Count);
+    positions.reserve(run.Count);
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const char16_t c = run.Text[i];
+        if (c <= 32) continue;
+        const QChar ch(c);
+        quint32 g = 0;
+        int n = 1;
+        if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1 || g == 0) return false;
+        glyphs.push_back(g);
+        positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
+    }
+    if (glyphs.isEmpty()) return true;
+    QGlyphRun gr;
+    gr.setRawFont(raw);
+    gr.setGlyphIndexes(glyphs);
+    gr.setPositions(positions);
+    p.drawGlyphRun(QPointF(0, 0), gr);
+    return true;
+}
+
+} // namespace
+
 template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run) {
     QPainter* p = Painter();
     if (!p) return;
@@ -404,14 +450,18 @@ template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run)
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setFont(DeviceDpi() == 96 ? font.Font : QtFontForDpi(font, DeviceDpi()));
     p->setPen(ToQColor(run.TextColor));
-    // Each character sits in its own cell; marks and the second half of a surrogate pair (advance 0)
-    // go with the character before them.
-    for (int32_t i = 0; i < run.Count;) {
-        int32_t j = i + 1;
-        while (j < run.Count && run.Dx[size_t(j)] == 0 && run.Text[j] >= 32) ++j;
-        char16_t c = run.Text[i];
-        if (c > 32) p->drawText(QPointF(run.X[size_t(i)], run.Baseline), ToQString(run.Text + i, j - i));
-        i = j;
+    // Plain characters go out as one run of glyphs at their cells, so the text is not shaped again
+    // character by character (a window of text is thousands of them).
+    if (DeviceDpi() != 96 || !DrawGlyphs(*p, font, run)) {
+        // Each character sits in its own cell; marks and the second half of a surrogate pair
+        // (advance 0) go with the character before them.
+        for (int32_t i = 0; i < run.Count;) {
+            int32_t j = i + 1;
+            while (j < run.Count && run.Dx[size_t(j)] == 0 && run.Text[j] >= 32) ++j;
+            char16_t c = run.Text[i];
+            if (c > 32) p->drawText(QPointF(run.X[size_t(i)], run.Baseline), ToQString(run.Text + i, j - i));
+            i = j;
+        }
     }
     const QColor ink = ToQColor(run.TextColor);
     if (run.Font.Style.Contains(fsUnderline) && run.Width > 0)
@@ -466,6 +516,27 @@ void TQtPaintingDC<Base>::BlitImage(const TRect& dest, const TImageData& src, co
     }
     p->setCompositionMode(*mode);
     p->drawImage(QRectF(ToQRect(dest)), image, from);
+}
+
+template <class Base>
+bool TQtPaintingDC<Base>::CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                                         uint32_t rop3) {
+    const auto* from = dynamic_cast<const TQtImageDC*>(&src);
+    if (!from || rop3 != SRCCOPY || static_cast<const TDeviceContext*>(from) == this || dest.IsEmpty())
+        return false;
+    // Parts outside the source read as black in the general copy: only copies from inside come here.
+    if (!TRect(0, 0, from->Width(), from->Height()).Contains(srcRect.TopLeft()) ||
+        srcRect.Right > from->Width() || srcRect.Bottom > from->Height())
+        return false;
+    const QImage& image = from->QtImage();
+    if (&image == RasterImage()) return false;
+    QPainter* p = Painter();
+    if (!p) return false;
+    const double r = image.devicePixelRatio();
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->drawImage(QRectF(ToQRect(dest)), image,
+                 QRectF(srcRect.Left * r, srcRect.Top * r, srcRect.Width() * r, srcRect.Height() * r));
+    return true;
 }
 
 template <class Base>
@@ -528,6 +599,17 @@ TImageData TQtImageDC::ReadPixels(const TRect& r) const {
     TImageData out(r.Width(), r.Height(), 0xFF000000);
     const TQtSurface& s = *fSurface;
     const int32_t w = Width(), h = Height();
+    if (s.Ratio == 1 && s.Image.depth() == 32) {
+        // One logical pixel is one device pixel: whole rows at a time (a line copy reads thousands).
+        for (int32_t y = 0; y < out.Height; ++y) {
+            const int32_t ly = r.Top + y;
+            if (ly < 0 || ly >= h) continue;
+            const QRgb* row = reinterpret_cast<const QRgb*>(s.Image.constScanLine(ly));
+            for (int32_t x = std::max(0, -r.Left), end = std::min(out.Width, w - r.Left); x < end; ++x)
+                out.At(x, y) = OpaquePixel(FromQRgb(row[r.Left + x]));
+        }
+        return out;
+    }
     for (int32_t y = 0; y < out.Height; ++y)
         for (int32_t x = 0; x < out.Width; ++x) {
             int32_t lx = r.Left + x, ly = r.Top + y;

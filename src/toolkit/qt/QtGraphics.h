@@ -45,6 +45,9 @@ public:
                    COLORREF brush) override;
     void DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) override;
     void ClipChanged() override;
+    // A plain copy from an image context paints its image directly.
+    bool CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                        uint32_t rop3) override;
 
     // A hard limit under the clip region (device coordinates): the update region of a paint.
     void SetBaseClip(std::optional<QRegion> clip);
@@ -54,6 +57,8 @@ protected:
     virtual QPainter* Painter() = 0;
     // Whether the device combines pixels (raster operations); printers only copy.
     virtual bool RasterDevice() const = 0;
+    // The image painted on, for a context over one.
+    virtual const QImage* RasterImage() const { return nullptr; }
     // Resolution of the device, for sizing fonts.
     virtual double DeviceDpi() const { return 96; }
     void ApplyClip(QPainter& p) const;
@@ -90,6 +95,7 @@ public:
 protected:
     QPainter* Painter() override;
     bool RasterDevice() const override { return true; }
+    const QImage* RasterImage() const override { return &QtImage(); }
 
 private:
     std::shared_ptr<TQtSurface> fSurface;

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <cstring>
 #include <map>
 
 namespace tk::qt {
@@ -271,6 +272,8 @@ QVariant TQtClientWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle: {
+        // Before a composition starts the input method places its window at the caret.
+        if (!fOwner->fComposing && fOwner->fCaret.Owner) return fOwner->CaretRect();
         int h = fOwner->fCompositionFont ? QtFont(*fOwner->fCompositionFont).Metrics.tmHeight
                                          : std::max(fOwner->fCaret.Height, 16);
         return QRect(ToQPoint(fOwner->fCompositionPos), QSize(1, h));
@@ -494,6 +497,24 @@ void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& cli
     EndSurfacePainter(s);
     QImage& img = SurfaceImage(s);
     if (img.isNull()) return;
+    if (SurfaceRatio(s) == 1 && img.depth() == 32) {
+        // Rows move in place, in the order that never overwrites a row still to be read.
+        const QRect from = ToQRect(area) & img.rect();
+        const QRect to = from.translated(dx, dy) & ToQRect(clip) & img.rect();
+        const size_t bytes = size_t(std::max(to.width(), 0)) * 4;
+        auto moveRow = [&](int y) {
+            std::memmove(img.scanLine(y) + size_t(to.left()) * 4,
+                         img.constScanLine(y - dy) + size_t(to.left() - dx) * 4, bytes);
+        };
+        if (!to.isEmpty()) {
+            if (dy > 0)
+                for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
+            else
+                for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
+        }
+        if (fClient) fClient->update(ToQRect(area) & ToQRect(clip));
+        return;
+    }
     const QImage before = img.copy();
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_Source);

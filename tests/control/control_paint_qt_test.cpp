@@ -1,0 +1,164 @@
+// The painter on the Qt backend: every painting fixture paints off screen without error, and the
+// window's geometry (line tops, caret rectangle) is the layout's, with Qt's own font metrics. With
+// VELA_SCREENSHOT set to a file, a highlighted text with a selection and marks is grabbed into it.
+#include "paint_cases_support.h"
+
+#include "control/VelaMemoStrings.h"
+#include "navigation_layout/DisplayCoords.h"
+#include "toolkit/controls/WinApi.h"
+#include "toolkit/qt/QtTestApp.h"
+#include "toolkit/qt/QtWindows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vela::test {
+namespace {
+
+struct TQtMemo {
+    explicit TQtMemo(int w, int h) {
+        QtTestApp();
+        form = std::make_unique<tk::TForm>(nullptr);
+        form->SetBounds(0, 0, w + 20, h + 20);
+        memo = new TVelaMemo(form.get());
+        memo->SetUpdateMode(umImmediate);
+        memo->SetBounds(0, 0, w, h);
+        memo->SetBorderStyle(tk::bsNone);
+        memo->SetScrollBars(tk::ssNone);
+        memo->SetScrollTime(0);
+        memo->SetColor(tk::clWhite);
+        memo->SetHideSelection(false);
+        memo->SetParent(form.get());
+        form->HandleNeeded();
+        form->Show();
+    }
+    ~TQtMemo() {
+        memo->Finalize();
+        form.reset();
+    }
+    QImage Grab() {
+        QWidget* client = tk::qt::ClientWidget(memo->Handle());
+        return client ? client->grab().toImage() : QImage();
+    }
+    std::unique_ptr<tk::TForm> form;
+    TVelaMemo* memo;
+};
+
+// Pixels of row band [top, bottom) that are not the background.
+int Inked(const QImage& img, int top, int bottom) {
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, img.height()); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++n;
+    return n;
+}
+
+TEST(ControlPaintQt, EveryFixturePaintsOffscreen) {
+    for (const TPaintCase& c : PaintCases()) {
+        TQtMemo q(c.width, c.height);
+        c.setup(*q.memo);
+        q.memo->Invalidate();
+        const QImage img = q.Grab();
+        ASSERT_FALSE(img.isNull()) << c.name;
+        EXPECT_GT(Inked(img, 0, q.memo->fLineHeight), 0) << c.name;
+    }
+}
+
+TEST(ControlPaintQt, LineTopsAndCaretFollowTheLayout) {
+    TQtMemo q(320, 120);
+    q.memo->SetText(u"first line\r\nsecond\tline\r\nthird");
+    const int lh = q.memo->fLineHeight;
+    ASSERT_GT(lh, 4);
+    q.memo->SetFocus();
+    ASSERT_TRUE(q.memo->fFocused);
+    for (int line = 0; line < 3; ++line) {
+        q.memo->SetSelStart(q.memo->getParsOffset(line) + 2);
+        EXPECT_EQ(DisplayY(*q.memo->CurrentPosNav()), line * lh + q.memo->fLineBase);
+        EXPECT_EQ(q.memo->CaretY(), line * lh);
+        EXPECT_EQ(q.memo->CaretX(), DisplayX(*q.memo->CurrentPosNav()));
+        EXPECT_EQ(tk::CaretState().Y, line * lh);
+        EXPECT_EQ(tk::CaretState().X, q.memo->CaretX());
+        EXPECT_EQ(tk::CaretState().Height, lh);
+    }
+    // Each line's ink lies inside its own band.
+    const QImage img = q.Grab();
+    for (int line = 0; line < 3; ++line) EXPECT_GT(Inked(img, line * lh, (line + 1) * lh), 0) << line;
+    EXPECT_EQ(Inked(img, 3 * lh + 2, img.height()), 0);
+}
+
+// What scrolling leaves in the window (pixels moved, the uncovered strip painted) is what a whole
+// repaint at the new position shows.
+TEST(ControlPaintQt, ScrolledWindowEqualsARepaint) {
+    TQtMemo q(200, 100);
+    q.memo->SetWordWrap(false);
+    UnicodeString text;
+    for (int i = 0; i < 30; ++i)
+        text += UnicodeString(size_t(i % 7 + 1), u'a' + char16_t(i % 26)) + u" line\r\n";
+    q.memo->SetText(text + UnicodeString(60, u'z'));
+    const int lh = q.memo->fLineHeight;
+    struct Move {
+        int top, left;
+    } moves[] = {{lh, 0}, {3 * lh + 5, 0}, {lh, 0}, {lh, 40}, {0, 13}, {0, 0}};
+    q.Grab();
+    for (const Move& m : moves) {
+        q.memo->SetTopLeft(m.top, m.left, 0);
+        tk::UpdateWindow(q.memo->Handle());
+        const QImage scrolled = q.Grab();
+        q.memo->Invalidate();
+        tk::UpdateWindow(q.memo->Handle());
+        EXPECT_EQ(scrolled, q.Grab()) << "top " << m.top << " left " << m.left;
+    }
+}
+
+// A real input method asks where to open its window before any composition: at the caret.
+TEST(ControlPaintQt, InputMethodRectangleIsTheCaret) {
+    TQtMemo q(320, 120);
+    q.memo->SetText(u"ab\r\ncd");
+    q.memo->SetFocus();
+    ASSERT_TRUE(q.memo->fFocused);
+    q.memo->SetSelStart(5);
+    QWidget* client = tk::qt::ClientWidget(q.memo->Handle());
+    const QRect r = client->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(r.topLeft(), QPoint(q.memo->CaretX(), q.memo->CaretY()));
+    EXPECT_EQ(r.height(), q.memo->fLineHeight);
+}
+
+TEST(ControlPaintQt, ScreenshotOfAHighlightedText) {
+    const QByteArray file = qgetenv("VELA_SCREENSHOT");
+    if (file.isEmpty()) GTEST_SKIP() << "VELA_SCREENSHOT names no file";
+    TQtMemo q(480, 220);
+    TvmNonPrintChars marks;
+    marks.Include(vmNPSpace);
+    marks.Include(vmNPTab);
+    marks.Include(vmNPReturn);
+    q.memo->SetShowNonPrintChars(marks);
+    q.memo->SetRightLinePos(40);
+    q.memo->RightLinePen()->SetStyle(tk::TPenStyle::psDot);
+    q.memo->SetText(
+        u"// A highlighted text\r\nint main(int argc, char** argv) {\r\n\treturn argc > 1 ? 0 : 1;\r\n}\r\n"
+        u"wavy words here");
+    q.memo->SetDynStyle(0, 21, 2, false, 0, 0, -1, tk::clGreen, false);             // italic comment
+    q.memo->SetDynStyle(23, 26, 1, false, 0, 0, -1, tk::clNavy, false);             // bold keyword
+    q.memo->SetDynStyle(59, 65, 1, false, 0, 0, tk::clYellow, tk::clMaroon, false); // "return"
+    q.memo->SetDynStyle(88, 92, 0x18, false, 0, 0, -1, -1, false);                  // wavy "wavy"
+    q.memo->SetSelStart(32);
+    q.memo->SetSelLength(20);
+    q.memo->SetFocus();
+    // Time for an outside screenshot of the real window (import -window root) before it goes.
+    const int hold = qEnvironmentVariableIntValue("VELA_SCREENSHOT_HOLD_MS");
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < hold;) {
+        if (!t.isValid()) t.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QImage img = q.Grab();
+    ASSERT_TRUE(img.save(QString::fromUtf8(file), "PNG"));
+}
+
+} // namespace
+} // namespace vela::test
