@@ -1,0 +1,515 @@
+// The extended highlighter's passes: keywords and start/stop keys admitted by scope and priority, judged
+// against the highlighter's own delimiters, with positional options, vetoes and a chained highlighter.
+#include "highlighters/ExtHilit.h"
+
+#include "control/VelaMemo.h"
+#include "highlighting/KeyEngineWork.h"
+#include "highlighting/MemoKeys.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace vela {
+
+using namespace keyengine;
+
+namespace {
+
+// The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
+// whose level is at most maxLevel.
+DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_t maxLevel) {
+    int32_t p = nav.ParNumber();
+    int32_t idx = nav.DynNb();
+    for (;;) {
+        ParInfo* par = pars.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(*par);
+        while (idx > 0)
+            if (DynToLevel(dyn[--idx]) <= maxLevel) return dyn[idx];
+        const DynInfoRec* sa = GetStartDynAttrib(*par);
+        if (DynToLevel(*sa) <= maxLevel || p == 0) return DynToLevel(*sa) <= maxLevel ? *sa : DefaultDynInfo;
+        --p;
+        idx = GetDynCount(*pars.Par(p));
+    }
+}
+
+// Removes the entries with offsets in [lo, hi], hand-set styles excepted.
+void RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi) {
+    if (GetDynCount(par) == 0) return;
+    TDynInfoArray& dyn = GetDynArray(par);
+    const auto end = std::remove_if(dyn.begin(), dyn.end(), [&](const DynInfoRec& d) {
+        return d.DynOffset >= lo && d.DynOffset <= hi && !IsHandSet(d);
+    });
+    if (end == dyn.end()) return;
+    dyn.erase(end, dyn.end());
+    par.ParState.Exclude(vmpFormatted);
+}
+
+int32_t ContextOf(const DynInfoRec& d) {
+    return d.Active() ? d.Context : 0;
+}
+
+// An upper-cased copy of a window of paragraph text.
+void UpperWindow(TVelaMemo& memo, ParInfo* par, int32_t parNb, int32_t from, int32_t n,
+                 std::vector<char16_t>& out) {
+    const char16_t* up = KeysOf(memo)->GetUpText(par, parNb, from, n);
+    out.assign(up, up + n);
+}
+
+} // namespace
+
+int32_t TCustomExtHighlighter::PriorityOf(const DynInfoRec& d, int32_t SSBase) const {
+    if (!IsKeyed(d) || d.Level < 0) return 0;
+    const int32_t k = d.KeyIndex[std::min<int>(d.Level, vmMaxKeyLevel)];
+    if (k >= 0) return vmPriorityEverywhere;
+    const int32_t c = (k & 32767) - SSBase;
+    if (c < 0 || c >= fStartStopKeys->Count()) return 0;
+    return fStartStopKeys->Items(c)->Priority;
+}
+
+bool TCustomExtHighlighter::PositionAllowed(TWordOptions options, const char16_t* text, int32_t p) const {
+    if (HasWordOpt(options, woStartPar)) return p == 0;
+    if (HasWordOpt(options, woFirstNonBlank))
+        return std::all_of(text, text + p, [](char16_t c) { return c == u' ' || c == u'\t'; });
+    if (HasWordOpt(options, woFirstParWord))
+        return std::all_of(text, text + p, [this](char16_t c) { return IsDelimiter(fDelimiters, c); });
+    return true;
+}
+
+// ---- keywords ----
+
+namespace {
+
+struct ExtMatch {
+    int32_t keyword, offset, length;
+};
+
+} // namespace
+
+void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) {
+    const int32_t own = fKeywords->Count();
+    if (fActive && own > 0) {
+        TVelaMemo& memo = *Start.fVMemo;
+        TParagraphsList& pars = *memo.IParList();
+        const auto& entries = fKeywords->KeyList();
+        // The keywords by the low byte of their first compared character, in list order.
+        if (fIndexGeneration != fKeywords->Generation()) {
+            for (auto& b : fBuckets) b.clear();
+            for (int32_t i = 0; i < own; ++i) {
+                const TKeyInfoLen& k = *entries[i];
+                if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
+                fBuckets[k.KeywordTrans[0] & 255].push_back(i);
+            }
+            fIndexGeneration = fKeywords->Generation();
+        }
+        const bool needUpper = !HasWordOpt(fKeywords->GlobalWordOptions(), woMatchCase);
+        const int32_t longest = fKeywords->LongestKeyword();
+        const int32_t startPar = Start.ParNumber(), stopPar = Stop.ParNumber();
+        const int32_t startOff = Start.ParOffset(), stopOff = Stop.ParOffset();
+        const int32_t ssBase = SSBaseIn(memo);
+        std::vector<char16_t> upper;
+        std::vector<std::pair<int32_t, int32_t>> hits;
+        std::vector<ExtMatch> matches;
+        int32_t minPos = INT_MAX;
+        for (int32_t p = startPar; p <= stopPar; ++p) {
+            ParInfo* par = pars.Par(p);
+            const int32_t len = GetParLength(*par);
+            const int32_t so = p == startPar ? startOff : 0;
+            const int32_t eo = p == stopPar ? stopOff : len;
+            const int32_t from = so > longest + 1 ? so - longest - 1 : 0;
+            const int32_t end = std::min(eo + longest, len);
+            const int32_t n = end - from;
+            if (n <= 0) continue;
+            const char16_t* text = ParChars(*par);
+            const char16_t* plain = text + from;
+            if (needUpper) UpperWindow(memo, par, p, from, n, upper);
+            hits.clear();
+            for (int32_t x = 0; x < n; ++x) {
+                const char16_t* const bufs[2] = {plain, needUpper ? upper.data() : nullptr};
+                for (const char16_t* buf : bufs) {
+                    if (!buf) continue;
+                    for (int32_t i : fBuckets[buf[x] & 255]) {
+                        const TKeyInfoLen& k = *entries[i];
+                        if ((buf == plain) != HasWordOpt(k.BasicPart.Options, woMatchCase)) continue;
+                        if (x + k.KeyLen <= n && SameChars(k.KeywordTrans.data(), buf + x, k.KeyLen))
+                            hits.push_back({i, x});
+                    }
+                }
+            }
+            std::sort(hits.begin(), hits.end());
+            matches.clear();
+            for (size_t h = 0; h < hits.size();) {
+                const int32_t ki = hits[h].first;
+                const TKeyInfoLen& k = *entries[ki];
+                const int32_t L = k.KeyLen;
+                const bool whole = HasWordOpt(k.BasicPart.Options, woWholeWordsOnly);
+                int32_t next = so - from - L > 0 ? so - from - L : 0;
+                for (; h < hits.size() && hits[h].first == ki; ++h) {
+                    const int32_t pos = hits[h].second;
+                    const int32_t at = from + pos;
+                    if (pos < next || at > eo) continue;
+                    // Word boundaries are judged on the paragraph text itself, also beyond the window.
+                    if (whole && !((at == 0 || IsDelimiter(fDelimiters, text[at - 1])) &&
+                                   (at + L >= len || IsDelimiter(fDelimiters, text[at + L]))))
+                        continue;
+                    matches.push_back({ki, at, L});
+                    next = pos + L;
+                }
+            }
+            for (const ExtMatch& m : matches)
+                if (ApplyKeyword(memo, p, m.keyword, m.offset, m.length, KeywordBase, ssBase))
+                    minPos = std::min(minPos, par->StartOffset + m.offset);
+        }
+        if (minPos != INT_MAX) InvalidateNavs(memo.INavigators(), minPos, stopPar);
+        ForgetDynNb(Start);
+        ForgetDynNb(Stop);
+    }
+    if (fSubHighlighter) fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + own);
+}
+
+int32_t TCustomExtHighlighter::SSBaseIn(TVelaMemo& memo) const {
+    int32_t base = memo.StartStopKeys()->Count();
+    for (TVelaHighlighter* h = memo.Highlighter(); h && h != this;) {
+        auto* ext = dynamic_cast<TCustomExtHighlighter*>(h);
+        if (!ext) break;
+        base += ext->fStartStopKeys->Count();
+        h = ext->fSubHighlighter;
+    }
+    return base;
+}
+
+bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
+                                         int32_t KeywordBase, int32_t SSBase) {
+    TParagraphsList& pars = *memo.IParList();
+    ParInfo* par = pars.Par(parNb);
+    const TKeyInfoLen& key = *fKeywords->KeyList()[k];
+    TVelaNavigator& n1 = *fNav1;
+    n1.fVMemo = &memo;
+    n1.SetParNumber(parNb);
+    n1.SetPos(par->StartOffset + p);
+    n1.RightOfDyn();
+    const DynInfoRec cur = *n1.GetpDynInfo();
+    const int32_t lvl = DynToLevel(cur);
+    if (lvl >= vmMaxKeyLevel) return false;
+    const int32_t ctx = ContextOf(cur);
+    const int32_t inEffect = PriorityOf(cur, SSBase);
+    if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && inEffect < key.Priority) ||
+          (key.Scope != 0 && key.Scope == ctx)))
+        return false;
+    const int32_t nb = n1.DynNb();
+    const TDynInfoArray& dyn = GetDynArray(*par);
+    // The same keyword applied here before stays as it is.
+    if (nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 && cur.KeyIndex[lvl] == KeywordBase + k)
+        return false;
+    // Entries inside the match: complete nested keywords give way to it, anything else refuses it.  An
+    // entry right at the match end takes part only while a nested keyword is open, so a longer keyword
+    // replaces a shorter one ending at the same place.
+    int32_t open = 0;
+    for (int32_t i = nb; i < GetDynCount(*par) && dyn[i].DynOffset <= p + n; ++i) {
+        const DynInfoRec& e = dyn[i];
+        if (e.DynOffset == p + n && open == 0) break;
+        const int32_t el = DynToLevel(e);
+        if (IsKeyed(e) && el >= 0 && e.KeyIndex[el] >= 0 && el >= lvl && el > DynToLevel(i > 0 ? dyn[i - 1] : cur)) {
+            ++open;
+        } else if (open > 0 && el < DynToLevel(i > 0 ? dyn[i - 1] : cur)) {
+            --open;
+        } else {
+            return false;
+        }
+    }
+    if (open > 0) return false;
+    if (!PositionAllowed(key.BasicPart.Options, ParChars(*par), p)) return false;
+    TVelaNavigator& n2 = *fNav2;
+    n2.fVMemo = &memo;
+    n2.Assign(n1);
+    n2.SetPos(n1.Pos() + n);
+    if (OnKeyword) {
+        bool accept = true;
+        OnKeyword(this, &n1, &n2, k, accept);
+        if (!accept) return false;
+        n1.SetParNumber(parNb);
+        n1.SetPos(par->StartOffset + p);
+        n1.RightOfDyn();
+        n2.Assign(n1);
+        n2.SetPos(n1.Pos() + n);
+    }
+    if (lvl >= 0) SetStopKLen(pars, n1, 0);
+    DynInfoRec e = KeyedEntry(cur, lvl + 1, KeywordBase + k, key.BasicPart);
+    e.StartKlen = e.StopKLen = static_cast<uint16_t>(n);
+    SetDynStyleP(pars, n1, n2, e, true, false);
+    return true;
+}
+
+// ---- start/stop keys ----
+
+bool TCustomExtHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+    Nav1.RightOfDyn();
+    if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
+    if (fActive && fStartStopKeys->Count() > 0 && OwnFindStart(Nav1, Nav2, SSBase)) return true;
+    return fSubHighlighter ? fSubHighlighter->FindStart(Nav1, Nav2, SSBase + fStartStopKeys->Count()) : false;
+}
+
+bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+    TVelaMemo& memo = *Nav1.fVMemo;
+    TExtStartStopList& ss = *fStartStopKeys;
+    if (!ss.DelChecked()) ss.CheckDelimiters([this](char16_t c) { return IsDelimiter(fDelimiters, c); });
+    TParagraphsList& pars = *memo.IParList();
+    ParInfo* par = Nav1.Par();
+    const int32_t parNb = Nav1.ParNumber();
+    const int32_t len = GetParLength(*par);
+    const int32_t o1 = Nav1.ParOffset();
+    const int32_t o2 = std::min(Nav2.ParOffset(), len);
+    const int32_t W = ss.LongestStartKey() + 1;
+    const int32_t back = std::min(W, o1);
+    const int32_t ws = o1 - back;
+    const int32_t fwd = std::min(W, len - o2);
+    const int32_t size = o2 - o1 + back + fwd;
+    if (size <= 0) return false;
+
+    const char16_t* text = ParChars(*par);
+    const char16_t* plain = text + ws;
+    const int32_t count = ss.Count();
+    bool anyUpper = false;
+    uint64_t firstPlain[4] = {}, firstUpper[4] = {};
+    for (int32_t k = 0; k < count; ++k) {
+        const StartStopInfo& key = *ss.Items(k);
+        if (key.StartLen <= 0) continue;
+        const bool up = !HasWordOpt(key.Attributes.Options, woMatchCase);
+        const char16_t c = key.StartKey[0] & 255;
+        (up ? firstUpper : firstPlain)[c >> 6] |= uint64_t(1) << (c & 63);
+        anyUpper = anyUpper || up;
+    }
+    auto has = [](const uint64_t* set, char16_t c) { return (set[(c >> 6) & 3] >> (c & 63)) & 1; };
+    std::vector<char16_t>& upper = fUpper;
+    if (anyUpper) UpperWindow(memo, par, parNb, ws, size, upper);
+
+    const TDynInfoArray& dyn = GetDynArray(*par);
+    // The range's own start key is not found again in the look-back: the last entry Nav1 has passed, when
+    // it opens a deeper level than the one before it.
+    int32_t ownStartAt = INT_MAX;
+    {
+        const int32_t nb = Nav1.DynNb();
+        if (nb > 0 && DynToLevel(dyn[nb - 1]) > DynToLevel(nb > 1 ? dyn[nb - 2] : *GetStartDynAttrib(*par)))
+            ownStartAt = dyn[nb - 1].DynOffset;
+    }
+    const int32_t lastQ = size - fwd;
+    int32_t j = 0;
+    int32_t found = -1, foundKey = -1;
+    for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
+        if (!has(firstPlain, plain[q]) && !(anyUpper && has(firstUpper, upper[q]))) continue;
+        const int32_t at = ws + q;
+        const DynInfoRec& d = GoverningAt(*par, at, j);
+        const int32_t g = PriorityOf(d, SSBase);
+        const int32_t h = ContextOf(d);
+        if (h != 0 && ownStartAt >= at && ownStartAt != INT_MAX) continue;
+        for (int32_t k = 0; k < count; ++k) {
+            const StartStopInfo& key = *ss.Items(k);
+            const int32_t n = key.StartLen;
+            if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
+            if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
+                  (key.Scope != 0 && key.Scope == h)))
+                continue;
+            const char16_t* src = HasWordOpt(key.Attributes.Options, woMatchCase) ? plain : upper.data();
+            if (!SameChars(key.StartKey.data(), src + q, n)) continue;
+            if (key.StartLeftCheck && at > 0 && !IsDelimiter(fDelimiters, text[at - 1])) continue;
+            if (key.StartRightCheck && at + n < len && !IsDelimiter(fDelimiters, text[at + n])) continue;
+            if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
+            TVelaNavigator& w = Work(2, Nav1);
+            w.SetParNumber(parNb);
+            GoToOffset(w, at);
+            if (OnStart) {
+                bool accept = true;
+                OnStart(this, &w, nullptr, k, accept);
+                if (!accept) continue;
+            }
+            const DynInfoRec cur = *w.GetpDynInfo();
+            const int32_t lvl = DynToLevel(cur) + 1;
+            // A key whose start and stop are the same text closes the range it opened instead of nesting.
+            if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 && key.StartKey == key.StopKey) break;
+            found = at;
+            foundKey = k;
+            break;
+        }
+    }
+    if (found < 0) return false;
+
+    const StartStopInfo& key = *ss.Items(foundKey);
+    const int32_t n = key.StartLen;
+    GoToOffset(Nav2, found);
+    const DynInfoRec cur2 = *Nav2.GetpDynInfo();
+    const int32_t lvl = DynToLevel(cur2) + 1;
+    if (lvl > vmMaxKeyLevel) return false;
+    const int32_t cl = DynToCollapseLevel(cur2);
+    if (lvl > 0) SetStopKLen(pars, Nav2, 0);
+    const int32_t idx = Nav2.DynNb();
+    RemoveKeyedEntries(*par, found + 1, found + n);
+    DynInfoRec e = KeyedEntry(cur2, lvl, SSBase + foundKey - 32768, key.Attributes);
+    e.StartKlen = static_cast<uint16_t>(key.StartCheckLen + (key.StartRightCheck ? 1 : 0));
+    e.StopKLen = static_cast<uint16_t>(key.StopLen);
+    if (HasSSOpt(key.ssOptions, ssoCollapsible)) {
+        e.CollpsLevel = static_cast<int8_t>(cl + 1);
+        e.CollpsState = dInfoCollpsStates{vmdCollapsible};
+    } else {
+        e.CollpsLevel = static_cast<int8_t>(cl);
+    }
+    TDynInfoArray& d = GetDynArray(*par);
+    if (idx > 0 && d[idx - 1].DynOffset == found && !IsHandSet(d[idx - 1])) {
+        e.DynOffset = found;
+        d[idx - 1] = e; // a closing entry at the same place gives way to the new range
+    } else {
+        Nav2.AddDyn(e);
+    }
+    par->ParState.Exclude(vmpFormatted);
+    ForgetDynNb(Nav1);
+    ForgetDynNb(Nav2);
+    GoToOffset(Nav2, found + n);
+    return true;
+}
+
+bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+    TVelaMemo& memo = *Nav1.fVMemo;
+    TParagraphsList& pars = *memo.IParList();
+    Nav1.RightOfDyn();
+    const DynInfoRec d = *Nav1.GetpDynInfo();
+    const int32_t lvl = DynToLevel(d);
+    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    const int32_t k = d.KeyIndex[lvl];
+    const int32_t c = (k & 32767) - SSBase;
+    if (c < 0) return false;
+    TExtStartStopList& ss = *fStartStopKeys;
+    const int32_t own = ss.Count();
+    if (!fActive || k >= 0 || own == 0 || c >= own)
+        return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
+    if (!ss.DelChecked()) ss.CheckDelimiters([this](char16_t ch) { return IsDelimiter(fDelimiters, ch); });
+    const StartStopInfo& key = *ss.Items(c);
+    const bool delStop = HasSSOpt(key.ssOptions, ssoDelStop);
+
+    ParInfo* par = Nav1.Par();
+    const int32_t parNb = Nav1.ParNumber();
+    const int32_t len = GetParLength(*par);
+    const int32_t o1 = Nav1.ParOffset();
+    const int32_t o2 = std::min(Nav2.ParOffset(), len);
+    const int32_t m = delStop ? 0 : key.StopLen;
+    // The stop may end at Nav1 at the earliest, may not overlap the characters of the range's own opening
+    // key and may begin at Nav2 at the latest.
+    int32_t first = std::max(0, o1 - m);
+    if (Nav1.DynNb() > 0) first = std::max(first, d.DynOffset + d.StartKlen);
+    const int32_t last = delStop ? o2 : std::min(o2, len - m);
+    const char16_t* text = ParChars(*par);
+    std::vector<char16_t>& upper = fUpper;
+    const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+    if (!delStop && m > 0 && last >= first && upperCased) UpperWindow(memo, par, parNb, first, last + m - first, upper);
+    const int32_t savedPos = Nav2.Pos();
+
+    for (int32_t at = first;; ++at) {
+        int32_t hit = -1;
+        for (; at <= last; ++at) {
+            if (delStop) {
+                if (at >= len || IsDelimiter(fDelimiters, text[at])) {
+                    hit = at;
+                    break;
+                }
+                continue;
+            }
+            if (m <= 0) break;
+            const char16_t* src = upperCased ? upper.data() + (at - first) : text + at;
+            if (!SameChars(key.StopKey.data(), src, m)) continue;
+            if (key.StopLeftCheck && at > 0 && !IsDelimiter(fDelimiters, text[at - 1])) continue;
+            if (key.StopRightCheck && at + m < len && !IsDelimiter(fDelimiters, text[at + m])) continue;
+            hit = at;
+            break;
+        }
+        const bool parStop = hit < 0 && HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len;
+        if (hit < 0 && !parStop) return false;
+        if (hit >= 0 && m > 0) {
+            RemoveKeyedEntries(*par, hit + 1, hit + m);
+            ForgetDynNb(Nav2);
+            Nav2.SetParNumber(parNb);
+            GoToOffset(Nav2, hit + m);
+        } else {
+            ForgetDynNb(Nav2);
+            Nav2.SetParNumber(parNb);
+            GoToOffset(Nav2, hit >= 0 ? hit : len);
+        }
+        if (OnStop) {
+            bool accept = true;
+            ForgetDynNb(Nav1);
+            Nav1.RightOfDyn();
+            OnStop(this, &Nav1, &Nav2, c, accept);
+            if (!accept) {
+                ForgetDynNb(Nav2);
+                Nav2.SetPos(savedPos);
+                if (hit < 0) return false;
+                continue; // the search resumes one character after the refused hit
+            }
+        }
+        break;
+    }
+    ForgetDynNb(Nav1);
+    Nav1.RightOfDyn();
+    SetStopKLen(pars, Nav1, m + (m > 0 && key.StopLeftCheck ? 1 : 0));
+
+    // A chained key sharing the start key, scope and priority continues the range; otherwise the
+    // enclosing attribute resumes.
+    int32_t next = -1;
+    for (int32_t i = c + 1; i < own && next < 0; ++i) {
+        const StartStopInfo& o = *ss.Items(i);
+        if (o.Previous == c && o.Scope == key.Scope && o.Priority == key.Priority) next = i;
+    }
+    DynInfoRec e;
+    if (next >= 0) {
+        const StartStopInfo& cont = *ss.Items(next);
+        e = KeyedEntry(d, d.Level, SSBase + next - 32768, cont.Attributes);
+        e.CollpsLevel = d.CollpsLevel;
+        e.CollpsState = d.CollpsState;
+        e.StopKLen = static_cast<uint16_t>(cont.StopLen);
+    } else {
+        e = EnclosingAttribute(pars, Nav1, d.Level - 1);
+    }
+    e.StartKlen = 0;
+    Nav2.RightOfDyn();
+    Nav2.AddDyn(e);
+    par->ParState.Exclude(vmpFormatted);
+    return true;
+}
+
+// ---- the typing path ----
+
+bool TCustomExtHighlighter::FixRange(TVelaNavigator& /*Start*/, TVelaNavigator& Stop, int32_t KeywordBase,
+                                     int32_t SSBase) {
+    const TWordOptions positional = WordOpt(woFirstParWord) | WordOpt(woFirstNonBlank);
+    const TWordOptions used = fKeywords->GlobalWordOptions() | fStartStopKeys->GlobalWordOptions();
+    ParInfo* par = Stop.Par();
+    const int32_t len = GetParLength(*par);
+    if (!fActive || (used & positional) == 0 || Stop.ParOffset() >= len) return false;
+    bool changed = false;
+    const TDynInfoArray& dyn = GetDynArray(*par);
+    if (GetDynCount(*par) > 0 && Stop.ParOffset() < dyn[0].DynOffset) {
+        Stop.RightOfDyn();
+        const DynInfoRec& e = dyn[0];
+        const int32_t el = DynToLevel(e);
+        if (el > DynToLevel(*Stop.GetpDynInfo()) && IsKeyed(e)) {
+            const int32_t k = e.KeyIndex[el];
+            TWordOptions opts = 0;
+            if (k >= 0 && k - KeywordBase >= 0 && k - KeywordBase < fKeywords->Count())
+                opts = fKeywords->KeyEntry(k - KeywordBase)->BasicPart.Options;
+            else if (k < 0 && (k & 32767) - SSBase >= 0 && (k & 32767) - SSBase < fStartStopKeys->Count())
+                opts = fStartStopKeys->Items((k & 32767) - SSBase)->Attributes.Options;
+            if (opts & positional) {
+                GoToOffset(Stop, e.DynOffset);
+                changed = true;
+            }
+        }
+    }
+    const char16_t* text = ParChars(*par);
+    const bool byWord = HasWordOpt(used, woFirstParWord);
+    int32_t f = -1;
+    for (int32_t x = 0; x < len && f < 0; ++x)
+        if (byWord ? !IsDelimiter(fDelimiters, text[x]) : (text[x] != u' ' && text[x] != u'\t')) f = x;
+    if (Stop.ParOffset() < f) {
+        GoToOffset(Stop, f);
+        return true;
+    }
+    return changed;
+}
+
+} // namespace vela
