@@ -173,7 +173,10 @@ protected:
     std::unique_ptr<TVelaNavigator> fNav1, fNav2, fNav3;
 
 private:
-    bool OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase);
+    // Searches an own start key; with probe, only stores where it begins (-1: none) and changes nothing.
+    bool OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase, int32_t* probe = nullptr);
+    // Whether an own start key admitted where it stands begins after Nav1 and before offset.
+    bool NestedStartBefore(TVelaNavigator& Nav1, int32_t offset, int32_t SSBase);
     // Applies keyword k at offset p (length n) of a paragraph when every acceptance test passes.
     bool ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
                       int32_t SSBase);

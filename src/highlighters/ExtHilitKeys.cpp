@@ -187,30 +187,37 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
     n1.SetParNumber(parNb);
     n1.SetPos(par->StartOffset + p);
     n1.RightOfDyn();
-    const DynInfoRec cur = *n1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(cur);
+    const TDynInfoArray& dyn = GetDynArray(*par);
+    int32_t nb = n1.DynNb();
+    DynInfoRec cur = *n1.GetpDynInfo();
+    int32_t lvl = DynToLevel(cur);
+    // The same keyword applied here before stays as it is.
+    const bool keywordHere = nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 && cur.KeyIndex[lvl] >= 0;
+    if (keywordHere && cur.KeyIndex[lvl] == KeywordBase + k && cur.StartKlen == n) return false;
+    // Entries inside the match: complete nested keywords give way to it, anything else refuses it.  A
+    // keyword beginning right here counts as nested, so the outcome does not depend on which keywords an
+    // earlier pass left around the stretch.  An entry right at the match end takes part only while a
+    // nested keyword is open, so a longer keyword replaces a shorter one ending at the same place.
+    int32_t open = 0;
+    if (keywordHere) {
+        cur = nb > 1 ? dyn[nb - 2] : *GetStartDynAttrib(*par);
+        lvl = DynToLevel(cur);
+        open = 1;
+    }
     if (lvl >= vmMaxKeyLevel) return false;
     const int32_t ctx = ContextOf(cur);
     const int32_t inEffect = PriorityOf(cur, SSBase);
     if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && inEffect < key.Priority) ||
-          (key.Scope != 0 && key.Scope == ctx)))
+          key.Scope == ctx))
         return false;
-    const int32_t nb = n1.DynNb();
-    const TDynInfoArray& dyn = GetDynArray(*par);
-    // The same keyword applied here before stays as it is.
-    if (nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 && cur.KeyIndex[lvl] == KeywordBase + k)
-        return false;
-    // Entries inside the match: complete nested keywords give way to it, anything else refuses it.  An
-    // entry right at the match end takes part only while a nested keyword is open, so a longer keyword
-    // replaces a shorter one ending at the same place.
-    int32_t open = 0;
     for (int32_t i = nb; i < GetDynCount(*par) && dyn[i].DynOffset <= p + n; ++i) {
         const DynInfoRec& e = dyn[i];
         if (e.DynOffset == p + n && open == 0) break;
         const int32_t el = DynToLevel(e);
-        if (IsKeyed(e) && el >= 0 && e.KeyIndex[el] >= 0 && el >= lvl && el > DynToLevel(i > 0 ? dyn[i - 1] : cur)) {
+        const int32_t before = DynToLevel(i > 0 ? dyn[i - 1] : cur);
+        if (IsKeyed(e) && el >= 0 && e.KeyIndex[el] >= 0 && el >= lvl && el > before) {
             ++open;
-        } else if (open > 0 && el < DynToLevel(i > 0 ? dyn[i - 1] : cur)) {
+        } else if (open > 0 && el < before) {
             --open;
         } else {
             return false;
@@ -226,6 +233,15 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
         bool accept = true;
         OnKeyword(this, &n1, &n2, k, accept);
         if (!accept) return false;
+        n1.SetParNumber(parNb);
+        n1.SetPos(par->StartOffset + p);
+        n1.RightOfDyn();
+        n2.Assign(n1);
+        n2.SetPos(n1.Pos() + n);
+    }
+    if (keywordHere) {
+        // The keyword it replaces goes; the new entry takes its place.
+        GetDynArray(*par).erase(GetDynArray(*par).begin() + (nb - 1));
         n1.SetParNumber(parNb);
         n1.SetPos(par->StartOffset + p);
         n1.RightOfDyn();
@@ -248,7 +264,8 @@ bool TCustomExtHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2
     return fSubHighlighter ? fSubHighlighter->FindStart(Nav1, Nav2, SSBase + fStartStopKeys->Count()) : false;
 }
 
-bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase,
+                                         int32_t* probe) {
     TVelaMemo& memo = *Nav1.fVMemo;
     TExtStartStopList& ss = *fStartStopKeys;
     if (!ss.DelChecked()) ss.CheckDelimiters([this](char16_t c) { return IsDelimiter(fDelimiters, c); });
@@ -330,7 +347,8 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
             break;
         }
     }
-    if (found < 0) return false;
+    if (probe) *probe = found;
+    if (found < 0 || probe) return found >= 0;
 
     const StartStopInfo& key = *ss.Items(foundKey);
     const int32_t n = key.StartLen;
@@ -399,6 +417,13 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
     if (!delStop && m > 0 && last >= first && upperCased) UpperWindow(memo, par, parNb, first, last + m - first, upper);
     const int32_t savedPos = Nav2.Pos();
+    // Whether any own start key is admitted inside this range.
+    bool nestable = false;
+    for (int32_t i = 0; i < own && !nestable; ++i) {
+        const StartStopInfo& o = *ss.Items(i);
+        nestable = o.StartLen > 0 && (o.Priority == vmPriorityEverywhere || (o.Scope == 0 && key.Priority < o.Priority) ||
+                                      (o.Scope != 0 && o.Scope == ContextOf(d)));
+    }
 
     for (int32_t at = first;; ++at) {
         int32_t hit = -1;
@@ -420,6 +445,8 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
         }
         const bool parStop = hit < 0 && HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len;
         if (hit < 0 && !parStop) return false;
+        // A range nested before the stop opens first: the stop is then looked for inside it.
+        if (nestable && NestedStartBefore(Nav1, hit >= 0 ? hit : len, SSBase)) return false;
         if (hit >= 0 && m > 0) {
             RemoveKeyedEntries(*par, hit + 1, hit + m);
             ForgetDynNb(Nav2);
@@ -470,6 +497,14 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     Nav2.AddDyn(e);
     par->ParState.Exclude(vmpFormatted);
     return true;
+}
+
+bool TCustomExtHighlighter::NestedStartBefore(TVelaNavigator& Nav1, int32_t offset, int32_t SSBase) {
+    TVelaNavigator& limit = Work(1, Nav1);
+    limit.SetParNumber(Nav1.ParNumber());
+    GoToOffset(limit, offset);
+    int32_t at = -1;
+    return OwnFindStart(Nav1, limit, SSBase, &at) && at < offset;
 }
 
 // ---- the typing path ----

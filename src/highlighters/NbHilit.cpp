@@ -72,28 +72,31 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
 
     std::vector<std::pair<int32_t, int32_t>> found;
     while (p < e) {
-        while (p < e && p < len && isDel(p)) ++p;
-        if (p >= len) break;
-        if (p >= nextB() && p <= e) {
+        while (p < e && isDel(p)) ++p;
+        if (p >= e) break;
+        if (p >= nextB()) {
             while (j < count && dyn[j].DynOffset <= p) ++j;
             ok = OkContext(attrAt(j));
-            if (!ok) {
-                while (!ok && p < e) {
-                    if (j >= count) {
-                        p = e;
-                        break;
-                    }
-                    p = dyn[j].DynOffset;
-                    while (j < count && dyn[j].DynOffset <= p) ++j;
-                    ok = OkContext(attrAt(j));
-                }
-                while (p < len && !isDel(p)) ++p;
-                continue;
-            }
         }
-        if (p >= e) break;
+        if (!ok) {
+            // Jump from entry to entry until numbers may be coloured again, then past the word there.
+            while (!ok && p < e) {
+                if (j >= count) {
+                    p = e;
+                    break;
+                }
+                p = dyn[j].DynOffset;
+                while (j < count && dyn[j].DynOffset <= p) ++j;
+                ok = OkContext(attrAt(j));
+            }
+            // A word begun before the change is not a number of its own; one beginning there is.
+            if (p > 0 && !isDel(p - 1))
+                while (p < len && !isDel(p)) ++p;
+            continue;
+        }
         const int32_t s = p;
         while (p < len && !isDel(p)) ++p;
+        // A word that runs into an attribute change is not a number of its own.
         if (p <= nextB() && IsNumber(text + s, p - s)) found.push_back({s, p});
     }
     for (auto [s, end] : found) ApplyNumber(memo, parNb, s, end, KeywordBase);
