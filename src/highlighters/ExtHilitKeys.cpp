@@ -191,11 +191,10 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
     int32_t nb = n1.DynNb();
     DynInfoRec cur = *n1.GetpDynInfo();
     int32_t lvl = DynToLevel(cur);
-    // The same keyword applied here before stays as it is.
-    const bool keywordHere = nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 && cur.KeyIndex[lvl] >= 0;
-    if (keywordHere && cur.KeyIndex[lvl] == KeywordBase + k && cur.StartKlen == n) return false;
+    const bool keywordHere = nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 &&
+                             cur.KeyIndex[lvl] >= 0 && cur.StartKlen < n;
     // Entries inside the match: complete nested keywords give way to it, anything else refuses it.  A
-    // keyword beginning right here counts as nested, so the outcome does not depend on which keywords an
+    // shorter keyword beginning right here counts as nested, so the outcome does not depend on which keywords an
     // earlier pass left around the stretch.  An entry right at the match end takes part only while a
     // nested keyword is open, so a longer keyword replaces a shorter one ending at the same place.
     int32_t open = 0;
@@ -260,8 +259,25 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
 bool TCustomExtHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     Nav1.RightOfDyn();
     if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
-    if (fActive && fStartStopKeys->Count() > 0 && OwnFindStart(Nav1, Nav2, SSBase)) return true;
-    return fSubHighlighter ? fSubHighlighter->FindStart(Nav1, Nav2, SSBase + fStartStopKeys->Count()) : false;
+    const int32_t own = fStartStopKeys->Count();
+    if (fActive && own > 0) {
+        if (!fSubHighlighter) return OwnFindStart(Nav1, Nav2, SSBase);
+        // The chained highlighter gets the text before this one's first start.
+        int32_t at = -1;
+        if (OwnFindStart(Nav1, Nav2, SSBase, &at)) {
+            if (at > Nav1.ParOffset()) {
+                TVelaNavigator& limit = Work(1, Nav1);
+                limit.SetParNumber(Nav1.ParNumber());
+                GoToOffset(limit, at - 1);
+                if (fSubHighlighter->FindStart(Nav1, limit, SSBase + own)) {
+                    Nav2.Assign(limit);
+                    return true;
+                }
+            }
+            return OwnFindStart(Nav1, Nav2, SSBase);
+        }
+    }
+    return fSubHighlighter ? fSubHighlighter->FindStart(Nav1, Nav2, SSBase + own) : false;
 }
 
 bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase,
