@@ -3,6 +3,7 @@
 #include "highlighters/ExtHilit.h"
 
 #include "control/VelaMemo.h"
+#include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
 #include "highlighting/KeyListForms.h"
 

@@ -183,9 +183,8 @@ private:
     // The index of this highlighter's first start/stop key in a control's chain of highlighters.
     int32_t SSBaseIn(TVelaMemo& memo) const;
 
-    // Keyword indices by the low byte of their first compared character, rebuilt when the list changes.
-    std::vector<int32_t> fBuckets[256];
-    uint64_t fIndexGeneration = ~uint64_t(0);
+    // The keywords indexed by their first two compared characters, rebuilt when the list changes.
+    std::unique_ptr<struct ExtKeywordIndex> fIndex;
     std::vector<char16_t> fUpper;
     TExtStartStopFiler fStartStopFiler{*fStartStopKeys};
 };

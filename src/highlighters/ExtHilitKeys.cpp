@@ -1,12 +1,14 @@
 // The extended highlighter's passes: keywords and start/stop keys admitted by scope and priority, judged
 // against the highlighter's own delimiters, with positional options, vetoes and a chained highlighter.
 #include "highlighters/ExtHilit.h"
+#include "highlighters/ExtKeywordIndex.h"
 
 #include "control/VelaMemo.h"
 #include "highlighting/KeyEngineWork.h"
 #include "highlighting/MemoKeys.h"
 
 #include <algorithm>
+#include <bitset>
 #include <climits>
 
 namespace vela {
@@ -91,16 +93,23 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
         TVelaMemo& memo = *Start.fVMemo;
         TParagraphsList& pars = *memo.IParList();
         const auto& entries = fKeywords->KeyList();
-        // The keywords by the low byte of their first compared character, in list order.
-        if (fIndexGeneration != fKeywords->Generation()) {
-            for (auto& b : fBuckets) b.clear();
+        if (!fIndex) fIndex = std::make_unique<ExtKeywordIndex>();
+        ExtKeywordIndex& index = *fIndex;
+        if (index.generation != fKeywords->Generation()) {
+            index = ExtKeywordIndex();
             for (int32_t i = 0; i < own; ++i) {
                 const TKeyInfoLen& k = *entries[i];
                 if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
-                fBuckets[k.KeywordTrans[0] & 255].push_back(i);
+                const bool whole = HasWordOpt(k.BasicPart.Options, woWholeWordsOnly);
+                const bool upper = !HasWordOpt(k.BasicPart.Options, woMatchCase);
+                KeyGroup& g = whole ? (upper ? index.wordUpper : index.word) : (upper ? index.anyUpper : index.any);
+                const char16_t* t = k.KeywordTrans.data();
+                g.Add({t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, i});
             }
-            fIndexGeneration = fKeywords->Generation();
+            index.generation = fKeywords->Generation();
         }
+        uint8_t isDel[256];
+        for (int c = 0; c < 256; ++c) isDel[c] = fDelimiters[c];
         const bool needUpper = !HasWordOpt(fKeywords->GlobalWordOptions(), woMatchCase);
         const int32_t longest = fKeywords->LongestKeyword();
         const int32_t startPar = Start.ParNumber(), stopPar = Stop.ParNumber();
@@ -123,17 +132,18 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             const char16_t* plain = text + from;
             if (needUpper) UpperWindow(memo, par, p, from, n, upper);
             hits.clear();
+            const char16_t* up = needUpper ? upper.data() : nullptr;
+            const bool anyWord = !index.word.empty, anyWordUpper = up && !index.wordUpper.empty;
+            const bool anyPlain = !index.any.empty, anyUpper = up && !index.anyUpper.empty;
+            bool prevDel = from == 0 || isDel[std::min<char16_t>(text[from - 1], 255)];
             for (int32_t x = 0; x < n; ++x) {
-                const char16_t* const bufs[2] = {plain, needUpper ? upper.data() : nullptr};
-                for (const char16_t* buf : bufs) {
-                    if (!buf) continue;
-                    for (int32_t i : fBuckets[buf[x] & 255]) {
-                        const TKeyInfoLen& k = *entries[i];
-                        if ((buf == plain) != HasWordOpt(k.BasicPart.Options, woMatchCase)) continue;
-                        if (x + k.KeyLen <= n && SameChars(k.KeywordTrans.data(), buf + x, k.KeyLen))
-                            hits.push_back({i, x});
-                    }
+                if (prevDel) {
+                    if (anyWord) index.word.Collect(plain, x, n, hits);
+                    if (anyWordUpper) index.wordUpper.Collect(up, x, n, hits);
                 }
+                prevDel = isDel[std::min<char16_t>(plain[x], 255)];
+                if (anyPlain) index.any.Collect(plain, x, n, hits);
+                if (anyUpper) index.anyUpper.Collect(up, x, n, hits);
             }
             std::sort(hits.begin(), hits.end());
             matches.clear();
