@@ -46,6 +46,14 @@ void RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi) {
     par.ParState.Exclude(vmpFormatted);
 }
 
+// A key of ASCII characters other than letters reads the same in upper-cased text as in plain text: no
+// other character upper-cases to one of them.
+bool CaseFree(const UnicodeString& key) {
+    return std::all_of(key.begin(), key.end(), [](char16_t c) {
+        return c < 128 && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
+    });
+}
+
 int32_t ContextOf(const DynInfoRec& d) {
     return d.Active() ? d.Context : 0;
 }
@@ -79,13 +87,6 @@ bool TCustomExtHighlighter::PositionAllowed(TWordOptions options, const char16_t
 
 // ---- keywords ----
 
-namespace {
-
-struct ExtMatch {
-    int32_t keyword, offset, length;
-};
-
-} // namespace
 
 void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) {
     const int32_t own = fKeywords->Count();
@@ -108,16 +109,19 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             }
             index.generation = fKeywords->Generation();
         }
-        uint8_t isDel[256];
-        for (int c = 0; c < 256; ++c) isDel[c] = fDelimiters[c];
+        if (index.dels != fDelimiters) {
+            index.dels = fDelimiters;
+            for (int c = 0; c < 256; ++c) index.isDel[c] = fDelimiters[c];
+        }
+        const uint8_t* isDel = index.isDel;
         const bool needUpper = !HasWordOpt(fKeywords->GlobalWordOptions(), woMatchCase);
         const int32_t longest = fKeywords->LongestKeyword();
         const int32_t startPar = Start.ParNumber(), stopPar = Stop.ParNumber();
         const int32_t startOff = Start.ParOffset(), stopOff = Stop.ParOffset();
         const int32_t ssBase = SSBaseIn(memo);
-        std::vector<char16_t> upper;
-        std::vector<std::pair<int32_t, int32_t>> hits;
-        std::vector<ExtMatch> matches;
+        std::vector<char16_t>& upper = fUpper;
+        std::vector<std::pair<int32_t, int32_t>>& hits = index.hits;
+        std::vector<ExtMatch>& matches = index.matches;
         int32_t minPos = INT_MAX;
         for (int32_t p = startPar; p <= stopPar; ++p) {
             ParInfo* par = pars.Par(p);
@@ -316,7 +320,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     for (int32_t k = 0; k < count; ++k) {
         const StartStopInfo& key = *ss.Items(k);
         if (key.StartLen <= 0) continue;
-        const bool up = !HasWordOpt(key.Attributes.Options, woMatchCase);
+        const bool up = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StartKey);
         const char16_t c = key.StartKey[0] & 255;
         (up ? firstUpper : firstPlain)[c >> 6] |= uint64_t(1) << (c & 63);
         anyUpper = anyUpper || up;
@@ -351,7 +355,8 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
             if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
                   (key.Scope != 0 && key.Scope == h)))
                 continue;
-            const char16_t* src = HasWordOpt(key.Attributes.Options, woMatchCase) ? plain : upper.data();
+            const bool up = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StartKey);
+            const char16_t* src = up ? upper.data() : plain;
             if (!SameChars(key.StartKey.data(), src + q, n)) continue;
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(fDelimiters, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(fDelimiters, text[at + n])) continue;
@@ -440,7 +445,7 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     const int32_t last = delStop ? o2 : std::min(o2, len - m);
     const char16_t* text = ParChars(*par);
     std::vector<char16_t>& upper = fUpper;
-    const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
+    const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StopKey);
     if (!delStop && m > 0 && last >= first && upperCased) UpperWindow(memo, par, parNb, first, last + m - first, upper);
     const int32_t savedPos = Nav2.Pos();
     // Whether any own start key is admitted inside this range.

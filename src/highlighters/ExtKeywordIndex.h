@@ -10,6 +10,10 @@
 
 namespace vela {
 
+struct ExtMatch {
+    int32_t keyword, offset, length;
+};
+
 struct KeyCandidate {
     char16_t first, second; // second: 0 for a keyword of one character
     int32_t length;
@@ -53,6 +57,12 @@ struct KeyGroup {
 struct ExtKeywordIndex {
     uint64_t generation = ~uint64_t(0);
     KeyGroup word, wordUpper, any, anyUpper;
+    // The delimiters as a byte table, for the scan.
+    TvmCharSet dels;
+    uint8_t isDel[256] = {};
+    // Scratch space of the scan, kept between paragraphs.
+    std::vector<std::pair<int32_t, int32_t>> hits; // keyword, window position
+    std::vector<ExtMatch> matches;
 };
 
 } // namespace vela

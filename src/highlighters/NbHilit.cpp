@@ -70,7 +70,8 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
     bool ok = OkContext(attrAt(j));
     auto nextB = [&] { return j < count ? dyn[j].DynOffset : INT_MAX; };
 
-    std::vector<std::pair<int32_t, int32_t>> found;
+    std::vector<std::pair<int32_t, int32_t>>& found = fFound;
+    found.clear();
     while (p < e) {
         while (p < e && isDel(p)) ++p;
         if (p >= e) break;

@@ -27,6 +27,7 @@ public:
 private:
     void ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, int32_t e, int32_t KeywordBase);
     bool fCTypeHex = false;
+    std::vector<std::pair<int32_t, int32_t>> fFound; // the numbers of a pass, kept between passes
 };
 
 } // namespace vela
