@@ -169,6 +169,12 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
                     next = pos + L;
                 }
             }
+            if (!matches.empty()) {
+                // Each match adds two entries at most: the paragraph's array grows once.
+                SetParExtras(*par);
+                TDynInfoArray& dyn = GetDynArray(*par);
+                dyn.reserve(dyn.size() + 2 * matches.size());
+            }
             for (const ExtMatch& m : matches)
                 if (ApplyKeyword(memo, p, m.keyword, m.offset, m.length, KeywordBase, ssBase))
                     minPos = std::min(minPos, par->StartOffset + m.offset);

@@ -100,6 +100,12 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
         // A word that runs into an attribute change is not a number of its own.
         if (p <= nextB() && IsNumber(text + s, p - s)) found.push_back({s, p});
     }
+    if (!found.empty()) {
+        // Each number adds two entries at most: the paragraph's array grows once.
+        SetParExtras(*par);
+        TDynInfoArray& d = GetDynArray(*par);
+        d.reserve(d.size() + 2 * found.size());
+    }
     for (auto [s, end] : found) ApplyNumber(memo, parNb, s, end, KeywordBase);
     if (!found.empty()) InvalidateNavs(memo.INavigators(), par->StartOffset, parNb);
     ForgetDynNb(Start);
