@@ -155,6 +155,8 @@ protected:
     int32_t PriorityOf(const DynInfoRec& d, int32_t SSBase) const;
     // Positional options at offset p of a paragraph's text.
     bool PositionAllowed(TWordOptions options, const char16_t* text, int32_t p) const;
+    // The delimiters as a table by character code (255 for every code from 255 up).
+    const uint8_t* DelimiterTable();
     // Binds a work navigator to the control of nav.
     TVelaNavigator& Work(int i, TVelaNavigator& nav);
 

@@ -67,6 +67,17 @@ void UpperWindow(TVelaMemo& memo, ParInfo* par, int32_t parNb, int32_t from, int
 
 } // namespace
 
+const uint8_t* TCustomExtHighlighter::DelimiterTable() {
+    if (!fIndex) fIndex = std::make_unique<ExtKeywordIndex>();
+    ExtKeywordIndex& index = *fIndex;
+    if (!index.delsValid || index.dels != fDelimiters) {
+        index.dels = fDelimiters;
+        for (int c = 0; c < 256; ++c) index.isDel[c] = fDelimiters[c];
+        index.delsValid = true;
+    }
+    return index.isDel;
+}
+
 int32_t TCustomExtHighlighter::PriorityOf(const DynInfoRec& d, int32_t SSBase) const {
     if (!IsKeyed(d) || d.Level < 0) return 0;
     const int32_t k = d.KeyIndex[std::min<int>(d.Level, vmMaxKeyLevel)];
@@ -97,7 +108,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
         if (!fIndex) fIndex = std::make_unique<ExtKeywordIndex>();
         ExtKeywordIndex& index = *fIndex;
         if (index.generation != fKeywords->Generation()) {
-            index = ExtKeywordIndex();
+            index.word = index.wordUpper = index.any = index.anyUpper = KeyGroup();
             for (int32_t i = 0; i < own; ++i) {
                 const TKeyInfoLen& k = *entries[i];
                 if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
@@ -109,11 +120,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             }
             index.generation = fKeywords->Generation();
         }
-        if (index.dels != fDelimiters) {
-            index.dels = fDelimiters;
-            for (int c = 0; c < 256; ++c) index.isDel[c] = fDelimiters[c];
-        }
-        const uint8_t* isDel = index.isDel;
+        const uint8_t* isDel = DelimiterTable();
         const bool needUpper = !HasWordOpt(fKeywords->GlobalWordOptions(), woMatchCase);
         const int32_t longest = fKeywords->LongestKeyword();
         const int32_t startPar = Start.ParNumber(), stopPar = Stop.ParNumber();

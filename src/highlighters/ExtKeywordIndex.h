@@ -60,6 +60,7 @@ struct ExtKeywordIndex {
     // The delimiters as a byte table, for the scan.
     TvmCharSet dels;
     uint8_t isDel[256] = {};
+    bool delsValid = false;
     // Scratch space of the scan, kept between paragraphs.
     std::vector<std::pair<int32_t, int32_t>> hits; // keyword, window position
     std::vector<ExtMatch> matches;

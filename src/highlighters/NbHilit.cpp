@@ -53,8 +53,8 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
     const int32_t parNb = Start.ParNumber();
     const int32_t len = GetParLength(*par);
     const char16_t* text = ParChars(*par);
-    const TvmCharSet& dels = fDelimiters;
-    auto isDel = [&](int32_t x) { return IsDelimiter(dels, text[x]); };
+    const uint8_t* table = DelimiterTable();
+    auto isDel = [&](int32_t x) { return table[text[x] < 255 ? text[x] : 255] != 0; };
     const int32_t so = Start.ParOffset();
     const int32_t stopOff = Stop.ParNumber() == parNb ? Stop.ParOffset() : len;
     int32_t p = std::max(0, so - 1);
