@@ -165,7 +165,10 @@ TCustomExtHighlighter::TCustomExtHighlighter(tk::TComponent* AOwner)
     for (char16_t c : {u'\t', u' ', u',', u'.', u';'}) fDelimiters.set(c);
 }
 
-TCustomExtHighlighter::~TCustomExtHighlighter() = default;
+// The work navigators are never registered with a control, and the last one they served may be gone.
+TCustomExtHighlighter::~TCustomExtHighlighter() {
+    for (TVelaNavigator* n : {fNav1.get(), fNav2.get(), fNav3.get()}) n->fVMemo = nullptr;
+}
 
 TVelaNavigator& TCustomExtHighlighter::Work(int i, TVelaNavigator& nav) {
     TVelaNavigator& w = i == 0 ? *fNav1 : i == 1 ? *fNav2 : *fNav3;
