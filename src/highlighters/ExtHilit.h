@@ -155,6 +155,10 @@ protected:
     int32_t PriorityOf(const DynInfoRec& d, int32_t SSBase) const;
     // Positional options at offset p of a paragraph's text.
     bool PositionAllowed(TWordOptions options, const char16_t* text, int32_t p) const;
+    // Derives the start/stop keys' word checks from the delimiters when the keys or delimiters changed.
+    void CheckKeys();
+    // The start keys prepared for the start search (CheckKeys first).
+    const struct ExtStartKeys& StartKeys();
     // The delimiters as a table by character code (255 for every code from 255 up).
     const uint8_t* DelimiterTable();
     // Binds a work navigator to the control of nav.

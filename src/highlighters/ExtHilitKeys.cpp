@@ -78,6 +78,37 @@ const uint8_t* TCustomExtHighlighter::DelimiterTable() {
     return index.isDel;
 }
 
+void TCustomExtHighlighter::CheckKeys() {
+    TExtStartStopList& ss = *fStartStopKeys;
+    if (ss.DelChecked()) return;
+    ss.CheckDelimiters([this](char16_t c) { return IsDelimiter(fDelimiters, c); });
+    if (fIndex) fIndex->starts.valid = false;
+}
+
+const ExtStartKeys& TCustomExtHighlighter::StartKeys() {
+    if (!fIndex) fIndex = std::make_unique<ExtKeywordIndex>();
+    ExtStartKeys& c = fIndex->starts;
+    TExtStartStopList& ss = *fStartStopKeys;
+    const int32_t count = ss.Count();
+    // Every change of the keys' texts or options goes with a new delimiter check (which drops this
+    // cache) or a new count.
+    if (c.valid && static_cast<int32_t>(c.items.size()) == count && c.upperCaseType == ss.UpperCaseType())
+        return c;
+    c = ExtStartKeys();
+    c.valid = true;
+    c.upperCaseType = ss.UpperCaseType();
+    for (int32_t k = 0; k < count; ++k) {
+        const StartStopInfo* key = ss.Items(k);
+        const bool up = !HasWordOpt(key->Attributes.Options, woMatchCase) && !CaseFree(key->StartKey);
+        c.items.push_back(key);
+        c.upper.push_back(up);
+        if (key->StartLen <= 0) continue;
+        (up ? c.firstUpper : c.firstPlain)[key->StartKey[0] & 255] = 1;
+        c.anyUpper = c.anyUpper || up;
+    }
+    return c;
+}
+
 int32_t TCustomExtHighlighter::PriorityOf(const DynInfoRec& d, int32_t SSBase) const {
     if (!IsKeyed(d) || d.Level < 0) return 0;
     const int32_t k = d.KeyIndex[std::min<int>(d.Level, vmMaxKeyLevel)];
@@ -149,7 +180,8 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             bool prevDel = from == 0 || isDel[std::min<char16_t>(text[from - 1], 255)];
             for (int32_t x = 0; x < n; ++x) {
                 if (prevDel) {
-                    if (anyWord) index.word.Collect(plain, x, n, hits);
+                    if (anyWord && index.word.MayBegin(plain[x], x + 1 < n ? plain[x + 1] : 0))
+                        index.word.Collect(plain, x, n, hits);
                     if (anyWordUpper) index.wordUpper.Collect(up, x, n, hits);
                 }
                 prevDel = isDel[std::min<char16_t>(plain[x], 255)];
@@ -311,7 +343,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
                                          int32_t* probe) {
     TVelaMemo& memo = *Nav1.fVMemo;
     TExtStartStopList& ss = *fStartStopKeys;
-    if (!ss.DelChecked()) ss.CheckDelimiters([this](char16_t c) { return IsDelimiter(fDelimiters, c); });
+    CheckKeys();
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = Nav1.Par();
     const int32_t parNb = Nav1.ParNumber();
@@ -327,18 +359,11 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
 
     const char16_t* text = ParChars(*par);
     const char16_t* plain = text + ws;
-    const int32_t count = ss.Count();
-    bool anyUpper = false;
-    uint64_t firstPlain[4] = {}, firstUpper[4] = {};
-    for (int32_t k = 0; k < count; ++k) {
-        const StartStopInfo& key = *ss.Items(k);
-        if (key.StartLen <= 0) continue;
-        const bool up = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StartKey);
-        const char16_t c = key.StartKey[0] & 255;
-        (up ? firstUpper : firstPlain)[c >> 6] |= uint64_t(1) << (c & 63);
-        anyUpper = anyUpper || up;
-    }
-    auto has = [](const uint64_t* set, char16_t c) { return (set[(c >> 6) & 3] >> (c & 63)) & 1; };
+    const ExtStartKeys& keys = StartKeys();
+    const int32_t count = static_cast<int32_t>(keys.items.size());
+    const bool anyUpper = keys.anyUpper;
+    const uint8_t* firstPlain = keys.firstPlain;
+    const uint8_t* firstUpper = keys.firstUpper;
     std::vector<char16_t>& upper = fUpper;
     if (anyUpper) UpperWindow(memo, par, parNb, ws, size, upper);
 
@@ -355,21 +380,25 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     int32_t j = 0;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
-        if (!has(firstPlain, plain[q]) && !(anyUpper && has(firstUpper, upper[q]))) continue;
+        if (anyUpper) {
+            while (q <= lastQ && !firstPlain[plain[q] & 255] && !firstUpper[upper[q] & 255]) ++q;
+        } else {
+            while (q <= lastQ && !firstPlain[plain[q] & 255]) ++q;
+        }
+        if (q > lastQ) break;
         const int32_t at = ws + q;
         const DynInfoRec& d = GoverningAt(*par, at, j);
         const int32_t g = PriorityOf(d, SSBase);
         const int32_t h = ContextOf(d);
         if (h != 0 && ownStartAt >= at && ownStartAt != INT_MAX) continue;
         for (int32_t k = 0; k < count; ++k) {
-            const StartStopInfo& key = *ss.Items(k);
+            const StartStopInfo& key = *keys.items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
             if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
                   (key.Scope != 0 && key.Scope == h)))
                 continue;
-            const bool up = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StartKey);
-            const char16_t* src = up ? upper.data() : plain;
+            const char16_t* src = keys.upper[k] ? upper.data() : plain;
             if (!SameChars(key.StartKey.data(), src + q, n)) continue;
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(fDelimiters, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(fDelimiters, text[at + n])) continue;
@@ -441,7 +470,7 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     const int32_t own = ss.Count();
     if (!fActive || k >= 0 || own == 0 || c >= own)
         return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
-    if (!ss.DelChecked()) ss.CheckDelimiters([this](char16_t ch) { return IsDelimiter(fDelimiters, ch); });
+    CheckKeys();
     const StartStopInfo& key = *ss.Items(c);
     const bool delStop = HasSSOpt(key.ssOptions, ssoDelStop);
 

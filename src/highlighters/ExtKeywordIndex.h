@@ -2,6 +2,7 @@
 #pragma once
 
 #include "highlighting/KeyEngineWork.h"
+#include "highlighting/StartStopKeyList.h"
 
 #include <bitset>
 #include <cstdint>
@@ -52,11 +53,22 @@ struct KeyGroup {
     }
 };
 
+// The start keys as the start search reads them, kept while the keys stay the same.
+struct ExtStartKeys {
+    std::vector<const StartStopInfo*> items;
+    std::vector<bool> upper;              // compared with the upper-cased text
+    uint8_t firstPlain[256] = {}, firstUpper[256] = {}; // low bytes of the first characters
+    bool anyUpper = false;
+    bool valid = false;
+    TvmUpperCase upperCaseType = vmuAscii;
+};
+
 // Whole-word keywords can only be taken where a word begins (a refused occurrence does not move the
 // search on), so they are looked for at word starts only; the others everywhere.
 struct ExtKeywordIndex {
     uint64_t generation = ~uint64_t(0);
     KeyGroup word, wordUpper, any, anyUpper;
+    ExtStartKeys starts;
     // The delimiters as a byte table, for the scan.
     TvmCharSet dels;
     uint8_t isDel[256] = {};
