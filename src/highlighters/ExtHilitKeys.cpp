@@ -78,6 +78,67 @@ const uint8_t* TCustomExtHighlighter::DelimiterTable() {
     return index.isDel;
 }
 
+int32_t EntriesUpTo(ParInfo& par, int32_t offset) {
+    const int32_t count = GetDynCount(par);
+    if (count == 0) return 0;
+    const TDynInfoArray& dyn = GetDynArray(par);
+    return static_cast<int32_t>(std::upper_bound(dyn.begin(), dyn.end(), offset, [](int32_t o, const DynInfoRec& d) {
+                                    return o < d.DynOffset;
+                                }) -
+                                dyn.begin());
+}
+
+void ClearStopKLen(TParagraphsList& pars, int32_t parNb, int32_t nb) {
+    if (nb > 0) {
+        GetDynArray(*pars.Par(parNb))[nb - 1].StopKLen = 0;
+        return;
+    }
+    // The attribute in effect comes from an earlier paragraph: its start record and the entry it copies.
+    const DynInfoRec* start = GetStartDynAttrib(*pars.Par(parNb));
+    if (start != &DefaultDynInfo && start->Active()) const_cast<DynInfoRec*>(start)->StopKLen = 0;
+    for (int32_t q = parNb - 1; q >= 0; --q) {
+        ParInfo* par = pars.Par(q);
+        if (GetDynCount(*par) > 0) {
+            GetDynArray(*par).back().StopKLen = 0;
+            return;
+        }
+    }
+}
+
+// As the styling primitive does for a stretch inside one paragraph: the entries over the stretch go, the
+// new one stands at its start and the attribute in effect at its end comes back there.
+void StyleInParagraph(TParagraphsList& pars, ParInfo& par, int32_t nb, int32_t p, int32_t n, DynInfoRec nw) {
+    SetParExtras(par);
+    TDynInfoArray& dyn = GetDynArray(par);
+    DynInfoRec old = nb > 0 ? dyn[nb - 1] : *GetStartDynAttrib(par);
+    int32_t oldOffset = nb > 0 ? dyn[nb - 1].DynOffset : 0;
+    nw.CollpsLevel = static_cast<int8_t>(DynToCollapseLevel(old));
+    nw.DynStyle |= vmdsActive;
+    if (nw.CollpsState.Contains(vmdCollapsible)) ++nw.CollpsLevel;
+    nw.CollpsState.Exclude(vmdCollapsed);
+    nw.DynOffset = p;
+    const int32_t end = p + n;
+    int32_t j = nb;
+    while (j < static_cast<int32_t>(dyn.size()) && dyn[j].DynOffset <= end) {
+        old = dyn[j];
+        oldOffset = dyn[j].DynOffset;
+        ++j;
+    }
+    old.StartKlen = static_cast<uint16_t>(std::max(0, old.StartKlen - (end - oldOffset)));
+    old.DynOffset = end;
+    const bool restore = par.StartOffset + end < pars.fTextLen;
+    // The stretch's entries are replaced in place: the new one, then the restoring one.
+    const int32_t removed = j - nb;
+    const int32_t added = restore ? 2 : 1;
+    if (removed < added)
+        dyn.insert(dyn.begin() + nb, static_cast<size_t>(added - removed), nw);
+    else if (removed > added)
+        dyn.erase(dyn.begin() + nb + added, dyn.begin() + j);
+    dyn[nb] = nw;
+    if (restore) dyn[nb + 1] = old;
+    par.ParState.Exclude(vmpFormatted);
+}
+
 void TCustomExtHighlighter::CheckKeys() {
     TExtStartStopList& ss = *fStartStopKeys;
     if (ss.DelChecked()) return;
@@ -241,14 +302,9 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = pars.Par(parNb);
     const TKeyInfoLen& key = *fKeywords->KeyList()[k];
-    TVelaNavigator& n1 = *fNav1;
-    n1.fVMemo = &memo;
-    n1.SetParNumber(parNb);
-    n1.SetPos(par->StartOffset + p);
-    n1.RightOfDyn();
     const TDynInfoArray& dyn = GetDynArray(*par);
-    int32_t nb = n1.DynNb();
-    DynInfoRec cur = *n1.GetpDynInfo();
+    int32_t nb = EntriesUpTo(*par, p);
+    DynInfoRec cur = nb > 0 ? dyn[nb - 1] : *GetStartDynAttrib(*par);
     int32_t lvl = DynToLevel(cur);
     const bool keywordHere = nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 &&
                              cur.KeyIndex[lvl] >= 0 && cur.StartKlen < n;
@@ -283,33 +339,28 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
     }
     if (open > 0) return false;
     if (!PositionAllowed(key.BasicPart.Options, ParChars(*par), p)) return false;
-    TVelaNavigator& n2 = *fNav2;
-    n2.fVMemo = &memo;
-    n2.Assign(n1);
-    n2.SetPos(n1.Pos() + n);
     if (OnKeyword) {
-        bool accept = true;
-        OnKeyword(this, &n1, &n2, k, accept);
-        if (!accept) return false;
+        TVelaNavigator& n1 = *fNav1;
+        TVelaNavigator& n2 = *fNav2;
+        n1.fVMemo = n2.fVMemo = &memo;
         n1.SetParNumber(parNb);
         n1.SetPos(par->StartOffset + p);
         n1.RightOfDyn();
         n2.Assign(n1);
         n2.SetPos(n1.Pos() + n);
+        bool accept = true;
+        OnKeyword(this, &n1, &n2, k, accept);
+        if (!accept) return false;
     }
     if (keywordHere) {
         // The keyword it replaces goes; the new entry takes its place.
         GetDynArray(*par).erase(GetDynArray(*par).begin() + (nb - 1));
-        n1.SetParNumber(parNb);
-        n1.SetPos(par->StartOffset + p);
-        n1.RightOfDyn();
-        n2.Assign(n1);
-        n2.SetPos(n1.Pos() + n);
+        --nb;
     }
-    if (lvl >= 0) SetStopKLen(pars, n1, 0);
+    if (lvl >= 0) ClearStopKLen(pars, parNb, nb);
     DynInfoRec e = KeyedEntry(cur, lvl + 1, KeywordBase + k, key.BasicPart);
     e.StartKlen = e.StopKLen = static_cast<uint16_t>(n);
-    SetDynStyleP(pars, n1, n2, e, true, false);
+    StyleInParagraph(pars, *par, nb, p, n, e);
     return true;
 }
 

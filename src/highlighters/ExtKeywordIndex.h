@@ -78,4 +78,12 @@ struct ExtKeywordIndex {
     std::vector<ExtMatch> matches;
 };
 
+// The number of a paragraph's entries at or before an offset.
+int32_t EntriesUpTo(ParInfo& par, int32_t offset);
+// The closing-key length 0 on the attribute in effect after the first nb entries of a paragraph.
+void ClearStopKLen(TParagraphsList& pars, int32_t parNb, int32_t nb);
+// Styles offsets [p, p + n) of a paragraph with nw, right after its first nb entries (those at or before
+// p), replacing the entries over the stretch as the styling primitive does.
+void StyleInParagraph(TParagraphsList& pars, ParInfo& par, int32_t nb, int32_t p, int32_t n, DynInfoRec nw);
+
 } // namespace vela

@@ -1,6 +1,7 @@
 #include "highlighters/NbHilit.h"
 
 #include "control/VelaMemo.h"
+#include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
 #include "highlighting/KeyEngineWork.h"
 
@@ -115,17 +116,11 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
 void TNumberHighlighter::ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, int32_t e, int32_t KeywordBase) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = pars.Par(parNb);
-    TVelaNavigator& n1 = *fNav1;
-    TVelaNavigator& n2 = *fNav2;
-    n1.fVMemo = n2.fVMemo = &memo;
-    n1.SetParNumber(parNb);
-    n1.SetPos(par->StartOffset + s);
-    n1.RightOfDyn();
-    const DynInfoRec cur = *n1.GetpDynInfo();
+    const int32_t nb = EntriesUpTo(*par, s);
+    const DynInfoRec cur = nb > 0 ? GetDynArray(*par)[nb - 1] : *GetStartDynAttrib(*par);
     const int32_t lvl = DynToLevel(cur);
     if (lvl >= vmMaxKeyLevel) return;
     // The same number marked before stays as it is.
-    const int32_t nb = n1.DynNb();
     if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == s && IsKeyed(cur) && lvl >= 0 &&
         cur.KeyIndex[lvl] == KeywordBase && cur.Context == fContext && cur.StartKlen == e - s)
         return;
@@ -139,9 +134,7 @@ void TNumberHighlighter::ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, 
     d.Cursor = 0;
     d.CollpsState = dInfoCollpsStates();
     d.StartKlen = d.StopKLen = static_cast<uint16_t>(e - s);
-    n2.Assign(n1);
-    n2.SetPos(par->StartOffset + e);
-    SetDynStyleP(pars, n1, n2, d, true, false);
+    StyleInParagraph(pars, *par, nb, s, e - s, d);
 }
 
 const tk::TPropertyTable* TNumberHighlighter::PublishedProperties() const {
