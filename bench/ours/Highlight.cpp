@@ -115,7 +115,8 @@ Rows HighlightSource(const Context& ctx) {
                 memo.reset();
                 cpp.reset();
             });
-        if (r.status == Status::Ok) r.note = "TCPPHighlighter, " + std::to_string(attributes) + " attribute changes";
+        if (r.status == Status::Ok)
+            r.note = "TCPPHighlighter, " + std::to_string(attributes) + " attribute changes";
         rows.push_back({"ours", r});
     }
     {
@@ -128,7 +129,8 @@ Rows HighlightSource(const Context& ctx) {
                 if (memo) attributes = AttributeCount(*memo->IParList());
                 memo.reset();
             });
-        if (r.status == Status::Ok) r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
+        if (r.status == Status::Ok)
+            r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
         rows.push_back({"ours (own lists)", r});
     }
     return rows;

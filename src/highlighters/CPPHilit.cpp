@@ -16,19 +16,103 @@ TvmCharSet MakeCPPDelimiters() {
     return s;
 }
 
-const char16_t* const kCPPKeywords[TCPPHighlighter::kKeywordCount] = {
-    u"__rrti", u"__automated", u"auto", u"bool", u"break", u"case", u"catch", u"__cdecl", u"_cdecl", u"cdecl",
-    u"char", u"class", u"__classid", u"__closure", u"const", u"const_cast", u"continue", u"__declspec",
-    u"default", u"delete", u"__dispid", u"do", u"double", u"dynamic_cast", u"else", u"enum", u"__except",
-    u"explicit", u"__export", u"_export", u"export", u"__int8", u"__int16", u"__int32", u"__int64",
-    u"unsigned __int64", u"extern", u"false", u"__fastcall", u"_fastcall", u"__finally", u"float", u"for",
-    u"friend", u"goto", u"if", u"__import", u"_import", u"__inline", u"inline", u"int", u"long",
-    u"__msfastcall", u"__msreturn", u"mutable", u"namespace", u"new", u"operator", u"__pascal", u"_pascal",
-    u"private", u"__property", u"protected", u"public", u"__published", u"register", u"reinterpret_cast",
-    u"return", u"short", u"signed", u"sizeof", u"static_cast", u"__stdcall", u"_stdcall", u"struct",
-    u"switch", u"template", u"this", u"__trhead", u"throw", u"true", u"__try", u"try", u"typedef", u"typeid",
-    u"typename", u"union", u"unsigned", u"using", u"virtual", u"void", u"volatile", u"wchar_t", u"while",
-    u"asm", u"_asm", u"__asm"};
+const char16_t* const kCPPKeywords[TCPPHighlighter::kKeywordCount] = {u"__rrti",
+                                                                      u"__automated",
+                                                                      u"auto",
+                                                                      u"bool",
+                                                                      u"break",
+                                                                      u"case",
+                                                                      u"catch",
+                                                                      u"__cdecl",
+                                                                      u"_cdecl",
+                                                                      u"cdecl",
+                                                                      u"char",
+                                                                      u"class",
+                                                                      u"__classid",
+                                                                      u"__closure",
+                                                                      u"const",
+                                                                      u"const_cast",
+                                                                      u"continue",
+                                                                      u"__declspec",
+                                                                      u"default",
+                                                                      u"delete",
+                                                                      u"__dispid",
+                                                                      u"do",
+                                                                      u"double",
+                                                                      u"dynamic_cast",
+                                                                      u"else",
+                                                                      u"enum",
+                                                                      u"__except",
+                                                                      u"explicit",
+                                                                      u"__export",
+                                                                      u"_export",
+                                                                      u"export",
+                                                                      u"__int8",
+                                                                      u"__int16",
+                                                                      u"__int32",
+                                                                      u"__int64",
+                                                                      u"unsigned __int64",
+                                                                      u"extern",
+                                                                      u"false",
+                                                                      u"__fastcall",
+                                                                      u"_fastcall",
+                                                                      u"__finally",
+                                                                      u"float",
+                                                                      u"for",
+                                                                      u"friend",
+                                                                      u"goto",
+                                                                      u"if",
+                                                                      u"__import",
+                                                                      u"_import",
+                                                                      u"__inline",
+                                                                      u"inline",
+                                                                      u"int",
+                                                                      u"long",
+                                                                      u"__msfastcall",
+                                                                      u"__msreturn",
+                                                                      u"mutable",
+                                                                      u"namespace",
+                                                                      u"new",
+                                                                      u"operator",
+                                                                      u"__pascal",
+                                                                      u"_pascal",
+                                                                      u"private",
+                                                                      u"__property",
+                                                                      u"protected",
+                                                                      u"public",
+                                                                      u"__published",
+                                                                      u"register",
+                                                                      u"reinterpret_cast",
+                                                                      u"return",
+                                                                      u"short",
+                                                                      u"signed",
+                                                                      u"sizeof",
+                                                                      u"static_cast",
+                                                                      u"__stdcall",
+                                                                      u"_stdcall",
+                                                                      u"struct",
+                                                                      u"switch",
+                                                                      u"template",
+                                                                      u"this",
+                                                                      u"__trhead",
+                                                                      u"throw",
+                                                                      u"true",
+                                                                      u"__try",
+                                                                      u"try",
+                                                                      u"typedef",
+                                                                      u"typeid",
+                                                                      u"typename",
+                                                                      u"union",
+                                                                      u"unsigned",
+                                                                      u"using",
+                                                                      u"virtual",
+                                                                      u"void",
+                                                                      u"volatile",
+                                                                      u"wchar_t",
+                                                                      u"while",
+                                                                      u"asm",
+                                                                      u"_asm",
+                                                                      u"__asm"};
 
 constexpr TWordOptions kKeywordOptions = WordOpt(woMatchCase) | WordOpt(woWholeWordsOnly);
 constexpr TKeyFontStyles kBold = 1, kItalic = 2;
@@ -48,19 +132,23 @@ TCPPHighlighter::TCPPHighlighter(tk::TComponent* AOwner)
     : TCustomExtHighlighter(AOwner),
       fCPPKeywords(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsBold}, -1, -1)),
       fPreviousCPPKeywords(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsBold}, -1, -1)),
-      fStringsHilit(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, 0xC0C0C0, 0x000000)),
+      fStringsHilit(
+          std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, 0xC0C0C0, 0x000000)),
       fDirectives(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, 0x808000, 0xFFFFFF)),
-      fCommentSingleLine(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, -1, 0xFF0000)),
+      fCommentSingleLine(
+          std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, -1, 0xFF0000)),
       fCommentMultiline(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, -1, 0x800000)),
       fNumbers(std::make_unique<THighlightInfo>(false, tk::TFontStyles{}, -1, 0x0000FF)),
-      fKeywordsOvr(std::make_unique<TCPPKeywordList>()), fNumHilit(std::make_unique<TNumberHighlighter>(nullptr)) {
-    for (THighlightInfo* h : {fCPPKeywords.get(), fStringsHilit.get(), fDirectives.get(), fCommentSingleLine.get(),
-                              fCommentMultiline.get(), fNumbers.get()})
+      fKeywordsOvr(std::make_unique<TCPPKeywordList>()),
+      fNumHilit(std::make_unique<TNumberHighlighter>(nullptr)) {
+    for (THighlightInfo* h : {fCPPKeywords.get(), fStringsHilit.get(), fDirectives.get(),
+                              fCommentSingleLine.get(), fCommentMultiline.get(), fNumbers.get()})
         h->OnChange = [this](tk::TObject* sender) { HighlightChange(sender); };
 
     fDelimiters = CPPDelimiters;
     fKeywords->BeginUpdate();
-    for (const char16_t* k : kCPPKeywords) fKeywords->AddExtKeyWord(k, kKeywordOptions, kBold, 1, 0, 0, 0, -1, -1);
+    for (const char16_t* k : kCPPKeywords)
+        fKeywords->AddExtKeyWord(k, kKeywordOptions, kBold, 1, 0, 0, 0, -1, -1);
     fKeywords->EndUpdate();
 
     TExtStartStopList& ss = *fStartStopKeys;
@@ -137,8 +225,8 @@ void TCPPHighlighter::GetStartConfirmation(tk::TObject*, TVelaNavigator* StartKe
     Accept = OnlyBlanksBefore(ParChars(*StartKey->Par()), StartKey->ParOffset());
 }
 
-void TCPPHighlighter::GetStopConfirmation(tk::TObject*, TVelaNavigator*, TVelaNavigator* StopKey, int32_t KIndex,
-                                          bool& Accept) {
+void TCPPHighlighter::GetStopConfirmation(tk::TObject*, TVelaNavigator*, TVelaNavigator* StopKey,
+                                          int32_t KIndex, bool& Accept) {
     Accept = true;
     if (KIndex != ssString || !StopKey) return;
     ParInfo* par = StopKey->Par();
@@ -161,7 +249,8 @@ void TCPPHighlighter::HighlightChange(tk::TObject* Sender) {
         const bool foreChanged = cur.Foreground() != prev.Foreground();
         if (Designing() && ConfirmFunc && (styleChanged || backChanged || foreChanged)) {
             const UnicodeString msg = UnicodeString(u"Are you sure you want to change ") +
-                                      (styleChanged ? u"the style " : u"the color ") + u"of all your keywords?";
+                                      (styleChanged ? u"the style " : u"the color ") +
+                                      u"of all your keywords?";
             if (!ConfirmFunc(msg)) {
                 cur.CopyFrom(prev);
                 return;
@@ -206,15 +295,16 @@ void TCPPHighlighter::Loaded() {
         if (info.Style & 0x80) {
             info.Style &= 0x7F;
         } else {
-            info = TKeywordInfo{kKeywordOptions, fCPPKeywords->KeyStyle(), 1, 0, fCPPKeywords->Background(),
-                                fCPPKeywords->Foreground()};
+            info = TKeywordInfo{
+                kKeywordOptions,           fCPPKeywords->KeyStyle(), 1, 0, fCPPKeywords->Background(),
+                fCPPKeywords->Foreground()};
         }
         fKeywords->setKeyInfo(i, info);
     }
     fKeywords->EndUpdate();
     fApplyHChange = true;
-    for (THighlightInfo* h :
-         {fStringsHilit.get(), fCommentSingleLine.get(), fCommentMultiline.get(), fNumbers.get(), fDirectives.get()})
+    for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(), fCommentMultiline.get(),
+                              fNumbers.get(), fDirectives.get()})
         HighlightChange(h);
     fApplyHChange = false;
     TCustomExtHighlighter::Loaded();
@@ -223,8 +313,8 @@ void TCPPHighlighter::Loaded() {
 void TCPPHighlighter::DefineProperties(tk::TFiler* filer) {
     TCustomExtHighlighter::DefineProperties(filer);
     filer->DefineProperty(
-        u"ModFormats", [this](tk::TReader& r) { ReadNewFormats(r); }, [this](tk::TWriter& w) { WriteFormats(w); },
-        true);
+        u"ModFormats", [this](tk::TReader& r) { ReadNewFormats(r); },
+        [this](tk::TWriter& w) { WriteFormats(w); }, true);
 }
 
 void TCPPHighlighter::WriteFormats(tk::TWriter& writer) {
@@ -255,8 +345,9 @@ void TCPPHighlighter::ReadNewFormats(tk::TReader& reader) {
     while (!reader.EndOfList()) {
         int32_t v[7];
         for (int32_t& x : v) x = reader.ReadInteger();
-        entries.push_back({v[0], TKeywordInfo{static_cast<TWordOptions>(v[1]), static_cast<TKeyFontStyles>(v[2] | 0x80),
-                                              v[3], static_cast<TKeyCursor>(v[4]), v[5], v[6]}});
+        entries.push_back(
+            {v[0], TKeywordInfo{static_cast<TWordOptions>(v[1]), static_cast<TKeyFontStyles>(v[2] | 0x80),
+                                v[3], static_cast<TKeyCursor>(v[4]), v[5], v[6]}});
     }
     reader.ReadListEnd();
     fKeywords->BeginUpdate();

@@ -75,9 +75,11 @@ const tk::TPropertyTable* THighlightInfo::PublishedProperties() const {
                 u"Style", [](const H& h) { return int32_t(h.Style().Bits()); },
                 [](H& h, int32_t v) { h.SetStyle(tk::TFontStyles::FromBits(static_cast<uint8_t>(v))); }),
             StoredProp<H, int32_t>(
-                u"Background", [](const H& h) { return h.Background(); }, [](H& h, int32_t v) { h.SetBackground(v); }),
+                u"Background", [](const H& h) { return h.Background(); },
+                [](H& h, int32_t v) { h.SetBackground(v); }),
             StoredProp<H, int32_t>(
-                u"Foreground", [](const H& h) { return h.Foreground(); }, [](H& h, int32_t v) { h.SetForeground(v); }),
+                u"Foreground", [](const H& h) { return h.Foreground(); },
+                [](H& h, int32_t v) { h.SetForeground(v); }),
             Prop<H, int32_t>(
                 u"Cursor", [](const H& h) { return int32_t(h.Cursor()); },
                 [](H& h, int32_t v) { h.SetCursor(static_cast<tk::TCursor>(v)); }, 0),
@@ -87,9 +89,10 @@ const tk::TPropertyTable* THighlightInfo::PublishedProperties() const {
 
 // ---- the lists ----
 
-int32_t TExtKeywordList::AddExtKeyWord(const UnicodeString& keyWord, TWordOptions options, TKeyFontStyles style,
-                                       int16_t contextNumber, int16_t scope, int16_t priority,
-                                       TKeyCursor cursor, TKeyColor backgnd, TKeyColor foregnd) {
+int32_t TExtKeywordList::AddExtKeyWord(const UnicodeString& keyWord, TWordOptions options,
+                                       TKeyFontStyles style, int16_t contextNumber, int16_t scope,
+                                       int16_t priority, TKeyCursor cursor, TKeyColor backgnd,
+                                       TKeyColor foregnd) {
     const int32_t i = AddKeyWord(keyWord, options, style, contextNumber, cursor, backgnd, foregnd);
     TKeyInfoLen* e = KeyEntry(i);
     e->Scope = scope;
@@ -130,11 +133,12 @@ void TExtKeywordList::LoadFromIniStrings(tk::TStrings* iniStrings) {
 }
 
 int32_t TExtStartStopList::AddExStartStopKey(const UnicodeString& startKey, const UnicodeString& stopKey,
-                                             TWordOptions options, TKeyFontStyles style, int16_t contextNumber,
-                                             int16_t scope, int16_t priority, TKeyCursor cursor,
-                                             TKeyColor backgnd, TKeyColor foregnd, TssOptions ssOptions) {
-    const int32_t i = AddStartStopKey(startKey, stopKey, options, style, contextNumber, cursor, backgnd, foregnd,
-                                      HasSSOpt(ssOptions, ssoParStop));
+                                             TWordOptions options, TKeyFontStyles style,
+                                             int16_t contextNumber, int16_t scope, int16_t priority,
+                                             TKeyCursor cursor, TKeyColor backgnd, TKeyColor foregnd,
+                                             TssOptions ssOptions) {
+    const int32_t i = AddStartStopKey(startKey, stopKey, options, style, contextNumber, cursor, backgnd,
+                                      foregnd, HasSSOpt(ssOptions, ssoParStop));
     StartStopInfo* k = Items(i);
     k->Scope = scope;
     k->Priority = priority;
@@ -151,8 +155,8 @@ void TExtStartStopList::LoadFromIniStrings(tk::TStrings* iniStrings) {
         const TssOptions ss = extended ? static_cast<TssOptions>(v[6]) : v[6] != 0 ? SSOpt(ssoParStop) : 0;
         AddExStartStopKey(start, stop, static_cast<TWordOptions>(v[0]), static_cast<TKeyFontStyles>(v[1]),
                           static_cast<int16_t>(v[2]), static_cast<int16_t>(extended ? v[7] : 0),
-                          static_cast<int16_t>(extended ? v[8] : 0), static_cast<TKeyCursor>(v[3]), v[4], v[5],
-                          ss);
+                          static_cast<int16_t>(extended ? v[8] : 0), static_cast<TKeyCursor>(v[3]), v[4],
+                          v[5], ss);
     });
 }
 

@@ -69,9 +69,10 @@ public:
 // Start/stop keys with a scope, a priority and every range option.
 class TExtStartStopList : public TStartStopKeyList {
 public:
-    int32_t AddExStartStopKey(const UnicodeString& startKey, const UnicodeString& stopKey, TWordOptions options,
-                              TKeyFontStyles style, int16_t contextNumber, int16_t scope, int16_t priority,
-                              TKeyCursor cursor, TKeyColor backgnd, TKeyColor foregnd, TssOptions ssOptions);
+    int32_t AddExStartStopKey(const UnicodeString& startKey, const UnicodeString& stopKey,
+                              TWordOptions options, TKeyFontStyles style, int16_t contextNumber,
+                              int16_t scope, int16_t priority, TKeyCursor cursor, TKeyColor backgnd,
+                              TKeyColor foregnd, TssOptions ssOptions);
     int32_t getScope(int32_t index) const { return Items(index)->Scope; }
     void setScope(int32_t index, int32_t v) { Items(index)->Scope = v; }
     int32_t getPriority(int32_t index) const { return Items(index)->Priority; }
@@ -93,9 +94,8 @@ private:
 
 // Sender, the navigators at the start and end of the match (the end may be null), the key's own index and
 // whether to accept it.
-using TKeywordEvent =
-    std::function<void(tk::TObject* Sender, TVelaNavigator* StartKey, TVelaNavigator* StopKey, int32_t KIndex,
-                       bool& Accept)>;
+using TKeywordEvent = std::function<void(tk::TObject* Sender, TVelaNavigator* StartKey,
+                                         TVelaNavigator* StopKey, int32_t KIndex, bool& Accept)>;
 using TQueryHilitEvent = std::function<void(tk::TObject* Sender, int16_t Scope, bool& DoHilit)>;
 
 // The number a key's priority takes to apply everywhere, whatever its scope.

@@ -82,10 +82,10 @@ int32_t EntriesUpTo(ParInfo& par, int32_t offset) {
     const int32_t count = GetDynCount(par);
     if (count == 0) return 0;
     const TDynInfoArray& dyn = GetDynArray(par);
-    return static_cast<int32_t>(std::upper_bound(dyn.begin(), dyn.end(), offset, [](int32_t o, const DynInfoRec& d) {
-                                    return o < d.DynOffset;
-                                }) -
-                                dyn.begin());
+    return static_cast<int32_t>(
+        std::upper_bound(dyn.begin(), dyn.end(), offset,
+                         [](int32_t o, const DynInfoRec& d) { return o < d.DynOffset; }) -
+        dyn.begin());
 }
 
 void ClearStopKLen(TParagraphsList& pars, int32_t parNb, int32_t nb) {
@@ -190,8 +190,8 @@ bool TCustomExtHighlighter::PositionAllowed(TWordOptions options, const char16_t
 
 // ---- keywords ----
 
-
-void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) {
+void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop,
+                                              int32_t KeywordBase) {
     const int32_t own = fKeywords->Count();
     if (fActive && own > 0) {
         TVelaMemo& memo = *Start.fVMemo;
@@ -206,7 +206,8 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
                 if (k.BasicPart.ContextNumber == 0 || k.KeyLen <= 0) continue;
                 const bool whole = HasWordOpt(k.BasicPart.Options, woWholeWordsOnly);
                 const bool upper = !HasWordOpt(k.BasicPart.Options, woMatchCase);
-                KeyGroup& g = whole ? (upper ? index.wordUpper : index.word) : (upper ? index.anyUpper : index.any);
+                KeyGroup& g =
+                    whole ? (upper ? index.wordUpper : index.word) : (upper ? index.anyUpper : index.any);
                 const char16_t* t = k.KeywordTrans.data();
                 g.Add({t[0], k.KeyLen > 1 ? t[1] : char16_t(0), k.KeyLen, t, i});
             }
@@ -239,16 +240,25 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             const bool anyWord = !index.word.empty, anyWordUpper = up && !index.wordUpper.empty;
             const bool anyPlain = !index.any.empty, anyUpper = up && !index.anyUpper.empty;
             bool prevDel = from == 0 || isDel[std::min<char16_t>(text[from - 1], 255)];
-            for (int32_t x = 0; x < n; ++x) {
-                if (prevDel) {
-                    if (anyWord && index.word.MayBegin(plain[x], x + 1 < n ? plain[x + 1] : 0))
+            if (!anyPlain && !anyUpper && !anyWordUpper) {
+                // Only whole words compared with case: one look-up per word start.
+                for (int32_t x = 0; x < n; ++x) {
+                    const char16_t c = plain[x];
+                    if (prevDel && index.word.MayBegin(c, x + 1 < n ? plain[x + 1] : 0))
                         index.word.Collect(plain, x, n, hits);
-                    if (anyWordUpper) index.wordUpper.Collect(up, x, n, hits);
+                    prevDel = isDel[c < 255 ? c : 255];
                 }
-                prevDel = isDel[std::min<char16_t>(plain[x], 255)];
-                if (anyPlain) index.any.Collect(plain, x, n, hits);
-                if (anyUpper) index.anyUpper.Collect(up, x, n, hits);
-            }
+            } else
+                for (int32_t x = 0; x < n; ++x) {
+                    if (prevDel) {
+                        if (anyWord && index.word.MayBegin(plain[x], x + 1 < n ? plain[x + 1] : 0))
+                            index.word.Collect(plain, x, n, hits);
+                        if (anyWordUpper) index.wordUpper.Collect(up, x, n, hits);
+                    }
+                    prevDel = isDel[std::min<char16_t>(plain[x], 255)];
+                    if (anyPlain) index.any.Collect(plain, x, n, hits);
+                    if (anyUpper) index.anyUpper.Collect(up, x, n, hits);
+                }
             std::sort(hits.begin(), hits.end());
             matches.clear();
             for (size_t h = 0; h < hits.size();) {
@@ -309,8 +319,8 @@ bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t
     const bool keywordHere = nb > 0 && dyn[nb - 1].DynOffset == p && IsKeyed(cur) && lvl >= 0 &&
                              cur.KeyIndex[lvl] >= 0 && cur.StartKlen < n;
     // Entries inside the match: complete nested keywords give way to it, anything else refuses it.  A
-    // shorter keyword beginning right here counts as nested, so the outcome does not depend on which keywords an
-    // earlier pass left around the stretch.  An entry right at the match end takes part only while a
+    // shorter keyword beginning right here counts as nested, so the outcome does not depend on which keywords
+    // an earlier pass left around the stretch.  An entry right at the match end takes part only while a
     // nested keyword is open, so a longer keyword replaces a shorter one ending at the same place.
     int32_t open = 0;
     if (keywordHere) {
@@ -446,7 +456,8 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
             const StartStopInfo& key = *keys.items[k];
             const int32_t n = key.StartLen;
             if (n <= 0 || q + n + (key.StartRightCheck ? 1 : 0) <= back || q + n > size) continue;
-            if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
+            if (!(key.Priority == vmPriorityEverywhere ||
+                  (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
                   (key.Scope != 0 && key.Scope == h)))
                 continue;
             const char16_t* src = keys.upper[k] ? upper.data() : plain;
@@ -539,14 +550,16 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     const char16_t* text = ParChars(*par);
     std::vector<char16_t>& upper = fUpper;
     const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StopKey);
-    if (!delStop && m > 0 && last >= first && upperCased) UpperWindow(memo, par, parNb, first, last + m - first, upper);
+    if (!delStop && m > 0 && last >= first && upperCased)
+        UpperWindow(memo, par, parNb, first, last + m - first, upper);
     const int32_t savedPos = Nav2.Pos();
     // Whether any own start key is admitted inside this range.
     bool nestable = false;
     for (int32_t i = 0; i < own && !nestable; ++i) {
         const StartStopInfo& o = *ss.Items(i);
-        nestable = o.StartLen > 0 && (o.Priority == vmPriorityEverywhere || (o.Scope == 0 && key.Priority < o.Priority) ||
-                                      (o.Scope != 0 && o.Scope == ContextOf(d)));
+        nestable = o.StartLen > 0 &&
+                   (o.Priority == vmPriorityEverywhere || (o.Scope == 0 && key.Priority < o.Priority) ||
+                    (o.Scope != 0 && o.Scope == ContextOf(d)));
     }
 
     for (int32_t at = first;; ++at) {

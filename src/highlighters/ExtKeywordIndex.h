@@ -42,13 +42,15 @@ struct KeyGroup {
     }
     bool MayBegin(char16_t c0, char16_t c1) const { return singles[c0 & 255] || pairs[PairOf(c0, c1)]; }
     // Records every keyword of the group occurring at x of buf (n characters).
-    void Collect(const char16_t* buf, int32_t x, int32_t n, std::vector<std::pair<int32_t, int32_t>>& hits) const {
+    void Collect(const char16_t* buf, int32_t x, int32_t n,
+                 std::vector<std::pair<int32_t, int32_t>>& hits) const {
         const char16_t c0 = buf[x];
         const char16_t c1 = x + 1 < n ? buf[x + 1] : 0;
         if (!MayBegin(c0, c1)) return;
         for (const KeyCandidate& k : buckets[c0 & 255])
-            if (k.first == c0 && (k.length == 1 || (k.second == c1 && x + k.length <= n &&
-                                                    keyengine::SameChars(k.text + 2, buf + x + 2, k.length - 2))))
+            if (k.first == c0 &&
+                (k.length == 1 || (k.second == c1 && x + k.length <= n &&
+                                   keyengine::SameChars(k.text + 2, buf + x + 2, k.length - 2))))
                 hits.push_back({k.index, x});
     }
 };
@@ -56,7 +58,7 @@ struct KeyGroup {
 // The start keys as the start search reads them, kept while the keys stay the same.
 struct ExtStartKeys {
     std::vector<const StartStopInfo*> items;
-    std::vector<bool> upper;              // compared with the upper-cased text
+    std::vector<bool> upper;                            // compared with the upper-cased text
     uint8_t firstPlain[256] = {}, firstUpper[256] = {}; // low bytes of the first characters
     bool anyUpper = false;
     bool valid = false;

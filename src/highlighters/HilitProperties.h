@@ -18,7 +18,8 @@ tk::TPropertyInfo Prop(const char16_t* name, G get, S set, T def) {
 }
 
 // The same property stored whatever its value.
-template <class C, class T, class G, class S> tk::TPropertyInfo StoredProp(const char16_t* name, G get, S set) {
+template <class C, class T, class G, class S>
+tk::TPropertyInfo StoredProp(const char16_t* name, G get, S set) {
     tk::TPropertyInfo p = Prop<C, T>(name, get, set, T());
     p.def.reset();
     return p;

@@ -36,7 +36,9 @@ bool TNumberHighlighter::OkContext(const DynInfoRec& Dyn) {
 }
 
 bool TNumberHighlighter::IsNumber(const char16_t* w, int32_t n) const {
-    auto hex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); };
+    auto hex = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
     auto allOf = [&](int32_t from, auto pred) {
         for (int32_t i = from; i < n; ++i)
             if (!pred(w[i])) return false;
@@ -67,7 +69,9 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
     const int32_t count = GetDynCount(*par);
     int32_t j = 0;
     while (j < count && dyn[j].DynOffset <= p) ++j;
-    auto attrAt = [&](int32_t idx) -> const DynInfoRec& { return idx > 0 ? dyn[idx - 1] : *GetStartDynAttrib(*par); };
+    auto attrAt = [&](int32_t idx) -> const DynInfoRec& {
+        return idx > 0 ? dyn[idx - 1] : *GetStartDynAttrib(*par);
+    };
     bool ok = OkContext(attrAt(j));
     auto nextB = [&] { return j < count ? dyn[j].DynOffset : INT_MAX; };
 
@@ -113,7 +117,8 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
     ForgetDynNb(Stop);
 }
 
-void TNumberHighlighter::ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, int32_t e, int32_t KeywordBase) {
+void TNumberHighlighter::ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, int32_t e,
+                                     int32_t KeywordBase) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = pars.Par(parNb);
     const int32_t nb = EntriesUpTo(*par, s);
@@ -144,18 +149,20 @@ const tk::TPropertyTable* TNumberHighlighter::PublishedProperties() const {
         TVelaHighlighter::PublishedProperties(),
         {
             Prop<H, bool>(
-                u"AltFont", [](const H& h) { return h.AltFont(); }, [](H& h, bool v) { h.SetAltFont(v); }, false),
+                u"AltFont", [](const H& h) { return h.AltFont(); }, [](H& h, bool v) { h.SetAltFont(v); },
+                false),
             Prop<H, int32_t>(
-                u"Background", [](const H& h) { return h.Background(); }, [](H& h, int32_t v) { h.SetBackground(v); },
-                tk::clNone),
+                u"Background", [](const H& h) { return h.Background(); },
+                [](H& h, int32_t v) { h.SetBackground(v); }, tk::clNone),
             Prop<H, int32_t>(
-                u"ContextNum", [](const H& h) { return h.ContextNum(); }, [](H& h, int32_t v) { h.SetContextNum(v); },
-                3000),
+                u"ContextNum", [](const H& h) { return h.ContextNum(); },
+                [](H& h, int32_t v) { h.SetContextNum(v); }, 3000),
             Prop<H, bool>(
-                u"CTypeHex", [](const H& h) { return h.CTypeHex(); }, [](H& h, bool v) { h.SetCTypeHex(v); }, false),
+                u"CTypeHex", [](const H& h) { return h.CTypeHex(); }, [](H& h, bool v) { h.SetCTypeHex(v); },
+                false),
             Prop<H, int32_t>(
-                u"Foreground", [](const H& h) { return h.Foreground(); }, [](H& h, int32_t v) { h.SetForeground(v); },
-                255),
+                u"Foreground", [](const H& h) { return h.Foreground(); },
+                [](H& h, int32_t v) { h.SetForeground(v); }, 255),
             Prop<H, UnicodeString>(
                 u"Separators", [](const H& h) { return h.Separators(); },
                 [](H& h, UnicodeString v) { h.SetSeparators(v); }, UnicodeString(u" ,.;")),
@@ -165,7 +172,8 @@ const tk::TPropertyTable* TNumberHighlighter::PublishedProperties() const {
             Prop<H, int32_t>(
                 u"Scope", [](const H& h) { return h.Scope(); }, [](H& h, int32_t v) { h.SetScope(v); }, 0),
             Prop<H, int32_t>(
-                u"Priority", [](const H& h) { return h.Priority(); }, [](H& h, int32_t v) { h.SetPriority(v); }, 0),
+                u"Priority", [](const H& h) { return h.Priority(); },
+                [](H& h, int32_t v) { h.SetPriority(v); }, 0),
         }};
     return &table;
 }

@@ -159,9 +159,9 @@ TEST(NumberHighlighter, WordsThatAreNumbers) {
         bool plain, cType;
     };
     const Case cases[] = {
-        {u"12", true, true},   {u"007", true, true},   {u"x1", false, false},  {u"1x", false, false},
-        {u"0x1F", false, true}, {u"0X1F", false, false}, {u"0x", false, true},   {u"$FF", true, true},
-        {u"$ff", true, true},  {u"$FG", false, false},  {u"$", true, true},     {u"0x1G", false, false},
+        {u"12", true, true},    {u"007", true, true},    {u"x1", false, false}, {u"1x", false, false},
+        {u"0x1F", false, true}, {u"0X1F", false, false}, {u"0x", false, true},  {u"$FF", true, true},
+        {u"$ff", true, true},   {u"$FG", false, false},  {u"$", true, true},    {u"0x1G", false, false},
     };
     TNumberHighlighter h(nullptr);
     for (const Case& c : cases) {

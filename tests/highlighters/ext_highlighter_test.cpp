@@ -136,7 +136,9 @@ TEST(ExtHighlighter, EventsMayVetoEachMatch) {
     };
     // Only the second ")" closes a range.
     int stops = 0;
-    h.OnStop = [&](tk::TObject*, TVelaNavigator*, TVelaNavigator*, int32_t, bool& accept) { accept = ++stops > 1; };
+    h.OnStop = [&](tk::TObject*, TVelaNavigator*, TVelaNavigator*, int32_t, bool& accept) {
+        accept = ++stops > 1;
+    };
     EXPECT_EQ(Contexts("no ok (a) b)", h), "...KK.RRRRRR");
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1}));
     // A start refused by OnStart is not opened.
@@ -150,7 +152,8 @@ TEST(ExtHighlighter, EventsMayVetoEachMatch) {
 
 TEST(ExtHighlighter, EqualStartAndStopCloseInsteadOfNesting) {
     TExtHighlighter h(nullptr);
-    h.StartStopKeys()->AddExStartStopKey(u"\"", u"\"", 0, 0, 'S', 0, vmPriorityEverywhere, 0, clKeyNone, 255, 0);
+    h.StartStopKeys()->AddExStartStopKey(u"\"", u"\"", 0, 0, 'S', 0, vmPriorityEverywhere, 0, clKeyNone, 255,
+                                         0);
     EXPECT_EQ(Contexts("a \"b\" c \"d", h), "..SSS...SS");
 }
 

@@ -93,9 +93,12 @@ void Cpp(HlMemo& memo, Highlighters& h) {
 }
 
 const GoldenCase kCases[] = {
-    {"ext_scopes", "input.txt", Scopes},          {"ext_subhighlighter", "input.txt", SubHighlighter},
-    {"ext_positional", "input.txt", Positional},  {"ext_collapsible", "input.txt", Collapsible},
-    {"ext_delstop", "input.txt", DelStop},        {"numbers", "input.txt", Numbers},
+    {"ext_scopes", "input.txt", Scopes},
+    {"ext_subhighlighter", "input.txt", SubHighlighter},
+    {"ext_positional", "input.txt", Positional},
+    {"ext_collapsible", "input.txt", Collapsible},
+    {"ext_delstop", "input.txt", DelStop},
+    {"numbers", "input.txt", Numbers},
     {"cpp_source", "input.cpp", Cpp},
 };
 
@@ -117,4 +120,6 @@ TEST_P(HighlightGolden, MatchesExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HighlightGolden, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<GoldenCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<GoldenCase>& i) {
+                             return std::string(i.param.name);
+                         });

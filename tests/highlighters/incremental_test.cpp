@@ -40,12 +40,34 @@ struct HlSetup {
 std::vector<HlSetup> Setups() {
     return {
         {"Cpp",
-         {u"/*", u"*/", u"//", u"\"", u"\\\"", u"\\", u"#", u"  #", u"if", u"int", u"unsigned __int64", u"__int64",
-          u" ", u" ", u"12", u"0x1F", u"x", u"3.5", u";", u"\r\n", u"*", u"/", u"\t", u"$FF"},
+         {u"/*",
+          u"*/",
+          u"//",
+          u"\"",
+          u"\\\"",
+          u"\\",
+          u"#",
+          u"  #",
+          u"if",
+          u"int",
+          u"unsigned __int64",
+          u"__int64",
+          u" ",
+          u" ",
+          u"12",
+          u"0x1F",
+          u"x",
+          u"3.5",
+          u";",
+          u"\r\n",
+          u"*",
+          u"/",
+          u"\t",
+          u"$FF"},
          [] { return std::make_unique<TCPPHighlighter>(nullptr); }},
         {"Ext",
-         {u"{", u"}", u"(", u")", u"'", u"$", u"--", u"<", u">", u"if", u"in", u"all", u"go", u"else", u" ",
-          u" ", u"x", u";", u"\r\n", u"-", u"\t"},
+         {u"{",   u"}",  u"(",    u")", u"'", u"$", u"--", u"<",    u">", u"if", u"in",
+          u"all", u"go", u"else", u" ", u" ", u"x", u";",  u"\r\n", u"-", u"\t"},
          [] {
              auto h = std::make_unique<TExtHighlighter>(nullptr);
              ConfigureExt(*h);
@@ -69,7 +91,8 @@ int32_t Snap(const std::u16string& text, int32_t pos) {
 
 std::string Visible(const std::u16string& text) {
     std::string out;
-    for (char16_t c : text) out += c == u'\r' ? std::string("\\r") : c == u'\n' ? std::string("\\n") : std::string(1, char(c));
+    for (char16_t c : text)
+        out += c == u'\r' ? std::string("\\r") : c == u'\n' ? std::string("\\n") : std::string(1, char(c));
     return out;
 }
 
@@ -93,8 +116,10 @@ std::string RunSession(const HlSetup& setup, uint32_t seed, int edits) {
     for (int step = 0; step < edits; ++step) {
         const int32_t len = static_cast<int32_t>(text.size());
         const int32_t from = Snap(text, std::uniform_int_distribution<int32_t>(0, len)(rng));
-        const int32_t to = Snap(text, std::min(len, from + std::uniform_int_distribution<int32_t>(0, 3)(rng)));
-        const std::u16string insert = RandomText(rng, setup.tokens, std::uniform_int_distribution<int>(0, 2)(rng));
+        const int32_t to =
+            Snap(text, std::min(len, from + std::uniform_int_distribution<int32_t>(0, 3)(rng)));
+        const std::u16string insert =
+            RandomText(rng, setup.tokens, std::uniform_int_distribution<int>(0, 2)(rng));
         const std::u16string before = text;
         text.replace(from, to - from, insert);
         EditAndReparse(memo, from, to, insert);
@@ -103,9 +128,10 @@ std::string RunSession(const HlSetup& setup, uint32_t seed, int edits) {
         const std::string got = DumpHighlight(memo);
         const std::string want = Parsed(text, *freshHl);
         if (got != want)
-            return std::string(setup.name) + " seed " + std::to_string(seed) + " step " + std::to_string(step) +
-                   ": \"" + Visible(before) + "\" [" + std::to_string(from) + "," + std::to_string(to) + ") -> \"" +
-                   Visible(insert) + "\"\n--- got\n" + got + "--- want\n" + want;
+            return std::string(setup.name) + " seed " + std::to_string(seed) + " step " +
+                   std::to_string(step) + ": \"" + Visible(before) + "\" [" + std::to_string(from) + "," +
+                   std::to_string(to) + ") -> \"" + Visible(insert) + "\"\n--- got\n" + got + "--- want\n" +
+                   want;
     }
     return {};
 }
