@@ -248,7 +248,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
                         index.word.Collect(plain, x, n, hits);
                     prevDel = isDel[c < 255 ? c : 255];
                 }
-            } else
+            } else {
                 for (int32_t x = 0; x < n; ++x) {
                     if (prevDel) {
                         if (anyWord && index.word.MayBegin(plain[x], x + 1 < n ? plain[x + 1] : 0))
@@ -259,6 +259,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
                     if (anyPlain) index.any.Collect(plain, x, n, hits);
                     if (anyUpper) index.anyUpper.Collect(up, x, n, hits);
                 }
+            }
             std::sort(hits.begin(), hits.end());
             matches.clear();
             for (size_t h = 0; h < hits.size();) {
