@@ -197,3 +197,21 @@ TEST(ExtHighlighter, RegistrationPutsTheNumberHighlighterOnThePalette) {
     EXPECT_TRUE(tk::GetClass(u"TCPPHighlighter"));
     EXPECT_TRUE(tk::GetClass(u"TExtHighlighter"));
 }
+
+TEST(ExtHighlighter, ReApplyKeysShowsListChangesInEveryAttachedControl) {
+    TExtHighlighter h(nullptr);
+    auto a = MemoWith("if x");
+    auto b = MemoWith("x if");
+    a->SetHighlighter(&h);
+    b->SetHighlighter(&h);
+    ParseAll(*a);
+    ParseAll(*b);
+    h.Keywords()->AddExtKeyWord(u"if", kWhole, 1, 'I', 0, 0, 0, clKeyNone, 255);
+    h.ReApplyKeys();
+    ParseAll(*a);
+    ParseAll(*b);
+    EXPECT_EQ(AllContexts(*a), "II..");
+    EXPECT_EQ(AllContexts(*b), "..II");
+    a->SetHighlighter(nullptr);
+    b->SetHighlighter(nullptr);
+}
