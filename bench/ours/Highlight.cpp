@@ -1,6 +1,7 @@
 #include "Ours.h"
 #include "OursStore.h"
 
+#include "highlighters/CPPHilit.h"
 #include "highlighting/KeywordList.h"
 #include "highlighting/StartStopKeyList.h"
 
@@ -88,20 +89,51 @@ std::string MarkedClasses(const std::string& src) {
     return out;
 }
 
-// The start/stop pass and the keyword pass over every paragraph of the loaded source.
+// The start/stop pass and the keyword pass over every paragraph of the loaded source: first with the
+// ready-made C++ highlighter (the row the peers are compared with), then with the control's own lists
+// holding the same rules as the peers.
 Rows HighlightSource(const Context& ctx) {
     const std::string& src = ctx.inputs.source;
-    std::unique_ptr<KeyedMemo> memo;
-    int64_t attributes = 0;
-    Result r = Measure(
-        ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
-        [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
-        [&] {
-            if (memo) attributes = AttributeCount(*memo->IParList());
-            memo.reset();
-        });
-    if (r.status == Status::Ok) r.note = std::to_string(attributes) + " attribute changes";
-    return {{"ours", r}};
+    Rows rows;
+    {
+        std::unique_ptr<TCPPHighlighter> cpp;
+        std::unique_ptr<KeyedMemo> memo;
+        int64_t attributes = 0;
+        Result r = Measure(
+            ctx.policy, static_cast<double>(src.size()),
+            [&] {
+                memo = std::make_unique<KeyedMemo>();
+                memo->SetWordWrap(false);
+                memo->IParList()->CleanUp();
+                LoadInto(*memo->IParList(), *StreamOf(src));
+                cpp = std::make_unique<TCPPHighlighter>(nullptr);
+                memo->SetHighlighter(cpp.get());
+            },
+            [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+            [&] {
+                if (memo) attributes = AttributeCount(*memo->IParList());
+                memo.reset();
+                cpp.reset();
+            });
+        if (r.status == Status::Ok)
+            r.note = "TCPPHighlighter, " + std::to_string(attributes) + " attribute changes";
+        rows.push_back({"ours", r});
+    }
+    {
+        std::unique_ptr<KeyedMemo> memo;
+        int64_t attributes = 0;
+        Result r = Measure(
+            ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
+            [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+            [&] {
+                if (memo) attributes = AttributeCount(*memo->IParList());
+                memo.reset();
+            });
+        if (r.status == Status::Ok)
+            r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
+        rows.push_back({"ours (own lists)", r});
+    }
+    return rows;
 }
 
 } // namespace bench::ours

@@ -1,0 +1,125 @@
+// Golden files: each case highlights its input and compares the attributes of every character with the
+// case's expected.txt (VELA_UPDATE_GOLDEN=1 rewrites it).
+#include "HighlightDump.h"
+#include "highlighters/CPPHilit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vela;
+using namespace vela::test;
+
+namespace {
+
+constexpr TWordOptions kWhole = WordOpt(woMatchCase) | WordOpt(woWholeWordsOnly);
+constexpr TKeyColor kNone = clKeyNone;
+
+// The highlighters of one case, kept alive while the control uses them.
+struct Highlighters {
+    std::vector<std::unique_ptr<TVelaHighlighter>> all;
+    template <class T> T& Make() {
+        all.push_back(std::make_unique<T>(nullptr));
+        return static_cast<T&>(*all.back());
+    }
+};
+
+struct GoldenCase {
+    const char* name;
+    const char* input;
+    std::function<void(HlMemo&, Highlighters&)> setup;
+};
+
+void Scopes(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TExtHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"five", kWhole, 1, 10, 0, 5, 0, kNone, 0x0000FF);
+    x.Keywords()->AddExtKeyWord(u"hundred", kWhole, 2, 11, 100, 0, 0, kNone, 0x00FF00);
+    x.Keywords()->AddExtKeyWord(u"every", kWhole, 4, 12, 0, vmPriorityEverywhere, 0, kNone, 0xFF0000);
+    x.StartStopKeys()->AddExStartStopKey(u"[", u"]", 0, 0, 100, 0, 3, 0, 0xEEEEEE, kNone, 0);
+    x.StartStopKeys()->AddExStartStopKey(u"<", u">", 0, 0, 101, 0, 5, 0, 0xDDDDDD, kNone, 0);
+    x.StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 102, 0, 7, 0, 0xCCCCCC, kNone, 0);
+    memo.SetHighlighter(&x);
+}
+
+// The first highlighter's keys take precedence; what it leaves is offered to the second.
+void SubHighlighter(HlMemo& memo, Highlighters& h) {
+    auto& a = h.Make<TExtHighlighter>();
+    auto& b = h.Make<TExtHighlighter>();
+    a.Keywords()->AddExtKeyWord(u"alpha", kWhole, 1, 1, 0, 0, 0, kNone, 0x0000FF);
+    a.StartStopKeys()->AddExStartStopKey(u"(", u")", 0, 2, 2, 0, 0, 0, kNone, 0x008000, 0);
+    b.Keywords()->AddExtKeyWord(u"beta", kWhole, 1, 3, 0, 0, 0, kNone, 0xFF0000);
+    b.Keywords()->AddExtKeyWord(u"alpha", kWhole, 4, 4, 0, 0, 0, kNone, 0x00FFFF);
+    b.StartStopKeys()->AddExStartStopKey(u"[", u"]", 0, 2, 5, 0, 0, 0, kNone, 0x800080, 0);
+    a.SetSubHighlighter(&b);
+    memo.SetHighlighter(&a);
+}
+
+void Positional(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TExtHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"go", kWhole | WordOpt(woStartPar), 1, 1, 0, 0, 0, kNone, 0x0000FF);
+    x.Keywords()->AddExtKeyWord(u"run", kWhole | WordOpt(woFirstNonBlank), 1, 2, 0, 0, 0, kNone, 0x00FF00);
+    x.Keywords()->AddExtKeyWord(u"end", kWhole | WordOpt(woFirstParWord), 1, 3, 0, 0, 0, kNone, 0xFF0000);
+    x.StartStopKeys()->AddExStartStopKey(u"@", u"", WordOpt(woStartPar), 2, 4, 0, 0, 0, kNone, 0x808080,
+                                         SSOpt(ssoParStop));
+    memo.SetHighlighter(&x);
+}
+
+void Collapsible(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TExtHighlighter>();
+    x.StartStopKeys()->AddExStartStopKey(u"begin", u"end", kWhole, 1, 1, 0, 0, 0, kNone, 0x0000FF,
+                                         SSOpt(ssoCollapsible));
+    // Applies everywhere, so a begin inside a section opens a deeper one.
+    x.StartStopKeys()->setPriority(0, vmPriorityEverywhere);
+    memo.SetHighlighter(&x);
+}
+
+void DelStop(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TExtHighlighter>();
+    x.StartStopKeys()->AddExStartStopKey(u"$", u"", 0, 1, 1, 0, 0, 0, kNone, 0x0000FF, SSOpt(ssoDelStop));
+    x.StartStopKeys()->AddExStartStopKey(u"%%", u"", 0, 2, 2, 0, 0, 0, kNone, 0x00FF00, SSOpt(ssoDelStop));
+    memo.SetHighlighter(&x);
+}
+
+// Numbers, with the control's own range of context 7 around some of them.
+void Numbers(HlMemo& memo, Highlighters& h) {
+    auto& n = h.Make<TNumberHighlighter>();
+    n.SetCTypeHex(true);
+    memo.StartStopKeys()->AddStartStopKey(u"{", u"}", 0, 0, 7, 0, kNone, 0x808080, false);
+    memo.SetHighlighter(&n);
+}
+
+void Cpp(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TCPPHighlighter>());
+}
+
+const GoldenCase kCases[] = {
+    {"ext_scopes", "input.txt", Scopes},
+    {"ext_subhighlighter", "input.txt", SubHighlighter},
+    {"ext_positional", "input.txt", Positional},
+    {"ext_collapsible", "input.txt", Collapsible},
+    {"ext_delstop", "input.txt", DelStop},
+    {"numbers", "input.txt", Numbers},
+    {"cpp_source", "input.cpp", Cpp},
+};
+
+class HighlightGolden : public testing::TestWithParam<GoldenCase> {};
+
+} // namespace
+
+TEST_P(HighlightGolden, MatchesExpected) {
+    const GoldenCase& c = GetParam();
+    Highlighters h;
+    HlMemo memo;
+    memo.SetWordWrap(false);
+    c.setup(memo, h);
+    LoadText(memo, TextOf(ReadFile(GoldenPath(c.name, c.input))));
+    ParseAll(memo);
+    const std::string failure = CompareGolden(c.name, DumpHighlight(memo));
+    EXPECT_TRUE(failure.empty()) << failure;
+    memo.SetHighlighter(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HighlightGolden, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<GoldenCase>& i) {
+                             return std::string(i.param.name);
+                         });
