@@ -5,6 +5,7 @@
 #include "Table.h"
 #include "ours/Ours.h"
 #include "peers/Peers.h"
+#include "toolkit/headless/HeadlessBackend.h"
 
 #ifdef VELA_BENCH_HAVE_QT
 #include <QApplication>
@@ -281,6 +282,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed; an explicit choice wins
     QApplication app(argc, argv);
 #endif
+    // Our control runs headless unless a workload asks for the Qt backend (real fonts).
+    tk::UseHeadlessBackend();
     try {
         return opt.checkRules ? bench::CheckRules() : bench::Run(opt);
     } catch (const std::exception& e) {

@@ -24,7 +24,17 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelaMemoConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/VelaMemoConfig.cmake ${PROJECT_BINARY_DIR}/VelaMemoConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VelaMemo)
 
-# The pkg-config file finds the prefix from its own place, so an installed tree can be moved.
+# The pkg-config file finds the prefix from its own place, so an installed tree can be moved.  A static
+# core needs the libraries it uses on every link line; a shared one only privately.
+set(VELA_PC_REQUIRES "zlib libpng")
+if(PCRE2_16_LIBRARY AND PCRE2_INCLUDE_DIR)
+  string(APPEND VELA_PC_REQUIRES " libpcre2-16")
+endif()
+if(BUILD_SHARED_LIBS)
+  set(VELA_PC_REQUIRES_FIELD "Requires.private")
+else()
+  set(VELA_PC_REQUIRES_FIELD "Requires")
+endif()
 file(RELATIVE_PATH VELA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/velamemo.pc.in ${PROJECT_BINARY_DIR}/velamemo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/velamemo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -21,7 +21,9 @@ extern TvmUpperCaseProc UserUpperCaseProc;
 
 // Only a..z change.
 void vmAsciiUpper(char16_t* text);
-// Locale-aware upper-casing of every character; a null pointer is ignored.
+// Upper-casing of every character by its simple Unicode mapping (the same on every host, whatever
+// locales it has installed); characters without a one-character capital stay. A null pointer is
+// ignored.
 void vmAnsiUpper(char16_t* text);
 
 // The routine chosen for a kind: vmuUserDefined falls back to ASCII while no user routine is set.

@@ -2,7 +2,6 @@
 
 #include "toolkit/graphics/ImageCodecs.h"
 #include "toolkit/graphics/resources/Resources.h"
-#include "toolkit/headless/HeadlessGraphics.h"
 
 namespace tk {
 
@@ -11,7 +10,11 @@ TGraphicsBackend* gBackend = nullptr;
 }
 
 TGraphicsBackend& GraphicsBackend() {
-    return gBackend ? *gBackend : HeadlessGraphicsBackend();
+    if (!gBackend)
+        throw EInvalidGraphicOperation(
+            std::string_view("No graphics backend installed: the program must choose one at start-up "
+                             "(tk::UseHeadlessBackend() or tk::UseQtBackend())"));
+    return *gBackend;
 }
 void SetGraphicsBackend(TGraphicsBackend* backend) {
     gBackend = backend;

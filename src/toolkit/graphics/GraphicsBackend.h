@@ -59,9 +59,10 @@ public:
     virtual bool FindResourceImage(const UnicodeString& name, TResourceImage& out) const;
 };
 
-// The backend in use. Until one is chosen the headless backend serves.
+// The backend in use. A program chooses one at start-up (tk::UseHeadlessBackend, tk::UseQtBackend);
+// until then this raises EInvalidGraphicOperation saying so.
 TGraphicsBackend& GraphicsBackend();
-// Chooses the backend (not owned; null goes back to the headless one).
+// Chooses the backend (not owned; null leaves none).
 void SetGraphicsBackend(TGraphicsBackend* backend);
 
 TK_DECLARE_EXCEPTION(EInvalidGraphic, Exception)

@@ -2,6 +2,10 @@
 
 #include "toolkit/graphics/GraphicsBackend.h"
 
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tk {
@@ -14,9 +18,6 @@ constexpr int64_t kMaxPixels = 1 << 26; // 64 M pixels: larger images are refuse
     throw EInvalidGraphic(std::string_view(what));
 }
 
-uint32_t Be32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 uint32_t Le32(const unsigned char* p) {
     return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -24,9 +25,6 @@ uint16_t Le16(const unsigned char* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-void PutBe32(std::string& s, uint32_t v) {
-    for (int sh = 24; sh >= 0; sh -= 8) s.push_back(char(v >> sh));
-}
 void PutLe32(std::string& s, uint32_t v) {
     for (int sh = 0; sh < 32; sh += 8) s.push_back(char(v >> sh));
 }
@@ -39,125 +37,97 @@ uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-
 // ---- PNG ----------------------------------------------------------------------------------------
 
-struct TPngHeader {
-    uint32_t Width = 0, Height = 0;
-    int Depth = 0, ColorType = 0, Interlace = 0;
-    int Channels() const {
-        switch (ColorType) {
-        case 0:
-            return 1;
-        case 2:
-            return 3;
-        case 3:
-            return 1;
-        case 4:
-            return 2;
-        case 6:
-            return 4;
-        default:
-            return 0;
-        }
-    }
+// libpng reports errors by a long jump back to the setjmp of the call that started the work, so each
+// step that may fail runs in a function of its own that holds no object with a destructor across the
+// jump; the message is copied out and raised as an exception once the jump is done.
+struct TPngSession {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    char Error[200] = {};
+    // reading
+    const unsigned char* In = nullptr;
+    size_t InSize = 0, InPos = 0;
+    // writing
+    std::string* Out = nullptr;
 };
 
-int Paeth(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+void PngError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<TPngSession*>(png_get_error_ptr(png));
+    std::snprintf(s->Error, sizeof s->Error, "%s", message && *message ? message : "Bad PNG image");
+    png_longjmp(png, 1);
 }
 
-// Undoes the row filters of one (sub-)image in place; returns the byte after it.
-size_t Unfilter(std::string& data, size_t pos, size_t rowBytes, uint32_t rows, size_t bpp) {
-    std::vector<unsigned char> prev(rowBytes, 0);
-    for (uint32_t y = 0; y < rows; ++y) {
-        if (pos + 1 + rowBytes > data.size()) Invalid("Truncated PNG image data");
-        const int filter = static_cast<unsigned char>(data[pos]);
-        auto* row = reinterpret_cast<unsigned char*>(&data[pos + 1]);
-        for (size_t i = 0; i < rowBytes; ++i) {
-            int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
-            switch (filter) {
-            case 0:
-                break;
-            case 1:
-                row[i] = uint8_t(row[i] + a);
-                break;
-            case 2:
-                row[i] = uint8_t(row[i] + b);
-                break;
-            case 3:
-                row[i] = uint8_t(row[i] + ((a + b) >> 1));
-                break;
-            case 4:
-                row[i] = uint8_t(row[i] + Paeth(a, b, c));
-                break;
-            default:
-                Invalid("Bad PNG row filter");
-            }
-        }
-        std::memcpy(prev.data(), row, rowBytes);
-        pos += 1 + rowBytes;
-    }
-    return pos;
+void PngWarning(png_structp, png_const_charp) {} // damaged ancillary data is skipped quietly
+
+void PngRead(png_structp png, png_bytep data, size_t length) {
+    auto* s = static_cast<TPngSession*>(png_get_io_ptr(png));
+    if (length > s->InSize - s->InPos) png_error(png, "Truncated PNG image");
+    std::memcpy(data, s->In + s->InPos, length);
+    s->InPos += length;
 }
 
-struct TPngDecoder {
-    TPngHeader H;
-    std::vector<uint32_t> Palette;
-    int TransGray = -1;
-    int TransR = -1, TransG = -1, TransB = -1;
+void PngWrite(png_structp png, png_bytep data, size_t length) {
+    static_cast<TPngSession*>(png_get_io_ptr(png))->Out->append(reinterpret_cast<const char*>(data), length);
+}
 
-    uint32_t Sample(const unsigned char* row, uint32_t x, int channel) const {
-        const int ch = H.Channels();
-        if (H.Depth == 8) return row[size_t(x) * size_t(ch) + size_t(channel)];
-        if (H.Depth == 16) return row[(size_t(x) * size_t(ch) + size_t(channel)) * 2];
-        // 1, 2 or 4 bits: one channel only.
-        const size_t bit = size_t(x) * size_t(H.Depth);
-        const uint32_t v = (row[bit / 8] >> (8 - H.Depth - int(bit % 8))) & ((1u << H.Depth) - 1);
-        return v;
+void PngFlush(png_structp) {}
+
+// Reads the header and sets the conversions that give 8-bit RGBA: palettes, low bit depths and the
+// transparent colour are expanded, 16-bit samples keep their high byte, gray becomes RGB and an image
+// without alpha gets an opaque one.  Fills width and height; false on error.
+bool PngReadHeader(TPngSession& s, uint32_t& width, uint32_t& height) {
+    if (setjmp(png_jmpbuf(s.Png))) return false;
+    png_set_read_fn(s.Png, &s, PngRead);
+    png_read_info(s.Png, s.Info);
+    width = png_get_image_width(s.Png, s.Info);
+    height = png_get_image_height(s.Png, s.Info);
+    if (int64_t(width) * height > kMaxPixels) png_error(s.Png, "Bad PNG image size");
+    png_set_expand(s.Png);
+    png_set_strip_16(s.Png);
+    png_set_gray_to_rgb(s.Png);
+    png_set_add_alpha(s.Png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(s.Png);
+    png_read_update_info(s.Png, s.Info);
+    if (png_get_rowbytes(s.Png, s.Info) != size_t(width) * 4) png_error(s.Png, "Unsupported PNG format");
+    return true;
+}
+
+bool PngReadRows(TPngSession& s, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(s.Png))) return false;
+    png_read_image(s.Png, rows);
+    png_read_end(s.Png, nullptr);
+    return true;
+}
+
+bool PngWriteImage(TPngSession& s, uint32_t width, uint32_t height, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(s.Png))) return false;
+    png_set_write_fn(s.Png, &s, PngWrite, PngFlush);
+    // Our images are screens and pages: flat colour and text, for which the cheap filters do as well
+    // as the full search at a fraction of its time.
+    png_set_filter(s.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
+    png_set_IHDR(s.Png, s.Info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.Png, s.Info);
+    png_write_image(s.Png, rows);
+    png_write_end(s.Png, nullptr);
+    return true;
+}
+
+// Pixels are stored as R | G << 8 | B << 16 | A << 24: byte order R, G, B, A is the PNG's own.
+void PixelsToBytes(const uint32_t* pixels, size_t count, unsigned char* out) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        out[4 * i] = uint8_t(p), out[4 * i + 1] = uint8_t(p >> 8), out[4 * i + 2] = uint8_t(p >> 16);
+        out[4 * i + 3] = uint8_t(p >> 24);
     }
-    uint32_t Full16(const unsigned char* row, uint32_t x, int channel) const {
-        const size_t i = (size_t(x) * size_t(H.Channels()) + size_t(channel)) * 2;
-        return (uint32_t(row[i]) << 8) | row[i + 1];
-    }
-    uint32_t Pixel(const unsigned char* row, uint32_t x) const {
-        const uint32_t maxv = (1u << std::min(H.Depth, 8)) - 1;
-        auto scale = [&](uint32_t v) { return H.Depth < 8 ? v * 255 / maxv : v; };
-        switch (H.ColorType) {
-        case 0: {
-            uint32_t raw = H.Depth == 16 ? Full16(row, x, 0) : Sample(row, x, 0);
-            uint32_t g = scale(Sample(row, x, 0));
-            return Rgba(g, g, g, int(raw) == TransGray ? 0 : 255);
-        }
-        case 2: {
-            uint32_t r = Sample(row, x, 0), g = Sample(row, x, 1), b = Sample(row, x, 2);
-            bool trans = H.Depth == 16
-                             ? int(Full16(row, x, 0)) == TransR && int(Full16(row, x, 1)) == TransG &&
-                                   int(Full16(row, x, 2)) == TransB
-                             : int(r) == TransR && int(g) == TransG && int(b) == TransB;
-            return Rgba(r, g, b, trans ? 0 : 255);
-        }
-        case 3: {
-            uint32_t i = Sample(row, x, 0);
-            if (i >= Palette.size()) Invalid("PNG palette index out of range");
-            return Palette[i];
-        }
-        case 4: {
-            uint32_t g = Sample(row, x, 0);
-            return Rgba(g, g, g, Sample(row, x, 1));
-        }
-        default:
-            return Rgba(Sample(row, x, 0), Sample(row, x, 1), Sample(row, x, 2), Sample(row, x, 3));
-        }
-    }
-};
+}
 
 } // namespace
 
 bool IsPng(const std::string& bytes) {
-    return bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0;
+    return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
 }
 
 bool IsBmp(const std::string& bytes) {
@@ -166,129 +136,52 @@ bool IsBmp(const std::string& bytes) {
 
 TImageData DecodePng(const std::string& bytes) {
     if (!IsPng(bytes)) Invalid("Not a PNG image");
-    TPngDecoder dec;
-    std::string idat;
-    bool haveHeader = false, ended = false;
-    size_t pos = 8;
-    while (!ended) {
-        if (pos + 12 > bytes.size()) Invalid("Truncated PNG image");
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
-        const uint32_t len = Be32(p);
-        if (len > bytes.size() - pos - 12) Invalid("Truncated PNG image");
-        const std::string type(bytes.data() + pos + 4, 4);
-        const unsigned char* d = p + 8;
-        if (Crc32(p + 4, len + 4) != Be32(d + len)) Invalid("PNG chunk checksum mismatch");
-        if (type == "IHDR") {
-            if (len < 13) Invalid("Bad PNG header");
-            dec.H.Width = Be32(d);
-            dec.H.Height = Be32(d + 4);
-            dec.H.Depth = d[8];
-            dec.H.ColorType = d[9];
-            dec.H.Interlace = d[12];
-            const int dep = dec.H.Depth, ct = dec.H.ColorType;
-            bool ok = dec.H.Channels() > 0 && (dep == 1 || dep == 2 || dep == 4 || dep == 8 || dep == 16) &&
-                      (ct == 0 || ct == 3 || dep >= 8) && !(ct == 3 && dep == 16) && d[10] == 0 &&
-                      d[11] == 0 && dec.H.Interlace <= 1;
-            if (!ok) Invalid("Unsupported PNG format");
-            if (dec.H.Width == 0 || dec.H.Height == 0 || int64_t(dec.H.Width) * dec.H.Height > kMaxPixels)
-                Invalid("Bad PNG image size");
-            haveHeader = true;
-        } else if (type == "PLTE") {
-            for (uint32_t i = 0; i + 3 <= len && dec.Palette.size() < 256; i += 3)
-                dec.Palette.push_back(Rgba(d[i], d[i + 1], d[i + 2], 255));
-        } else if (type == "tRNS") {
-            if (dec.H.ColorType == 3)
-                for (uint32_t i = 0; i < len && i < dec.Palette.size(); ++i)
-                    dec.Palette[i] = (dec.Palette[i] & 0xFFFFFF) | (uint32_t(d[i]) << 24);
-            else if (dec.H.ColorType == 0 && len >= 2)
-                dec.TransGray = (d[0] << 8) | d[1];
-            else if (dec.H.ColorType == 2 && len >= 6)
-                dec.TransR = (d[0] << 8) | d[1], dec.TransG = (d[2] << 8) | d[3],
-                dec.TransB = (d[4] << 8) | d[5];
-        } else if (type == "IDAT") {
-            idat.append(reinterpret_cast<const char*>(d), len);
-        } else if (type == "IEND") {
-            ended = true;
-        } else if (!(type[0] & 0x20)) {
-            Invalid("Unknown critical PNG chunk");
-        }
-        pos += 12 + len;
+    TPngSession s;
+    s.In = reinterpret_cast<const unsigned char*>(bytes.data());
+    s.InSize = bytes.size();
+    s.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
+    if (s.Png) s.Info = png_create_info_struct(s.Png);
+    if (!s.Info) {
+        png_destroy_read_struct(&s.Png, nullptr, nullptr);
+        throw EOutOfMemory("Out of memory");
     }
-    if (!haveHeader || idat.empty()) Invalid("Incomplete PNG image");
-    const TPngHeader& h = dec.H;
-    const size_t bitsPerPixel = size_t(h.Channels()) * size_t(h.Depth);
-    const size_t bpp = std::max<size_t>(1, bitsPerPixel / 8);
-    auto rowBytes = [&](uint32_t w) { return (size_t(w) * bitsPerPixel + 7) / 8; };
-
-    // Adam7 passes: start x, start y, step x, step y; a plain image is one pass over everything.
-    static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    static const int plain[1][4] = {{0, 0, 1, 1}};
-    const int(*pass)[4] = h.Interlace ? passes : plain;
-    const int passCount = h.Interlace ? 7 : 1;
-    size_t expected = 0;
-    for (int i = 0; i < passCount; ++i) {
-        uint32_t pw = (h.Width - uint32_t(pass[i][0]) + uint32_t(pass[i][2]) - 1) / uint32_t(pass[i][2]);
-        uint32_t ph = (h.Height - uint32_t(pass[i][1]) + uint32_t(pass[i][3]) - 1) / uint32_t(pass[i][3]);
-        if (h.Width > uint32_t(pass[i][0]) && h.Height > uint32_t(pass[i][1]))
-            expected += ph * (1 + rowBytes(pw));
+    uint32_t width = 0, height = 0;
+    TImageData img;
+    bool ok = PngReadHeader(s, width, height);
+    if (ok) {
+        img = TImageData(int32_t(width), int32_t(height), 0);
+        std::vector<png_bytep> rows(height);
+        for (uint32_t y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(&img.At(0, int32_t(y)));
+        ok = PngReadRows(s, rows.data());
     }
-    std::string raw = ZlibInflate(idat, expected);
-    if (raw.size() < expected) Invalid("Truncated PNG image data");
-
-    TImageData img(int32_t(h.Width), int32_t(h.Height), 0);
-    size_t at = 0;
-    for (int i = 0; i < passCount; ++i) {
-        if (h.Width <= uint32_t(pass[i][0]) || h.Height <= uint32_t(pass[i][1])) continue;
-        uint32_t pw = (h.Width - uint32_t(pass[i][0]) + uint32_t(pass[i][2]) - 1) / uint32_t(pass[i][2]);
-        uint32_t ph = (h.Height - uint32_t(pass[i][1]) + uint32_t(pass[i][3]) - 1) / uint32_t(pass[i][3]);
-        const size_t rb = rowBytes(pw);
-        const size_t start = at;
-        at = Unfilter(raw, at, rb, ph, bpp);
-        for (uint32_t y = 0; y < ph; ++y) {
-            const auto* row = reinterpret_cast<const unsigned char*>(raw.data() + start + y * (1 + rb) + 1);
-            for (uint32_t x = 0; x < pw; ++x)
-                img.At(int32_t(uint32_t(pass[i][0]) + x * uint32_t(pass[i][2])),
-                       int32_t(uint32_t(pass[i][1]) + y * uint32_t(pass[i][3]))) = dec.Pixel(row, x);
-        }
+    png_destroy_read_struct(&s.Png, &s.Info, nullptr);
+    if (!ok) Invalid(s.Error);
+    // Read as bytes R, G, B, A; make each pixel the packed value whatever the byte order of the host.
+    for (uint32_t& p : img.Pixels) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&p);
+        p = Rgba(b[0], b[1], b[2], b[3]);
     }
     return img;
 }
 
-namespace {
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-    PutBe32(out, uint32_t(data.size()));
-    std::string body(type, 4);
-    body += data;
-    out += body;
-    PutBe32(out, Crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
-}
-
-} // namespace
-
 std::string EncodePng(const TImageData& image) {
     if (image.Empty()) Invalid("Cannot save an empty image");
-    std::string out(kPngSignature, 8);
-    std::string hdr;
-    PutBe32(hdr, uint32_t(image.Width));
-    PutBe32(hdr, uint32_t(image.Height));
-    hdr += std::string("\x08\x06\x00\x00\x00", 5);
-    PutChunk(out, "IHDR", hdr);
-    std::string raw;
-    raw.reserve(size_t(image.Height) * (size_t(image.Width) * 4 + 1));
-    for (int32_t y = 0; y < image.Height; ++y) {
-        raw.push_back(0);
-        for (int32_t x = 0; x < image.Width; ++x) {
-            uint32_t p = image.At(x, y);
-            raw.push_back(char(p));
-            raw.push_back(char(p >> 8));
-            raw.push_back(char(p >> 16));
-            raw.push_back(char(p >> 24));
-        }
+    std::vector<unsigned char> bytes(image.Pixels.size() * 4);
+    PixelsToBytes(image.Pixels.data(), image.Pixels.size(), bytes.data());
+    std::vector<png_bytep> rows(size_t(image.Height));
+    for (int32_t y = 0; y < image.Height; ++y) rows[size_t(y)] = &bytes[size_t(y) * size_t(image.Width) * 4];
+    std::string out;
+    TPngSession s;
+    s.Out = &out;
+    s.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
+    if (s.Png) s.Info = png_create_info_struct(s.Png);
+    if (!s.Info) {
+        png_destroy_write_struct(&s.Png, nullptr);
+        throw EOutOfMemory("Out of memory");
     }
-    PutChunk(out, "IDAT", ZlibDeflate(raw));
-    PutChunk(out, "IEND", std::string());
+    const bool ok = PngWriteImage(s, uint32_t(image.Width), uint32_t(image.Height), rows.data());
+    png_destroy_write_struct(&s.Png, &s.Info);
+    if (!ok) Invalid(s.Error);
     return out;
 }
 

@@ -1,4 +1,4 @@
-// PNG and BMP reading and writing with the standard library only, and the deflate format under PNG.
+// PNG (through libpng) and BMP reading and writing, and the zlib stream format (through zlib).
 #pragma once
 
 #include "toolkit/graphics/GraphicsTypes.h"
@@ -13,7 +13,7 @@ bool IsBmp(const std::string& bytes);
 // Decoders raise EInvalidGraphic for malformed, truncated or unsupported data.
 // PNG: every colour type and bit depth, interlaced or not (16-bit samples keep their high byte).
 TImageData DecodePng(const std::string& bytes);
-// Writes 8-bit RGBA, with compressed (fixed-code) deflate data.
+// Writes 8-bit RGBA, not interlaced.
 std::string EncodePng(const TImageData& image);
 
 // BMP: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel and 4- or 8-bit run-length data, bottom-up
@@ -22,8 +22,8 @@ TImageData DecodeBmp(const std::string& bytes);
 // bitsPerPixel 24 (alpha dropped) or 32 (alpha kept).
 std::string EncodeBmp(const TImageData& image, int32_t bitsPerPixel);
 
-// zlib streams: inflate of all three block kinds, deflate with fixed codes and a small match search.
-// Inflate raises EInvalidGraphic on corrupt data or on output beyond maxOutput bytes.
+// zlib streams. Inflate raises EInvalidGraphic on corrupt or truncated data and on output beyond
+// maxOutput bytes; deflate compresses at zlib's default level.
 std::string ZlibInflate(const std::string& data, size_t maxOutput);
 std::string ZlibDeflate(const std::string& data);
 uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0);

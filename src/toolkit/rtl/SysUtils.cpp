@@ -1,9 +1,10 @@
 #include "toolkit/rtl/SysUtils.h"
 
+#include "toolkit/rtl/CaseTable.h"
+
 #include <algorithm>
 #include <array>
 #include <cwctype>
-#include <locale>
 #include <memory>
 #include <vector>
 
@@ -241,31 +242,22 @@ struct CaseTables {
     std::array<char16_t, 0x10000> upper{}, lower{};
 };
 
-std::locale UnicodeLocale() {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        try {
-            return std::locale(name);
-        } catch (const std::exception&) {
-        }
+void ApplyRuns(std::array<char16_t, 0x10000>& map, const TCaseRun* runs, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const TCaseRun& r = runs[i];
+        for (uint32_t c = r.First; c <= r.Last; c += r.Stride)
+            map[c] = static_cast<char16_t>(int32_t(c) + r.Delta);
     }
-    return std::locale::classic();
 }
 
+// Built from the generated Unicode mappings, so the result is the same on every host whatever locales
+// it has installed.
 const CaseTables& Tables() {
     static const std::unique_ptr<CaseTables> tables = [] {
         auto t = std::make_unique<CaseTables>();
-        const std::locale loc = UnicodeLocale();
-        const auto& ct = std::use_facet<std::ctype<wchar_t>>(loc);
-        for (uint32_t c = 0; c < 0x10000; ++c) {
-            t->upper[c] = t->lower[c] = static_cast<char16_t>(c);
-            if (c >= 0xD800 && c <= 0xDFFF) continue;
-            const uint32_t u = static_cast<uint32_t>(ct.toupper(static_cast<wchar_t>(c)));
-            const uint32_t l = static_cast<uint32_t>(ct.tolower(static_cast<wchar_t>(c)));
-            if (u < 0x10000 && (u < 0xD800 || u > 0xDFFF)) t->upper[c] = static_cast<char16_t>(u);
-            if (l < 0x10000 && (l < 0xD800 || l > 0xDFFF)) t->lower[c] = static_cast<char16_t>(l);
-        }
-        for (char16_t c = 'a'; c <= 'z'; ++c) t->upper[c] = c - 32; // whatever locale was found
-        for (char16_t c = 'A'; c <= 'Z'; ++c) t->lower[c] = c + 32;
+        for (uint32_t c = 0; c < 0x10000; ++c) t->upper[c] = t->lower[c] = static_cast<char16_t>(c);
+        ApplyRuns(t->upper, kUpperCaseRuns, kUpperCaseRunsCount);
+        ApplyRuns(t->lower, kLowerCaseRuns, kLowerCaseRunsCount);
         return t;
     }();
     return *tables;

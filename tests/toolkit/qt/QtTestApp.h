@@ -1,4 +1,5 @@
-// The application object every Qt test needs, made once on first use with the Qt backend installed.
+// The application object every Qt test needs, with the Qt backend installed. The test main makes it;
+// a program with a main of its own gets one made here on first use.
 #pragma once
 
 #include "toolkit/qt/QtBackend.h"
@@ -10,6 +11,7 @@ inline QApplication& QtTestApp() {
     static char name[] = "vela_qt_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
         // The tests run off screen unless a platform is asked for.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* a = new QApplication(argc, argv);
