@@ -487,6 +487,10 @@ public:
     // WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and WM_UNDO; answers whether msg was one of them.
     bool EditMessage(tk::TMessage& msg);
 
+    // ---- search (VelaMemoFind.cpp) ----
+    // FindTextP on this control (see VelaMemoFind.h).
+    bool FindTxt(const UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global);
+
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;

@@ -1,0 +1,107 @@
+#include "control/VelaMemoFind.h"
+
+#include "control/VelaMemo.h"
+#include "highlighting/UpperCase.h"
+
+#include <string_view>
+
+namespace vela {
+
+namespace {
+
+// The pattern and the rules a candidate must pass, for one search.
+struct TMatcher {
+    std::u16string_view pattern;
+    bool wholeWords;
+    const TvmCharSet& dels;
+
+    bool IsDelimiter(char16_t c) const { return dels[vmChar(c)]; }
+
+    // The first accepted match in text at or after from, or npos. A rejected whole-word candidate
+    // lets the search go on one character after it, so overlapping candidates are all tried.
+    size_t Find(std::u16string_view text, size_t from) const {
+        const size_t n = pattern.size();
+        for (size_t k = text.find(pattern, from); k != text.npos; k = text.find(pattern, k + 1)) {
+            if (!wholeWords) return k;
+            const bool startOk = k == 0 || IsDelimiter(text[k - 1]);
+            const bool stopOk = k + n == text.size() || IsDelimiter(text[k + n]);
+            if (startOk && stopOk) return k;
+        }
+        return text.npos;
+    }
+
+    // The last accepted match that starts before limit, or npos.
+    size_t FindLast(std::u16string_view text, size_t limit) const {
+        size_t last = text.npos;
+        for (size_t k = Find(text, 0); k != text.npos && k < limit; k = Find(text, k + 1)) last = k;
+        return last;
+    }
+};
+
+} // namespace
+
+bool FindTextP(TVelaMemo& Memo, const tk::UnicodeString& Text, bool GoForward, bool MatchCase,
+               bool WholeWordsOnly, bool Global) {
+    if (Text.empty()) return false;
+    // The pattern is upper-cased once; each paragraph is then searched in place (with case) or in
+    // the control's cached upper-cased copy of it (without case).
+    const tk::UnicodeString pattern = MatchCase ? Text : vmUpperCased(Text, Memo.UpperCaseType());
+    const TMatcher matcher{pattern, WholeWordsOnly, Memo.Delimiters()};
+    const size_t n = pattern.size();
+    TParagraphsList& pars = *Memo.IParList();
+    const int32_t count = pars.Count();
+
+    auto parText = [&](int32_t i, ParInfo*& par) -> std::u16string_view {
+        par = pars.getParPointers(i);
+        const int32_t len = GetParLength(*par);
+        if (len <= 0 || static_cast<size_t>(len) < n) return {};
+        const char16_t* text = MatchCase ? par->ParText : Memo.GetUpText(par, i, 0, len);
+        return text ? std::u16string_view(text, static_cast<size_t>(len)) : std::u16string_view();
+    };
+
+    int32_t parNb;
+    size_t q;
+    if (Global) {
+        parNb = GoForward ? 0 : count - 1;
+        q = GoForward ? 0 : std::u16string_view::npos;
+    } else {
+        parNb = Memo.SelPar();
+        q = static_cast<size_t>(std::max(0, Memo.SelStart() - Memo.getParsOffset(parNb)));
+    }
+
+    int32_t found = -1;
+    ParInfo* par = nullptr;
+    if (GoForward) {
+        for (size_t from = q; parNb < count; ++parNb, from = 0) {
+            const std::u16string_view text = parText(parNb, par);
+            if (from > text.size()) continue;
+            if (size_t k = matcher.Find(text, from); k != text.npos) {
+                found = par->StartOffset + static_cast<int32_t>(k);
+                break;
+            }
+        }
+        if (found < 0) return false;
+        Memo.SetSelLength(0);
+        Memo.SetSelStart(found + static_cast<int32_t>(n));
+        Memo.SetSelLength(-static_cast<int32_t>(n));
+    } else {
+        for (size_t limit = q; parNb >= 0; --parNb, limit = std::u16string_view::npos) {
+            const std::u16string_view text = parText(parNb, par);
+            if (size_t k = matcher.FindLast(text, limit); k != text.npos) {
+                found = par->StartOffset + static_cast<int32_t>(k);
+                break;
+            }
+        }
+        if (found < 0) return false;
+        Memo.SetSelStart(found);
+        Memo.SetSelLength(static_cast<int32_t>(n));
+    }
+    return true;
+}
+
+bool TVelaMemo::FindTxt(const UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
+                        bool Global) {
+    return FindTextP(*this, Text, GoForward, MatchCase, WholeWordsOnly, Global);
+}
+
+} // namespace vela
