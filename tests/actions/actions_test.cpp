@@ -14,6 +14,17 @@ namespace {
 
 using namespace tk;
 
+// Counts the requests to bring the caret into view.
+class TScrollCountingMemo : public TVelaMemo {
+public:
+    using TVelaMemo::TVelaMemo;
+    void ScrollInView() override {
+        ++scrolls;
+        TVelaMemo::ScrollInView();
+    }
+    int scrolls = 0;
+};
+
 class VmActions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,7 +33,7 @@ protected:
         Headless().Dialogs.Clear();
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 320, 260);
-        memo = new TVelaMemo(form.get());
+        memo = new TScrollCountingMemo(form.get());
         memo->SetBounds(0, 0, 300, 160);
         memo->SetParent(form.get());
         edit = new TEdit(form.get());
@@ -65,7 +76,7 @@ protected:
     }
     const THeadlessDialogCall& LastCall() { return Headless().Dialogs.Calls().back(); }
     std::unique_ptr<TForm> form;
-    TVelaMemo* memo = nullptr;
+    TScrollCountingMemo* memo = nullptr;
     TEdit* edit = nullptr;
 };
 
@@ -247,6 +258,42 @@ TEST_F(VmActions, SearchActionsKeepWorkingOnAnOrdinaryEdit) {
     EXPECT_TRUE(replace.Execute());
     EXPECT_EQ(edit->Text(), u"AlphA betA");
     EXPECT_EQ(memo->Text(), u"one two one");
+}
+
+TEST_F(VmActions, ChangesAndFoundMatchesAreScrolledIntoView) {
+    TvmEditCut cut(form.get());
+    TvmEditCopy copy(form.get());
+    TvmEditPaste paste(form.get());
+    TvmEditSelectAll selectAll(form.get());
+    TvmEditDelete del(form.get());
+    TvmEditUndo undo(form.get());
+    TvmEditRedo redo(form.get());
+    const struct {
+        TCustomAction* action;
+        bool scrolls;
+    } cases[] = {{&copy, false}, {&cut, true},  {&undo, true},      {&redo, true},
+                 {&paste, true}, {&del, true},  {&selectAll, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(UnicodeToUtf8(c.action->Caption()));
+        if (memo->SelLength() == 0) Select(0, 3);
+        const int before = memo->scrolls;
+        EXPECT_TRUE(c.action->Execute());
+        EXPECT_EQ(memo->scrolls - before, c.scrolls ? 1 : 0);
+    }
+
+    memo->SetText(u"one two one");
+    memo->SetSelStart(0);
+    TvmSearchFind find(form.get());
+    AnswerDialog(u"o", {frDown});
+    find.Execute();
+    int before = memo->scrolls;
+    find.Dialog()->SetFindText(u"one");
+    find.Dialog()->Find();
+    EXPECT_EQ(memo->scrolls - before, 1);
+    before = memo->scrolls;
+    find.Dialog()->SetFindText(u"six");
+    find.Dialog()->Find();
+    EXPECT_EQ(memo->scrolls, before); // a miss leaves the view
 }
 
 TEST_F(VmActions, ReplaceOneOrAll) {
