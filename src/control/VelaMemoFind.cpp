@@ -3,6 +3,7 @@
 #include "control/VelaMemo.h"
 #include "highlighting/UpperCase.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace vela {
@@ -17,11 +18,60 @@ struct TMatcher {
 
     bool IsDelimiter(char16_t c) const { return dels[vmChar(c)]; }
 
+    // The first occurrence of the pattern in text at or after from, or npos.
+    size_t Occurrence(std::u16string_view text, size_t from) const {
+        const size_t n = pattern.size();
+        if (from > text.size() || text.size() - from < n) return text.npos;
+        return text.size() - from >= kLongRun ? LongOccurrence(text, from) : ShortOccurrence(text, from);
+    }
+
+    // Most paragraphs are short, and the library's substring search costs more to set up than to run
+    // over them: there the pattern's first character is looked for four characters at a time.
+    static constexpr size_t kLongRun = 256;
+
+    size_t ShortOccurrence(std::u16string_view text, size_t from) const {
+        constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+        const char16_t first = pattern[0];
+        const uint64_t firsts = ones * first;
+        const size_t n = pattern.size(), last = text.size() - n; // the last possible start
+        const char16_t* t = text.data();
+        auto matchesAt = [&](size_t k) {
+            return t[k] == first && std::memcmp(t + k + 1, pattern.data() + 1, (n - 1) * sizeof(char16_t)) == 0;
+        };
+        size_t k = from;
+        for (; k + 4 <= last + 1; k += 4) {
+            uint64_t w;
+            std::memcpy(&w, t + k, sizeof w);
+            const uint64_t x = w ^ firsts; // a lane is 0 where the first character is
+            if (((x - ones) & ~x & highs) == 0) continue;
+            for (size_t j = k; j < k + 4; ++j)
+                if (matchesAt(j)) return j;
+        }
+        for (; k <= last; ++k)
+            if (matchesAt(k)) return k;
+        return text.npos;
+    }
+
+    // The C library's substring search over the bytes; a hit at an odd byte offset straddles two
+    // characters and is skipped.
+    size_t LongOccurrence(std::u16string_view text, size_t from) const {
+        const char* base = reinterpret_cast<const char*>(text.data());
+        const size_t total = text.size() * sizeof(char16_t), needle = pattern.size() * sizeof(char16_t);
+        for (size_t pos = from * sizeof(char16_t); total - pos >= needle;) {
+            const void* hit = memmem(base + pos, total - pos, pattern.data(), needle);
+            if (!hit) break;
+            const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base);
+            if (at % sizeof(char16_t) == 0) return at / sizeof(char16_t);
+            pos = at + 1;
+        }
+        return text.npos;
+    }
+
     // The first accepted match in text at or after from, or npos. A rejected whole-word candidate
     // lets the search go on one character after it, so overlapping candidates are all tried.
     size_t Find(std::u16string_view text, size_t from) const {
         const size_t n = pattern.size();
-        for (size_t k = text.find(pattern, from); k != text.npos; k = text.find(pattern, k + 1)) {
+        for (size_t k = Occurrence(text, from); k != text.npos; k = Occurrence(text, k + 1)) {
             if (!wholeWords) return k;
             const bool startOk = k == 0 || IsDelimiter(text[k - 1]);
             const bool stopOk = k + n == text.size() || IsDelimiter(text[k + n]);

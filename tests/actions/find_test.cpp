@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vela {
 namespace {
@@ -128,6 +131,46 @@ TEST(FindText, CharactersAboveTheByteRangeTestAsTheLastDelimiterMember) {
     EXPECT_FALSE(m.FindTxt(u"ab", true, true, true, true));
     m.SetSeparatorsText(u" \u00FF\u00E9");
     EXPECT_TRUE(m.FindTxt(u"ab", true, true, true, true));
+}
+
+TEST(FindText, AgreesWithAPlainScanOnShortAndLongParagraphs) {
+    // Paragraphs of every size class, over few characters so that matches abound; U+6261 is the
+    // bytes of "ab" and U+6100 U+0062 holds them across a character boundary.
+    const char16_t alphabet[] = {u'a', u'b', u'\u6261', u'\u6100', u'\u0062'};
+    std::mt19937 rng(7);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<UnicodeString> pars(1 + pick(4));
+        UnicodeString text;
+        for (size_t i = 0; i < pars.size(); ++i) {
+            const size_t len = std::vector<size_t>{0, 3, 9, 255, 256, 700}[pick(6)];
+            for (size_t j = 0; j < len; ++j) pars[i] += alphabet[pick(2) ? pick(2) : pick(5)];
+            text += (i ? u"\r\n" : u"") + pars[i];
+        }
+        UnicodeString pattern;
+        for (size_t j = 0, n = 1 + pick(5); j < n; ++j) pattern += alphabet[pick(5)];
+        // The expected first and last match, by a plain scan of each paragraph.
+        int32_t first = -1, lastMatch = -1, offset = 0;
+        for (const UnicodeString& par : pars) {
+            for (size_t k = par.find(pattern); k != par.npos; k = par.find(pattern, k + 1)) {
+                if (first < 0) first = offset + static_cast<int32_t>(k);
+                lastMatch = offset + static_cast<int32_t>(k);
+            }
+            offset += static_cast<int32_t>(par.size()) + 2;
+        }
+        TVelaMemo m;
+        m.SetText(text);
+        const auto n = static_cast<int32_t>(pattern.size());
+        const std::string what = "round " + std::to_string(round);
+        EXPECT_EQ(m.FindTxt(pattern, true, true, false, true), first >= 0) << what;
+        if (first >= 0) {
+            EXPECT_EQ(m.SelStart(), first + n) << what;
+        }
+        EXPECT_EQ(m.FindTxt(pattern, false, true, false, true), lastMatch >= 0) << what;
+        if (lastMatch >= 0) {
+            EXPECT_EQ(m.SelStart(), lastMatch) << what;
+        }
+    }
 }
 
 TEST(FindText, CaseFoldingFollowsTheUpperCaseKind) {
