@@ -10,19 +10,26 @@ namespace vela {
 
 namespace {
 
-// The pattern and the rules a candidate must pass, for one search.
+// The pattern and the rules a candidate must pass, for one search. With asciiFold the text is searched
+// as it is stored and each character is compared upper-cased, as a..z onto A..Z: the same answers as
+// a search of its ASCII upper-cased copy, without making that copy.
 struct TMatcher {
     std::u16string_view pattern;
     bool wholeWords;
     const TvmCharSet& dels;
+    bool asciiFold;
 
-    bool IsDelimiter(char16_t c) const { return dels[vmChar(c)]; }
+    char16_t Fold(char16_t c) const {
+        return asciiFold && c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+    }
+    bool IsDelimiter(char16_t c) const { return dels[vmChar(Fold(c))]; }
 
     // The first occurrence of the pattern in text at or after from, or npos.
     size_t Occurrence(std::u16string_view text, size_t from) const {
         const size_t n = pattern.size();
         if (from > text.size() || text.size() - from < n) return text.npos;
-        return text.size() - from >= kLongRun ? LongOccurrence(text, from) : ShortOccurrence(text, from);
+        return text.size() - from >= kLongRun && !asciiFold ? LongOccurrence(text, from)
+                                                            : ShortOccurrence(text, from);
     }
 
     // Most paragraphs are short, and the library's substring search costs more to set up than to run
@@ -32,18 +39,27 @@ struct TMatcher {
     size_t ShortOccurrence(std::u16string_view text, size_t from) const {
         constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
         const char16_t first = pattern[0];
-        const uint64_t firsts = ones * first;
+        // The stored character that folds onto the first one, when there is another.
+        const char16_t other =
+            asciiFold && first >= u'A' && first <= u'Z' ? static_cast<char16_t>(first + (u'a' - u'A')) : first;
+        const uint64_t firsts = ones * first, others = ones * other;
         const size_t n = pattern.size(), last = text.size() - n; // the last possible start
         const char16_t* t = text.data();
         auto matchesAt = [&](size_t k) {
-            return t[k] == first && std::memcmp(t + k + 1, pattern.data() + 1, (n - 1) * sizeof(char16_t)) == 0;
+            if (!asciiFold)
+                return t[k] == first &&
+                       std::memcmp(t + k + 1, pattern.data() + 1, (n - 1) * sizeof(char16_t)) == 0;
+            for (size_t j = 0; j < n; ++j)
+                if (Fold(t[k + j]) != pattern[j]) return false;
+            return true;
         };
+        // Whether a lane of x is 0, that is where w holds the character.
+        auto anyZeroLane = [](uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
         size_t k = from;
         for (; k + 4 <= last + 1; k += 4) {
             uint64_t w;
             std::memcpy(&w, t + k, sizeof w);
-            const uint64_t x = w ^ firsts; // a lane is 0 where the first character is
-            if (((x - ones) & ~x & highs) == 0) continue;
+            if (!anyZeroLane(w ^ firsts) && !anyZeroLane(w ^ others)) continue;
             for (size_t j = k; j < k + 4; ++j)
                 if (matchesAt(j)) return j;
         }
@@ -93,10 +109,11 @@ struct TMatcher {
 bool FindTextP(TVelaMemo& Memo, const tk::UnicodeString& Text, bool GoForward, bool MatchCase,
                bool WholeWordsOnly, bool Global) {
     if (Text.empty()) return false;
-    // The pattern is upper-cased once; each paragraph is then searched in place (with case) or in
-    // the control's cached upper-cased copy of it (without case).
+    // The pattern is upper-cased once; each paragraph is then searched in place (with case, or
+    // folding ASCII letters as it compares) or in the control's cached upper-cased copy of it.
     const tk::UnicodeString pattern = MatchCase ? Text : vmUpperCased(Text, Memo.UpperCaseType());
-    const TMatcher matcher{pattern, WholeWordsOnly, Memo.Delimiters()};
+    const bool inPlace = MatchCase || vmUpperCaseProc(Memo.UpperCaseType()) == vmAsciiUpper;
+    const TMatcher matcher{pattern, WholeWordsOnly, Memo.Delimiters(), !MatchCase && inPlace};
     const size_t n = pattern.size();
     TParagraphsList& pars = *Memo.IParList();
     const int32_t count = pars.Count();
@@ -105,7 +122,7 @@ bool FindTextP(TVelaMemo& Memo, const tk::UnicodeString& Text, bool GoForward, b
         par = pars.getParPointers(i);
         const int32_t len = GetParLength(*par);
         if (len <= 0 || static_cast<size_t>(len) < n) return {};
-        const char16_t* text = MatchCase ? par->ParText : Memo.GetUpText(par, i, 0, len);
+        const char16_t* text = inPlace ? par->ParText : Memo.GetUpText(par, i, 0, len);
         return text ? std::u16string_view(text, static_cast<size_t>(len)) : std::u16string_view();
     };
 

@@ -136,23 +136,27 @@ TEST(FindText, CharactersAboveTheByteRangeTestAsTheLastDelimiterMember) {
 TEST(FindText, AgreesWithAPlainScanOnShortAndLongParagraphs) {
     // Paragraphs of every size class, over few characters so that matches abound; U+6261 is the
     // bytes of "ab" and U+6100 U+0062 holds them across a character boundary.
-    const char16_t alphabet[] = {u'a', u'b', u'\u6261', u'\u6100', u'\u0062'};
+    const char16_t alphabet[] = {u'a', u'b', u'A', u'\u6261', u'\u6100', u'\u0062', u'B'};
     std::mt19937 rng(7);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 80; ++round) {
+        const bool matchCase = round % 2;
         std::vector<UnicodeString> pars(1 + pick(4));
         UnicodeString text;
         for (size_t i = 0; i < pars.size(); ++i) {
             const size_t len = std::vector<size_t>{0, 3, 9, 255, 256, 700}[pick(6)];
-            for (size_t j = 0; j < len; ++j) pars[i] += alphabet[pick(2) ? pick(2) : pick(5)];
+            for (size_t j = 0; j < len; ++j) pars[i] += alphabet[pick(2) ? pick(2) : pick(7)];
             text += (i ? u"\r\n" : u"") + pars[i];
         }
         UnicodeString pattern;
-        for (size_t j = 0, n = 1 + pick(5); j < n; ++j) pattern += alphabet[pick(5)];
-        // The expected first and last match, by a plain scan of each paragraph.
+        for (size_t j = 0, n = 1 + pick(5); j < n; ++j) pattern += alphabet[pick(7)];
+        // The expected first and last match, by a plain scan of each paragraph (upper-cased without
+        // case).
+        const UnicodeString sought = matchCase ? pattern : vmUpperCased(pattern, vmuAscii);
         int32_t first = -1, lastMatch = -1, offset = 0;
-        for (const UnicodeString& par : pars) {
-            for (size_t k = par.find(pattern); k != par.npos; k = par.find(pattern, k + 1)) {
+        for (const UnicodeString& stored : pars) {
+            const UnicodeString par = matchCase ? stored : vmUpperCased(stored, vmuAscii);
+            for (size_t k = par.find(sought); k != par.npos; k = par.find(sought, k + 1)) {
                 if (first < 0) first = offset + static_cast<int32_t>(k);
                 lastMatch = offset + static_cast<int32_t>(k);
             }
@@ -162,15 +166,27 @@ TEST(FindText, AgreesWithAPlainScanOnShortAndLongParagraphs) {
         m.SetText(text);
         const auto n = static_cast<int32_t>(pattern.size());
         const std::string what = "round " + std::to_string(round);
-        EXPECT_EQ(m.FindTxt(pattern, true, true, false, true), first >= 0) << what;
+        EXPECT_EQ(m.FindTxt(pattern, true, matchCase, false, true), first >= 0) << what;
         if (first >= 0) {
             EXPECT_EQ(m.SelStart(), first + n) << what;
         }
-        EXPECT_EQ(m.FindTxt(pattern, false, true, false, true), lastMatch >= 0) << what;
+        EXPECT_EQ(m.FindTxt(pattern, false, matchCase, false, true), lastMatch >= 0) << what;
         if (lastMatch >= 0) {
             EXPECT_EQ(m.SelStart(), lastMatch) << what;
         }
     }
+}
+
+TEST(FindText, WholeWordsWithoutCaseTestTheUpperCasedNeighbours) {
+    // Only capital A is a delimiter: a small a beside a match bounds it once upper-cased.
+    TVelaMemo m;
+    m.SetSeparatorsText(u"A");
+    m.SetText(u"xaby");
+    EXPECT_FALSE(m.FindTxt(u"b", true, false, true, true));
+    m.SetText(u"abaxb");
+    EXPECT_TRUE(m.FindTxt(u"B", true, false, true, true));
+    EXPECT_EQ(m.SelStart(), 2);
+    EXPECT_FALSE(m.FindTxt(u"b", true, true, true, true)); // with case, a small a bounds nothing
 }
 
 TEST(FindText, CaseFoldingFollowsTheUpperCaseKind) {
