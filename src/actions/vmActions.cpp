@@ -177,11 +177,12 @@ void TvmSearchReplace::Replace(tk::TObject* sender) {
 
 void RegisterVmActions() {
     using tk::ActionClass;
-    tk::RegisterActions(u"Edit", {ActionClass<TvmEditCut>(u"TvmEditCut"), ActionClass<TvmEditCopy>(u"TvmEditCopy"),
-                                  ActionClass<TvmEditPaste>(u"TvmEditPaste"),
-                                  ActionClass<TvmEditSelectAll>(u"TvmEditSelectAll"),
-                                  ActionClass<TvmEditDelete>(u"TvmEditDelete"),
-                                  ActionClass<TvmEditUndo>(u"TvmEditUndo"), ActionClass<TvmEditRedo>(u"TvmEditRedo")});
+    tk::RegisterActions(u"Edit",
+                        {ActionClass<TvmEditCut>(u"TvmEditCut"), ActionClass<TvmEditCopy>(u"TvmEditCopy"),
+                         ActionClass<TvmEditPaste>(u"TvmEditPaste"),
+                         ActionClass<TvmEditSelectAll>(u"TvmEditSelectAll"),
+                         ActionClass<TvmEditDelete>(u"TvmEditDelete"),
+                         ActionClass<TvmEditUndo>(u"TvmEditUndo"), ActionClass<TvmEditRedo>(u"TvmEditRedo")});
     tk::RegisterActions(u"Search", {ActionClass<TvmSearchFind>(u"TvmSearchFind"),
                                     ActionClass<TvmSearchFindFirst>(u"TvmSearchFindFirst"),
                                     ActionClass<TvmSearchFindNext>(u"TvmSearchFindNext"),

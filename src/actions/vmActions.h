@@ -47,13 +47,13 @@ protected:
     }
 };
 
-class TvmEditCut : public TvmEditActionOf<tk::TEditCut, &IvmEditAction::CanCut, &IvmEditAction::CutToClipboard,
-                                          true> {
+class TvmEditCut
+    : public TvmEditActionOf<tk::TEditCut, &IvmEditAction::CanCut, &IvmEditAction::CutToClipboard, true> {
 public:
     explicit TvmEditCut(tk::TComponent* owner) : TvmEditActionOf(owner, u"Cu&t") {}
 };
-class TvmEditCopy : public TvmEditActionOf<tk::TEditCopy, &IvmEditAction::CanCopy,
-                                           &IvmEditAction::CopyToClipboard, false> {
+class TvmEditCopy
+    : public TvmEditActionOf<tk::TEditCopy, &IvmEditAction::CanCopy, &IvmEditAction::CopyToClipboard, false> {
 public:
     explicit TvmEditCopy(tk::TComponent* owner) : TvmEditActionOf(owner, u"&Copy") {}
 };
@@ -82,9 +82,7 @@ class TvmEditRedo
     : public TvmEditActionOf<tk::TEditAction, &IvmEditAction::CanRedo, &IvmEditAction::Redo, true> {
 public:
     explicit TvmEditRedo(tk::TComponent* owner) : TvmEditActionOf(owner, u"&Redo") {}
-    bool HandlesTarget(tk::TObject* target) override {
-        return EditTarget(target) && HasFocus(target);
-    }
+    bool HandlesTarget(tk::TObject* target) override { return EditTarget(target) && HasFocus(target); }
 };
 
 // ---- search actions ----

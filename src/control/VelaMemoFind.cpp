@@ -40,8 +40,9 @@ struct TMatcher {
         constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
         const char16_t first = pattern[0];
         // The stored character that folds onto the first one, when there is another.
-        const char16_t other =
-            asciiFold && first >= u'A' && first <= u'Z' ? static_cast<char16_t>(first + (u'a' - u'A')) : first;
+        const char16_t other = asciiFold && first >= u'A' && first <= u'Z'
+                                   ? static_cast<char16_t>(first + (u'a' - u'A'))
+                                   : first;
         const uint64_t firsts = ones * first, others = ones * other;
         const size_t n = pattern.size(), last = text.size() - n; // the last possible start
         const char16_t* t = text.data();

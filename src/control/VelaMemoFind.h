@@ -15,7 +15,7 @@ class TVelaMemo;
 // Delimiters or paragraph ends; Global starts at the text's start (forward) or end (backward)
 // instead of at the caret. Answers whether a match was found; the selection is unchanged otherwise,
 // and an empty Text finds nothing.
-bool FindTextP(TVelaMemo& Memo, const tk::UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
-               bool Global);
+bool FindTextP(TVelaMemo& Memo, const tk::UnicodeString& Text, bool GoForward, bool MatchCase,
+               bool WholeWordsOnly, bool Global);
 
 } // namespace vela

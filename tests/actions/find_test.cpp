@@ -48,7 +48,8 @@ void RunSearches(const SearchCase* first, const SearchCase* last, TvmUpperCase k
         m.SetSeparatorsText(u" .,");
         m.SetText(c->text);
         PutSelection(m, c->before);
-        const bool found = m.FindTxt(c->find, c->flags & Fwd, c->flags & Case, c->flags & Whole, c->flags & Global);
+        const bool found =
+            m.FindTxt(c->find, c->flags & Fwd, c->flags & Case, c->flags & Whole, c->flags & Global);
         const std::string what = UnicodeToUtf8(c->text) + " / " + UnicodeToUtf8(c->find) + " flags " +
                                  std::to_string(c->flags) + " from " + std::to_string(c->before.start);
         EXPECT_EQ(found, c->found) << what;
