@@ -489,7 +489,8 @@ public:
 
     // ---- search (VelaMemoFind.cpp) ----
     // FindTextP on this control (see VelaMemoFind.h).
-    bool FindTxt(const UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global);
+    bool FindTxt(const UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
+                 bool Global);
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;

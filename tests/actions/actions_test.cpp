@@ -298,7 +298,6 @@ TEST_F(VmActions, ChangesAndFoundMatchesAreScrolledIntoView) {
 
 TEST_F(VmActions, ReplaceOneOrAll) {
     const struct {
-        const char* name;
         const char16_t* text;
         int32_t selStart, selLength;
         const char16_t *find, *with;
@@ -307,98 +306,27 @@ TEST_F(VmActions, ReplaceOneOrAll) {
         int32_t caret, length; // the selection afterwards
         bool notFound;
     } cases[] = {
-        {"a selection equal but for case is replaced, the next match selected",
-         u"abc abc",
-         0,
-         3,
-         u"ABC",
-         u"X",
-         {frDown},
-         u"X abc",
-         5,
-         -3,
-         false},
-        {"without a matching selection the next match is replaced",
-         u"abc abc",
-         1,
-         0,
-         u"abc",
-         u"X",
-         {frDown},
-         u"abc X",
-         5,
-         0,
-         false},
-        {"replace all from the caret",
-         u"a a a",
-         0,
-         0,
-         u"a",
-         u"b",
-         {frDown, frReplaceAll},
-         u"b b b",
-         5,
-         0,
-         false},
-        {"replace all takes a selection equal to the text first",
-         u"a a a",
-         2,
-         1,
-         u"a",
-         u"b",
-         {frDown, frReplaceAll},
-         u"a b b",
-         5,
-         0,
-         false},
-        {"replace all needs the selection to match exactly",
-         u"A a A",
-         0,
-         1,
-         u"a",
-         u"b",
-         {frDown, frReplaceAll, frMatchCase},
-         u"A b A",
-         3,
-         0,
-         false},
-        {"a replacement holding the text is not searched again",
-         u"a a",
-         0,
-         0,
-         u"a",
-         u"aa",
-         {frDown, frReplaceAll},
-         u"aa aa",
-         5,
-         0,
-         false},
-        {"backward replace all ends though the replacement holds the text",
-         u"a a",
-         3,
-         0,
-         u"a",
-         u"ba",
-         {frReplaceAll},
-         u"ba ba",
-         0,
-         0,
-         false},
-        {"whole words only",
-         u"an a ant",
-         0,
-         0,
-         u"a",
-         u"the",
-         {frDown, frReplaceAll, frWholeWord},
-         u"an the ant",
-         6,
-         0,
-         false},
-        {"nothing found", u"a a", 0, 0, u"z", u"b", {frDown, frReplaceAll}, u"a a", 0, 0, true},
+        // A selection equal but for case is replaced, and the next match selected.
+        {u"abc abc", 0, 3, u"ABC", u"X", {frDown}, u"X abc", 5, -3, false},
+        // Without a matching selection the next match is replaced.
+        {u"abc abc", 1, 0, u"abc", u"X", {frDown}, u"abc X", 5, 0, false},
+        // Replace all from the caret.
+        {u"a a a", 0, 0, u"a", u"b", {frDown, frReplaceAll}, u"b b b", 5, 0, false},
+        // Replace all takes a selection equal to the text first.
+        {u"a a a", 2, 1, u"a", u"b", {frDown, frReplaceAll}, u"a b b", 5, 0, false},
+        // Replace all needs the selection to match exactly.
+        {u"A a A", 0, 1, u"a", u"b", {frDown, frReplaceAll, frMatchCase}, u"A b A", 3, 0, false},
+        // A replacement holding the text is not searched again.
+        {u"a a", 0, 0, u"a", u"aa", {frDown, frReplaceAll}, u"aa aa", 5, 0, false},
+        // Backward replace all ends though the replacement holds the text.
+        {u"a a", 3, 0, u"a", u"ba", {frReplaceAll}, u"ba ba", 0, 0, false},
+        // Whole words only.
+        {u"an a ant", 0, 0, u"a", u"the", {frDown, frReplaceAll, frWholeWord}, u"an the ant", 6, 0, false},
+        // Nothing found.
+        {u"a a", 0, 0, u"z", u"b", {frDown, frReplaceAll}, u"a a", 0, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(UnicodeToUtf8(c.text) + " / " + UnicodeToUtf8(c.find));
         Headless().Dialogs.Clear();
         memo->SetText(c.text);
         Select(c.selStart, c.selLength);
