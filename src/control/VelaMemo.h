@@ -525,6 +525,11 @@ public:
     void PlaceCaret();
     int32_t GetCaretWidth();
 
+    // ---- search (VelaMemoFind.cpp) ----
+    // FindTextP on this control (see VelaMemoFind.h).
+    bool FindTxt(const UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
+                 bool Global);
+
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
