@@ -28,6 +28,16 @@ bool Fixed(const DynInfoRec& d) {
     return d.Active() && !(d.DynStyle & vmdsContentDependent);
 }
 
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+// Whether the text holds a break with only blanks before it.
+bool StartsWithBlankRow(const char16_t* t) {
+    while (IsBlank(*t)) ++t;
+    return *t == 13 || *t == 10;
+}
+
 // Raises the lock count for a scope, also when the scope throws.
 struct TLockRaise {
     int32_t& count;
@@ -78,6 +88,16 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
         fSelLen = 0;
     }
 
+    // Undo and redo put back text exactly as it stood: no trailing blanks are discarded on the way.
+    const bool trimSpaces = HasOption(vmoDiscardTrailingSpaces) && !fInUndo;
+    if (trimSpaces && StartsWithBlankRow(t)) {
+        // A break that follows only blanks ends its paragraph at the last character that is not
+        // blank: the blanks before the start are replaced too, and recorded with the rest.
+        while (fSelStart->ParOffset() > 0 && IsBlank(fSelStart->Par()->ParText[fSelStart->ParOffset() - 1]))
+            fSelStart->SetPos(fSelStart->Pos() - 1);
+        fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
+    }
+
     fExtraCols.clear();
     fXCaretRunningPos = vmNoRunningPos;
     fModifiedFlag = true;
@@ -97,8 +117,8 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
     bool removed = false;
     {
         TLockRaise lock(fLockedCount);
-        pars.InsertBuf(t, *fSelStart, *fSelStop, HasOption(vmoDiscardTrailingSpaces), !fNoCheckFormat,
-                       lengthChange, linesChange, removed);
+        pars.InsertBuf(t, *fSelStart, *fSelStop, trimSpaces, !fNoCheckFormat, lengthChange, linesChange,
+                       removed);
     }
     const int32_t parChange = pars.Count() - parsBefore;
     // The pending range covers the paragraphs the insertion made.

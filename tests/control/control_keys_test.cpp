@@ -295,6 +295,10 @@ TEST(ControlKeys, EditingKeysChangeTheTextThroughTheSelection) {
          Opt(vmoDiscardTrailingSpaces)},
         {"typing after it writes the space", u"ab|\ncd", "\" x\"", u"ab x|\ncd",
          Opt(vmoDiscardTrailingSpaces)},
+        {"enter after blanks discards them, and undo brings them back", u"ab   |cd", "Enter C-Z", u"ab   |cd",
+         Opt(vmoDiscardTrailingSpaces)},
+        {"undo brings back blanks at a paragraph end", u"ab   |cd", "S-End Del Enter C-Z", u"ab   |",
+         Opt(vmoDiscardTrailingSpaces)},
         {"delete keeping the column fills the joined line with virtual columns", u"ab|\ncd", "Right Del",
          u"ab|_cd", Opt(vmoKeepColumnPos), Opt(vmoWrapCaret)},
     });
@@ -534,7 +538,8 @@ TEST(ControlKeys, HomeAndEndStayOnTheWrappedDisplayLine) {
     EXPECT_EQ(m.SelLength(), -end);
 }
 
-// Any key sequence under any options leaves a consistent store and a caret and selection inside it.
+// Any key sequence under any options leaves a consistent store and a caret and selection inside it,
+// and an undo list that leads back to the start text and forward again to the end text.
 TEST(ControlKeys, RandomKeysUnderRandomOptionsKeepTheControlConsistent) {
     const char* const keys[] = {
         "Left",    "Right", "Up",     "Down",  "Home",   "End",       "PgUp",      "PgDn",     "S-Left",
@@ -556,6 +561,8 @@ TEST(ControlKeys, RandomKeysUnderRandomOptionsKeepTheControlConsistent) {
         m.SetWordWrap(rng() % 3 == 0);
         m.SetStaticFormat(rng() % 4 == 0);
         m.SetText(u"  ab cd\r\n\tef\r\n\r\n    gh ij kl\r\nmn");
+        m.ClearUndo();
+        const std::u16string startText = m.Text();
         m.SetSelStart(static_cast<int32_t>(rng() % 10));
         std::string seq;
         for (int k = 0; k < 60; ++k) {
@@ -570,6 +577,18 @@ TEST(ControlKeys, RandomKeysUnderRandomOptionsKeepTheControlConsistent) {
                 ASSERT_EQ(std::abs(m.SelLength()), b - a) << seq;
             }
         }
+        // Undoing every step gives back the start text, redoing every step the end text.
+        const std::u16string endText = m.Text();
+        while (m.UndoLevel() > 0) {
+            m.Undo();
+            ASSERT_NO_THROW(m.CheckIntegrity()) << seq;
+        }
+        ASSERT_EQ(m.Text(), startText) << seq;
+        while (m.UndoLevel() < m.UndoCount()) {
+            m.Redo();
+            ASSERT_NO_THROW(m.CheckIntegrity()) << seq;
+        }
+        ASSERT_EQ(m.Text(), endText) << seq;
     }
 }
 
