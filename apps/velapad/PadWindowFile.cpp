@@ -62,6 +62,7 @@ TPadDocument* TPadWindow::NewDocument() {
 bool TPadWindow::OpenFile(const QString& path) {
     if (const int open = IndexOfPath(path); open >= 0) {
         SetCurrent(open);
+        AddRecent(Document(open)->Path());
         return true;
     }
     // A fresh untitled tab is taken over by the first file opened.

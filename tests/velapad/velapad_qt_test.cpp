@@ -21,6 +21,13 @@ using namespace velapad;
 using tk::qt::FromQString;
 using tk::qt::ToQString;
 
+// Failure messages show strings as text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 QByteArray ReadBytes(const QString& path) {
@@ -145,6 +152,265 @@ TEST_F(Velapad, ControlCharactersOtherThanBreaksSurviveASave) {
     Insert(0, QStringLiteral("x"));
     ASSERT_TRUE(window->Save());
     EXPECT_EQ(ReadBytes(path), "x" + bytes);
+}
+
+} // namespace
+
+namespace {
+
+// ---- saving ----
+
+TEST_F(Velapad, SaveReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporaryFile) {
+    for (const mode_t mode : {mode_t(0640), mode_t(0755), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        const QString path = Write(QStringLiteral("perm.sh"), "echo hi\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        struct stat before{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        ASSERT_TRUE(window->OpenFile(path));
+        Insert(0, QStringLiteral("#!/bin/sh\n"));
+        ASSERT_TRUE(window->Save());
+        struct stat after{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place rather than renamed over";
+        EXPECT_EQ(ReadBytes(path), "#!/bin/sh\necho hi\n");
+        ASSERT_TRUE(window->CloseDocument(window->IndexOfPath(path)));
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("perm.sh"), QStringLiteral("settings.ini")}));
+}
+
+TEST_F(Velapad, SavingThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink) {
+    const QString target = Write(QStringLiteral("target.txt"), "old\n");
+    const QString link = Path(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(window->OpenFile(link));
+    Insert(0, QStringLiteral("new "));
+    ASSERT_TRUE(window->Save());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadBytes(target), "new old\n");
+}
+
+TEST_F(Velapad, SavingToAPlaceThatCannotBeWrittenSaysSoAndKeepsTheText) {
+    // Root may write anywhere in the temporary folder; /sys refuses new files to everybody.
+    QString place = QStringLiteral("/sys/velapad-test.txt");
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ro")));
+        ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("ro"))).constData(), 0555), 0);
+        place = Path(QStringLiteral("ro/file.txt"));
+    }
+    window->NewDocument();
+    Insert(0, QStringLiteral("precious words\n"));
+    EXPECT_FALSE(window->SaveAs(place));
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].startsWith(QStringLiteral("Cannot save"))) << prompts.Told[0].toStdString();
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("kept")));
+    EXPECT_EQ(Text(), QStringLiteral("precious words\r\n"));
+    EXPECT_TRUE(window->Current()->Modified());
+    EXPECT_TRUE(window->Current()->Path().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(place));
+}
+
+TEST_F(Velapad, WriteFileSafelyRefusesAFolderAndLeavesItAlone) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    EXPECT_FALSE(WriteFileSafely(Path(QStringLiteral("sub")), "x").isEmpty());
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("sub"))).isDir());
+}
+
+// ---- unsaved changes, reload, files changed on disk ----
+
+TEST_F(Velapad, ClosingAModifiedDocumentAsksAndFollowsTheAnswer) {
+    const QString path = Write(QStringLiteral("notes.txt"), "keep\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    Insert(0, QStringLiteral("more "));
+
+    prompts.Answers = {QStringLiteral("cancel")};
+    EXPECT_FALSE(window->CloseDocument(0));
+    EXPECT_EQ(window->DocumentCount(), 1);
+    EXPECT_EQ(ReadBytes(path), "keep\n");
+
+    prompts.Answers = {QStringLiteral("save")};
+    EXPECT_TRUE(window->CloseDocument(0));
+    EXPECT_EQ(window->DocumentCount(), 0);
+    EXPECT_EQ(ReadBytes(path), "more keep\n");
+
+    ASSERT_TRUE(window->OpenFile(path));
+    Insert(0, QStringLiteral("gone "));
+    prompts.Answers = {QStringLiteral("discard")};
+    EXPECT_TRUE(window->CloseAll());
+    EXPECT_EQ(ReadBytes(path), "more keep\n");
+    EXPECT_EQ(prompts.Asked, QStringList(3, QStringLiteral("unsaved notes.txt")));
+}
+
+TEST_F(Velapad, SavingANewTextOnCloseAsksForAName) {
+    window->NewDocument();
+    Insert(0, QStringLiteral("fresh"));
+    const QString path = Path(QStringLiteral("fresh.txt"));
+    prompts.Answers = {QStringLiteral("save"), QString()};
+    EXPECT_FALSE(window->CloseAll()) << "cancelling the name keeps the window";
+    prompts.Answers = {QStringLiteral("save"), path};
+    EXPECT_TRUE(window->CloseAll());
+    EXPECT_EQ(ReadBytes(path), "fresh");
+    EXPECT_TRUE(prompts.Asked[1].startsWith(QStringLiteral("save as ")));
+}
+
+TEST_F(Velapad, AFileChangedOnDiskIsOfferedForReloadOncePerChange) {
+    const QString path = Write(QStringLiteral("watched.txt"), "first\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    window->CheckDiskChanges();
+    EXPECT_TRUE(prompts.Asked.isEmpty()) << "an unchanged file is not offered";
+
+    WriteBytes(path, "second version\n");
+    prompts.Answers = {QStringLiteral("no")};
+    window->CheckDiskChanges();
+    EXPECT_EQ(Text(), QStringLiteral("first\r\n"));
+    window->CheckDiskChanges();
+    EXPECT_EQ(prompts.Asked.size(), 1) << "a refused change is not offered again";
+
+    WriteBytes(path, "third version, longer\n");
+    Insert(0, QStringLiteral("local "));
+    prompts.Answers = {QStringLiteral("yes")};
+    window->CheckDiskChanges();
+    EXPECT_EQ(prompts.Asked.last(), QStringLiteral("reload modified watched.txt"));
+    EXPECT_EQ(Text(), QStringLiteral("third version, longer\r\n"));
+    EXPECT_FALSE(window->Current()->Modified());
+
+    // The window's own save is no change on disk.
+    Insert(0, QStringLiteral("mine "));
+    ASSERT_TRUE(window->Save());
+    window->CheckDiskChanges();
+    EXPECT_EQ(prompts.Asked.size(), 2);
+}
+
+TEST_F(Velapad, ReloadAsksOnlyWhenTheTextIsModified) {
+    const QString path = Write(QStringLiteral("r.txt"), "disk\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    EXPECT_TRUE(window->Reload());
+    EXPECT_TRUE(prompts.Asked.isEmpty());
+    Insert(0, QStringLiteral("edit "));
+    prompts.Answers = {QStringLiteral("no")};
+    EXPECT_FALSE(window->Reload());
+    EXPECT_EQ(Text(), QStringLiteral("edit disk\r\n"));
+    prompts.Answers = {QStringLiteral("yes")};
+    EXPECT_TRUE(window->Reload());
+    EXPECT_EQ(Text(), QStringLiteral("disk\r\n"));
+}
+
+// ---- bad input ----
+
+TEST_F(Velapad, BadInputGivesAClearMessageAndOpensNothing) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    Write(QStringLiteral("binary.bin"), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20));
+    {
+        QFile big(Path(QStringLiteral("big.txt")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(1) << 30)); // sparse: takes no room on disk
+    }
+    struct TBad {
+        const char* name;
+        const char* says;
+    };
+    const TBad cases[] = {
+        {"folder", "is a folder"},
+        {"missing.txt", "does not exist"},
+        {"binary.bin", "binary file"},
+        {"big.txt", "too large"},
+    };
+    for (const TBad& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.Told.clear();
+        EXPECT_FALSE(window->OpenFile(Path(QString::fromLatin1(c.name))));
+        ASSERT_EQ(prompts.Told.size(), 1);
+        EXPECT_TRUE(prompts.Told[0].contains(QLatin1String(c.says))) << prompts.Told[0].toStdString();
+        EXPECT_EQ(window->DocumentCount(), 0);
+    }
+}
+
+TEST_F(Velapad, AFileWithoutReadPermissionIsRefusedWithTheReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const QString path = Write(QStringLiteral("secret.txt"), "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    EXPECT_FALSE(window->OpenFile(path));
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].startsWith(QStringLiteral("Cannot open"))) << prompts.Told[0].toStdString();
+}
+
+TEST_F(Velapad, InvalidUtf8OpensAsEightBitTextWithANoticeAndSavesItsBytesBack) {
+    const QByteArray bytes("caf\xe9 cr\xe8me \x80\x81\x8d\x8f\x90\x9d\xff\n");
+    const QString path = Write(QStringLiteral("latin.txt"), bytes);
+    ASSERT_TRUE(window->OpenFile(path));
+    EXPECT_EQ(window->EncodingText(), QLatin1String("Windows-1252"));
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QLatin1String("not valid UTF-8")));
+    EXPECT_EQ(ToQString(Memo().getParString(0)).left(10), QStringLiteral("caf\u00e9 cr\u00e8me"));
+    Insert(0, QStringLiteral("!"));
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(ReadBytes(path), "!" + bytes);
+}
+
+TEST_F(Velapad, EmptyFilesAndFilesWithoutAFinalBreakKeepTheirShape) {
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("no final break"), QByteArray("a\r\nb")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString path = Write(QStringLiteral("shape.txt"), bytes);
+        ASSERT_TRUE(window->OpenFile(path));
+        ASSERT_TRUE(window->Save());
+        EXPECT_EQ(ReadBytes(path), bytes);
+        ASSERT_TRUE(window->CloseDocument(0));
+    }
+}
+
+// ---- arguments, tabs, recent files ----
+
+TEST_F(Velapad, ArgumentsAreRelativeToTheCallersFolderAndAMissingOneIsANewFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("work")));
+    Write(QStringLiteral("work/a.txt"), "alpha\n");
+    window->OpenArguments({QStringLiteral("a.txt"), QStringLiteral("../b.cpp"), QStringLiteral("a.txt")},
+                          Path(QStringLiteral("work")));
+    ASSERT_EQ(window->DocumentCount(), 2) << "a file named twice opens once";
+    EXPECT_EQ(window->Document(0)->Path(), Path(QStringLiteral("work/a.txt")));
+    EXPECT_EQ(window->Document(1)->Path(), Path(QStringLiteral("b.cpp")));
+    EXPECT_EQ(window->Document(1)->FileType(), QStringLiteral("C++"));
+    EXPECT_EQ(window->Document(0)->FileType(), QStringLiteral("Plain text"));
+    window->SetCurrent(1);
+    Insert(0, QStringLiteral("int main() {}\n"));
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("b.cpp"))), "int main() {}\n");
+    EXPECT_TRUE(prompts.Told.isEmpty());
+}
+
+TEST_F(Velapad, RecentFilesAndViewSettingsOutliveTheWindow) {
+    const QString a = Write(QStringLiteral("a.txt"), "a"), b = Write(QStringLiteral("b.txt"), "b");
+    ASSERT_TRUE(window->OpenFile(a));
+    ASSERT_TRUE(window->OpenFile(b));
+    ASSERT_TRUE(window->OpenFile(a));
+    window->SetWordWrap(true);
+    window->Zoom(3);
+    window->close();
+    window = std::make_unique<TPadWindow>(&prompts, Path(QStringLiteral("settings.ini")));
+    EXPECT_EQ(window->RecentFiles(), (QStringList{a, b}));
+    EXPECT_TRUE(window->WordWrap());
+    window->NewDocument();
+    EXPECT_TRUE(Memo().WordWrap());
+    EXPECT_EQ(Memo().Font()->Size(), window->EffectiveFontSize());
+}
+
+TEST_F(Velapad, TheStatusShowsLineColumnModeAndTheTitleTheModifiedState) {
+    const QString path = Write(QStringLiteral("pos.txt"), "one\ntwo three\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    EXPECT_EQ(window->Title(), QStringLiteral("pos.txt — velapad"));
+    Memo().SetSelStart(5 + 4); // "one" CR LF counts five positions
+    EXPECT_EQ(window->PositionText(), QStringLiteral("Ln 2, Col 5"));
+    EXPECT_EQ(window->ModeText(), QStringLiteral("INS"));
+    window->ToggleOverwrite();
+    EXPECT_EQ(window->ModeText(), QStringLiteral("OVR"));
+    Insert(0, QStringLiteral("x"));
+    EXPECT_EQ(window->Title(), QStringLiteral("pos.txt* — velapad"));
+    window->GoToLine(99);
+    EXPECT_EQ(window->PositionText(), QStringLiteral("Ln 3, Col 1"));
+    prompts.Answers = {QStringLiteral("2")};
+    window->GoToLine();
+    EXPECT_EQ(window->PositionText(), QStringLiteral("Ln 2, Col 1"));
 }
 
 } // namespace
