@@ -45,8 +45,13 @@ QString TTextSearch::Prepare(const QString& pattern, const TSearchOptions& optio
     int error = 0;
     PCRE2_SIZE offset = 0;
     auto regex = std::make_unique<TRegex>();
+    // Paragraphs end in CR LF in the control's text (and a lone CR or LF may stand in a file read
+    // as-is), so ^, $ and . treat each of them as a line end.
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
     regex->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()), flags,
-                                &error, &offset, nullptr);
+                                &error, &offset, context);
+    pcre2_compile_context_free(context);
     if (!regex->Code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, 256);

@@ -414,3 +414,104 @@ TEST_F(Velapad, TheStatusShowsLineColumnModeAndTheTitleTheModifiedState) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- search ----
+
+struct TFindCase {
+    const char* what;
+    const char16_t* text;
+    const char* pattern;
+    TSearchOptions options;
+    int32_t from;
+    bool backward;
+    int32_t start, length; // start -1: no match
+};
+
+TEST(VelapadSearch, PlainAndRegularExpressionSearchFindTheSameWay) {
+    const TSearchOptions plain, matchCase{true, false, false}, word{false, true, false}, regex{false, false, true},
+        regexCase{true, false, true}, regexWord{false, true, true};
+    const TFindCase cases[] = {
+        {"plain ignores case", u"a Foo foo", "foo", plain, 0, false, 2, 3},
+        {"plain matches case", u"a Foo foo", "foo", matchCase, 0, false, 6, 3},
+        {"plain starts at from", u"foo foo", "foo", plain, 1, false, 4, 3},
+        {"plain whole word skips parts", u"food foo_x foo", "foo", word, 0, false, 11, 3},
+        {"plain whole word takes non-Latin letters as word", u"\u00e9foo foo", "foo", word, 0, false, 5, 3},
+        {"plain backward ends at from", u"foo foo foo", "foo", plain, 7, true, 4, 3},
+        {"plain backward nothing before", u"foo", "foo", plain, 2, true, -1, 0},
+        {"plain no match", u"abc", "x", plain, 0, false, -1, 0},
+        {"regex groups and classes", u"x = 42; y = 7;", "[a-z] = (\\d+)", regex, 1, false, 8, 5},
+        {"regex caseless", u"ABC", "b", regex, 0, false, 1, 1},
+        {"regex with case", u"ABC", "b", regexCase, 0, false, -1, 0},
+        {"regex whole word", u"cat concat cat", "cat", regexWord, 1, false, 11, 3},
+        {"regex lines are anchors", u"a\r\nbb\r\n", "^b+$", regex, 0, false, 3, 2},
+        {"regex empty matches select nothing", u"abc", "x*", regex, 0, false, -1, 0},
+        {"regex backward", u"a1 b2 c3", "[a-z]\\d", regex, 8, true, 6, 2},
+        {"regex beyond the basic plane", u"x\U0001F600y", ".y", regex, 0, false, 1, 3},
+    };
+    for (const TFindCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTextSearch s;
+        ASSERT_TRUE(s.Prepare(QString::fromUtf8(c.pattern), c.options).isEmpty());
+        const TMatch m = s.Find(c.text, c.from, c.backward);
+        EXPECT_EQ(m.Start, c.start);
+        if (c.start >= 0) {
+            EXPECT_EQ(m.Length, c.length);
+        }
+    }
+}
+
+TEST(VelapadSearch, ReplacementsExpandGroupsOnlyForRegularExpressions) {
+    const std::u16string text = u"key=value";
+    TTextSearch s;
+    ASSERT_TRUE(s.Prepare(QStringLiteral("(\\w+)=(\\w+)"), {false, false, true}).isEmpty());
+    const TMatch m = s.Find(text, 0, false);
+    EXPECT_EQ(s.Replacement(text, m, QStringLiteral("$2=$1 ${1}$$ $9 $x")), u"value=key key$  $x");
+    ASSERT_TRUE(s.Prepare(QStringLiteral("key"), {}).isEmpty());
+    EXPECT_EQ(s.Replacement(text, s.Find(text, 0, false), QStringLiteral("$1")), u"$1");
+}
+
+TEST(VelapadSearch, ABrokenRegularExpressionSaysWhatIsWrong) {
+    TTextSearch s;
+    const QString error = s.Prepare(QStringLiteral("(unclosed"), {false, false, true});
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Invalid regular expression"))) << error.toStdString();
+    EXPECT_FALSE(s.Find(u"(unclosed", 0, false).Found());
+}
+
+TEST_F(Velapad, FindWrapsRoundAndFindNextAndPreviousRepeatTheLastSearch) {
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("f.txt"), "one two\nthree two\n")));
+    Memo().SetSelStart(12);
+    EXPECT_TRUE(window->Find(QStringLiteral("two"), {}));
+    EXPECT_EQ(Memo().SelStart(), 15);
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("two"));
+    EXPECT_TRUE(window->FindNext());
+    EXPECT_EQ(Memo().SelStart(), 4) << "wrapped to the start";
+    EXPECT_TRUE(window->FindPrevious());
+    EXPECT_EQ(Memo().SelStart(), 15) << "wrapped to the end";
+    EXPECT_FALSE(window->Find(QStringLiteral("four"), {}));
+    EXPECT_EQ(Memo().SelStart(), 15) << "a failed search keeps the selection";
+
+    prompts.Told.clear();
+    EXPECT_FALSE(window->Find(QStringLiteral("[oops"), {false, false, true}));
+    EXPECT_EQ(prompts.Told.size(), 1);
+}
+
+TEST_F(Velapad, ReplaceAndReplaceAllEditTheText) {
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("r.txt"), "int a = 1;\nint b = 22;\n")));
+    const TSearchOptions regex{true, false, true};
+    EXPECT_EQ(window->ReplaceAll(QStringLiteral("int (\\w) = (\\d+)"), QStringLiteral("long $1 = $2L"), regex), 2);
+    EXPECT_EQ(Text(), QStringLiteral("long a = 1L;\r\nlong b = 22L;\r\n"));
+    EXPECT_EQ(window->ReplaceAll(QStringLiteral("nothing"), QStringLiteral("x"), {}), 0);
+
+    // Replace changes the selected match only, then selects the next one.
+    Memo().SetSelStart(0);
+    EXPECT_TRUE(window->Replace(QStringLiteral("long"), QStringLiteral("short"), {}));
+    EXPECT_EQ(Text(), QStringLiteral("long a = 1L;\r\nlong b = 22L;\r\n")) << "no match was selected yet";
+    EXPECT_TRUE(window->Replace(QStringLiteral("long"), QStringLiteral("short"), {}));
+    EXPECT_EQ(Text(), QStringLiteral("short a = 1L;\r\nlong b = 22L;\r\n"));
+    EXPECT_EQ(Memo().SelStart(), 15);
+    EXPECT_TRUE(window->Current()->Modified());
+}
+
+} // namespace
