@@ -192,16 +192,37 @@ void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFor
     options.Include(vela::vmoAutoLineBreak);
     memo.SetOptions(options);
     memo.SetLineBreak(format.LineBreak);
-    TByteView stream(bytes);
-    memo.Lines()->LoadFromStream(stream, format.EncodingOrDefault());
+    tk::TEncoding* encoding = format.EncodingOrDefault();
+    if (encoding == TEncoding::UTF8()) {
+        // Qt's decoder is the faster one for large files; the view then takes the text as UTF-16.
+        const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
+        const QByteArray units = QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        TByteView stream(units);
+        memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
+        memo.SetEncoding(encoding);
+    } else {
+        TByteView stream(bytes);
+        memo.Lines()->LoadFromStream(stream, encoding);
+    }
     memo.SetModified(false);
 }
 
 QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format) {
     memo.SetLineBreak(format.LineBreak);
-    memo.Lines()->SetWriteBOM(format.Bom);
+    tk::TEncoding* encoding = format.EncodingOrDefault();
     tk::TMemoryStream stream;
-    memo.Lines()->SaveToStream(stream, format.EncodingOrDefault());
+    if (encoding == TEncoding::UTF8()) {
+        // The view writes UTF-16 and Qt's encoder, the faster one for large texts, makes it UTF-8.
+        memo.Lines()->SetWriteBOM(false);
+        memo.Lines()->SaveToStream(stream, TEncoding::Unicode());
+        memo.SetEncoding(encoding);
+        QByteArray bytes = format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        bytes += QStringView(static_cast<const char16_t*>(stream.Memory()), qsizetype(stream.Size() / 2)).toUtf8();
+        return bytes;
+    }
+    memo.Lines()->SetWriteBOM(format.Bom);
+    memo.Lines()->SaveToStream(stream, encoding);
     return QByteArray(static_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
 }
 

@@ -36,9 +36,11 @@ int main(int argc, char** argv) {
     {
         velapad::TPadWindow window;
         window.show();
-        if (files.isEmpty()) window.NewDocument();
-        else window.OpenArguments(files, QDir::currentPath());
-        if (window.DocumentCount() == 0) window.NewDocument();
+        // The files are read once the window is on screen, so a large one shows its progress.
+        QTimer::singleShot(0, &window, [&window, files] {
+            if (!files.isEmpty()) window.OpenArguments(files, QDir::currentPath());
+            if (window.DocumentCount() == 0) window.NewDocument();
+        });
         if (!screenshot.isEmpty()) {
             QTimer::singleShot(800, &window, [&window, screenshot] {
                 if (!window.grab().save(screenshot, "PNG"))
