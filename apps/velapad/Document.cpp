@@ -60,7 +60,8 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
     if (!read.Error.isEmpty()) return read.Error;
     const TSniffResult sniff = SniffFormat(read.Bytes);
     if (sniff.Binary)
-        return QStringLiteral("“%1” looks like a binary file (it holds NUL bytes) and was not opened.").arg(path);
+        return QStringLiteral("“%1” looks like a binary file (it holds NUL bytes) and was not opened.")
+            .arg(path);
     TFileFormat format = sniff.Format;
     // A file without breaks keeps the style of the text it replaces.
     format.LineBreak = fOnDisk ? fFormat.LineBreak : vela::vbLF;

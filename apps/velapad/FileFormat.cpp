@@ -44,10 +44,14 @@ QString EncodingName(const TFileFormat& f) {
 
 QString LineBreakName(vela::TVelaLineBreak b) {
     switch (b) {
-    case vela::vbCRLF: return QStringLiteral("CRLF");
-    case vela::vbLFCR: return QStringLiteral("LFCR");
-    case vela::vbCR: return QStringLiteral("CR");
-    case vela::vbLF: return QStringLiteral("LF");
+    case vela::vbCRLF:
+        return QStringLiteral("CRLF");
+    case vela::vbLFCR:
+        return QStringLiteral("LFCR");
+    case vela::vbCR:
+        return QStringLiteral("CR");
+    case vela::vbLF:
+        return QStringLiteral("LF");
     }
     return QStringLiteral("LF");
 }
@@ -197,7 +201,8 @@ void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFor
         // Qt's decoder is the faster one for large files; the view then takes the text as UTF-16.
         const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
         const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
-        const QByteArray units = QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const QByteArray units =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         TByteView stream(units);
         memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
         memo.SetEncoding(encoding);
@@ -218,7 +223,8 @@ QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format) {
         memo.Lines()->SaveToStream(stream, TEncoding::Unicode());
         memo.SetEncoding(encoding);
         QByteArray bytes = format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-        bytes += QStringView(static_cast<const char16_t*>(stream.Memory()), qsizetype(stream.Size() / 2)).toUtf8();
+        bytes +=
+            QStringView(static_cast<const char16_t*>(stream.Memory()), qsizetype(stream.Size() / 2)).toUtf8();
         return bytes;
     }
     memo.Lines()->SetWriteBOM(format.Bom);

@@ -33,8 +33,8 @@ QString LineBreakName(vela::TVelaLineBreak b);
 // What the first bytes of a file say about it.
 struct TSniffResult {
     TFileFormat Format;
-    bool Binary = false;       // NUL bytes in a text that is not UTF-16
-    bool InvalidUtf8 = false;  // no mark and not valid UTF-8: read as 8-bit text instead
+    bool Binary = false;      // NUL bytes in a text that is not UTF-16
+    bool InvalidUtf8 = false; // no mark and not valid UTF-8: read as 8-bit text instead
 };
 TSniffResult SniffFormat(const QByteArray& bytes);
 

@@ -17,7 +17,8 @@ QStringList FileTypes() {
 }
 
 QString FileTypeOf(const QString& path) {
-    static const QStringList cpp{"c", "cc", "cpp", "cxx", "c++", "h", "hh", "hpp", "hxx", "h++", "ipp", "inl"};
+    static const QStringList cpp{"c",  "cc",  "cpp", "cxx", "c++", "h",
+                                 "hh", "hpp", "hxx", "h++", "ipp", "inl"};
     const QString suffix = QFileInfo(path).suffix().toLower();
     return cpp.contains(suffix) ? kCpp : kPlain;
 }

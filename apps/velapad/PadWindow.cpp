@@ -103,12 +103,14 @@ void TPadWindow::BuildMenus() {
     fRecentMenu = file->addMenu(QStringLiteral("Open &Recent"));
     connect(fRecentMenu, &QMenu::aboutToShow, this, &TPadWindow::FillRecentMenu);
     FillRecentMenu();
-    fReloadAct = AddAction(file, QStringLiteral("Re&load"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Reload(); });
+    fReloadAct =
+        AddAction(file, QStringLiteral("Re&load"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Reload(); });
     file->addSeparator();
     AddAction(file, QStringLiteral("&Save"), QKeySequence::Save, [this] { Save(); });
     AddAction(file, QStringLiteral("Save &As..."), QKeySequence::SaveAs, [this] { SaveAs(); });
     file->addSeparator();
-    AddAction(file, QStringLiteral("&Close"), QKeySequence::Close, [this] { CloseDocument(fTabs->currentIndex()); });
+    AddAction(file, QStringLiteral("&Close"), QKeySequence::Close,
+              [this] { CloseDocument(fTabs->currentIndex()); });
     AddAction(file, QStringLiteral("&Quit"), QKeySequence::Quit, [this] { close(); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -121,26 +123,32 @@ void TPadWindow::BuildMenus() {
     AddAction(edit, QStringLiteral("&Paste"), QKeySequence::Paste, [this] { Paste(); });
     edit->addSeparator();
     AddAction(edit, QStringLiteral("Select &All"), QKeySequence::SelectAll, [this] { SelectAll(); });
-    fColumnAct = AddAction(edit, QStringLiteral("Colu&mn Block Mode"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_B),
-                           [this](bool on) { SetColumnBlockMode(on); });
+    fColumnAct =
+        AddAction(edit, QStringLiteral("Colu&mn Block Mode"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_B),
+                  [this](bool on) { SetColumnBlockMode(on); });
     fColumnAct->setCheckable(true);
-    AddAction(edit, QStringLiteral("Insert/&Overwrite"), QKeySequence(Qt::Key_Insert), [this] { ToggleOverwrite(); });
+    AddAction(edit, QStringLiteral("Insert/&Overwrite"), QKeySequence(Qt::Key_Insert),
+              [this] { ToggleOverwrite(); });
     connect(edit, &QMenu::aboutToShow, this, &TPadWindow::UpdateStatus);
 
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
     AddAction(search, QStringLiteral("&Find..."), QKeySequence::Find, [this] { ShowFindBar(false); });
     AddAction(search, QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3), [this] { FindNext(); });
-    AddAction(search, QStringLiteral("Find &Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindPrevious(); });
-    AddAction(search, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { ShowFindBar(true); });
+    AddAction(search, QStringLiteral("Find &Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+              [this] { FindPrevious(); });
+    AddAction(search, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
+              [this] { ShowFindBar(true); });
     search->addSeparator();
-    AddAction(search, QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToLine(); });
+    AddAction(search, QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+              [this] { GoToLine(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     fWrapAct = AddAction(view, QStringLiteral("&Word Wrap"), QKeySequence(Qt::ALT | Qt::Key_Z),
                          [this](bool on) { SetWordWrap(on); });
     fWrapAct->setCheckable(true);
     fWrapAct->setChecked(fWordWrap);
-    fNonPrintAct = AddAction(view, QStringLiteral("&Non-printing Characters"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8),
+    fNonPrintAct = AddAction(view, QStringLiteral("&Non-printing Characters"),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8),
                              [this](bool on) { SetShowNonPrinting(on); });
     fNonPrintAct->setCheckable(true);
     fNonPrintAct->setChecked(fShowNonPrinting);
@@ -148,13 +156,15 @@ void TPadWindow::BuildMenus() {
     AddAction(view, QStringLiteral("&Font..."), QKeySequence(), [this] { ChooseFont(); });
     AddAction(view, QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { Zoom(1); });
     AddAction(view, QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut, [this] { Zoom(-1); });
-    AddAction(view, QStringLiteral("&Reset Zoom"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { ResetZoom(); });
+    AddAction(view, QStringLiteral("&Reset Zoom"), QKeySequence(Qt::CTRL | Qt::Key_0),
+              [this] { ResetZoom(); });
     view->addSeparator();
     QMenu* colours = view->addMenu(QStringLiteral("&Colours"));
     auto* group = new QActionGroup(this);
-    const std::pair<QString, TColourScheme> schemes[] = {{QStringLiteral("Follow &Desktop"), TColourScheme::FollowDesktop},
-                                                          {QStringLiteral("&Light"), TColourScheme::Light},
-                                                          {QStringLiteral("&Dark"), TColourScheme::Dark}};
+    const std::pair<QString, TColourScheme> schemes[] = {
+        {QStringLiteral("Follow &Desktop"), TColourScheme::FollowDesktop},
+        {QStringLiteral("&Light"), TColourScheme::Light},
+        {QStringLiteral("&Dark"), TColourScheme::Dark}};
     for (const auto& [name, scheme] : schemes) {
         QAction* a = AddAction(colours, name, QKeySequence(), [this, s = scheme] { SetColourScheme(s); });
         a->setCheckable(true);
@@ -169,10 +179,10 @@ void TPadWindow::BuildMenus() {
     bar->setObjectName(QStringLiteral("MainToolBar"));
     bar->setMovable(false);
     const std::pair<const char*, QString> icons[] = {
-        {"document-new", QStringLiteral("&New")},        {"document-open", QStringLiteral("&Open...")},
-        {"document-save", QStringLiteral("&Save")},      {"edit-undo", QStringLiteral("&Undo")},
-        {"edit-redo", QStringLiteral("&Redo")},          {"edit-cut", QStringLiteral("Cu&t")},
-        {"edit-copy", QStringLiteral("&Copy")},          {"edit-paste", QStringLiteral("&Paste")},
+        {"document-new", QStringLiteral("&New")},   {"document-open", QStringLiteral("&Open...")},
+        {"document-save", QStringLiteral("&Save")}, {"edit-undo", QStringLiteral("&Undo")},
+        {"edit-redo", QStringLiteral("&Redo")},     {"edit-cut", QStringLiteral("Cu&t")},
+        {"edit-copy", QStringLiteral("&Copy")},     {"edit-paste", QStringLiteral("&Paste")},
         {"edit-find", QStringLiteral("&Find...")},
     };
     for (const auto& [icon, text] : icons)
@@ -223,7 +233,9 @@ void TPadWindow::LoadSettings() {
     fWordWrap = s.value(QStringLiteral("view/wordWrap"), false).toBool();
     fShowNonPrinting = s.value(QStringLiteral("view/nonPrinting"), false).toBool();
     const int scheme = s.value(QStringLiteral("view/colours"), 0).toInt();
-    fScheme = scheme == 1 ? TColourScheme::Light : scheme == 2 ? TColourScheme::Dark : TColourScheme::FollowDesktop;
+    fScheme = scheme == 1   ? TColourScheme::Light
+              : scheme == 2 ? TColourScheme::Dark
+                            : TColourScheme::FollowDesktop;
 }
 
 void TPadWindow::SaveSettings() {
@@ -261,7 +273,8 @@ void TPadWindow::FillRecentMenu() {
     const QStringList list = RecentFiles();
     for (const QString& path : list) fRecentMenu->addAction(path, this, [this, path] { OpenFile(path); });
     if (!list.isEmpty()) fRecentMenu->addSeparator();
-    QAction* clear = fRecentMenu->addAction(QStringLiteral("&Clear List"), this, [this] { ClearRecentFiles(); });
+    QAction* clear =
+        fRecentMenu->addAction(QStringLiteral("&Clear List"), this, [this] { ClearRecentFiles(); });
     clear->setEnabled(!list.isEmpty());
 }
 
@@ -321,7 +334,8 @@ QString TPadWindow::LineBreakText() const {
 QString TPadWindow::Title() const {
     TPadDocument* d = Current();
     if (!d) return QStringLiteral("velapad");
-    return d->DisplayName() + (d->Modified() ? QStringLiteral("*") : QString()) + QStringLiteral(" — velapad");
+    return d->DisplayName() + (d->Modified() ? QStringLiteral("*") : QString()) +
+           QStringLiteral(" — velapad");
 }
 
 void TPadWindow::UpdateStatus() {
@@ -364,8 +378,10 @@ void TPadWindow::UpdateProgress() {
     }
     fProgress->setValue(int(int64_t(done) * 1000 / total));
     fProgress->show();
-    if (m.fLoadingContent) fProgress->repaint();
-    else if (!fLayoutPoll->isActive()) fLayoutPoll->start();
+    if (m.fLoadingContent)
+        fProgress->repaint();
+    else if (!fLayoutPoll->isActive())
+        fLayoutPoll->start();
 }
 
 } // namespace velapad

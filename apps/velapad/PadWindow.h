@@ -162,6 +162,7 @@ private:
     void FillTypeMenu();
     void Attach(TPadDocument* doc);
     void ApplyView(TPadDocument& doc);
+    void ApplyViewToAll();
     void ApplyColours(TPadDocument& doc);
     void ApplyFont(TPadDocument& doc);
     bool SaveDocument(TPadDocument& doc, const QString& path);

@@ -59,7 +59,7 @@ void TPadWindow::SelectAll() {
 void TPadWindow::SetColumnBlockMode(bool on) {
     fColumnBlock = on;
     if (fColumnAct) fColumnAct->setChecked(on);
-    for (int i = 0; i < DocumentCount(); ++i) ApplyView(*Document(i));
+    ApplyViewToAll();
 }
 
 void TPadWindow::ToggleOverwrite() {
@@ -137,7 +137,8 @@ bool TPadWindow::Replace(const QString& pattern, const QString& replacement, con
     return Find(pattern, options, false);
 }
 
-int TPadWindow::ReplaceAll(const QString& pattern, const QString& replacement, const TSearchOptions& options) {
+int TPadWindow::ReplaceAll(const QString& pattern, const QString& replacement,
+                           const TSearchOptions& options) {
     TPadDocument* d = Current();
     if (!d || pattern.isEmpty()) return 0;
     vela::TVelaMemo& memo = d->Memo();
@@ -149,7 +150,8 @@ int TPadWindow::ReplaceAll(const QString& pattern, const QString& replacement, c
     std::u16string rebuilt;
     int count = 0;
     int32_t first = -1, copied = 0;
-    for (TMatch m = search.Find(View(text), 0, false); m.Found(); m = search.Find(View(text), m.Start + m.Length, false)) {
+    for (TMatch m = search.Find(View(text), 0, false); m.Found();
+         m = search.Find(View(text), m.Start + m.Length, false)) {
         if (first < 0) first = copied = m.Start;
         rebuilt.append(text, size_t(copied), size_t(m.Start - copied));
         rebuilt += search.Replacement(View(text), m, replacement);
@@ -200,7 +202,8 @@ void TPadWindow::BuildFindBar() {
     auto* replaceRow = new QHBoxLayout(fReplaceRow);
     replaceRow->setContentsMargins(0, 0, 0, 0);
     fReplaceEdit = new QLineEdit(fReplaceRow);
-    fReplaceEdit->setPlaceholderText(QStringLiteral("Replace with ($1 for a group with regular expressions)"));
+    fReplaceEdit->setPlaceholderText(
+        QStringLiteral("Replace with ($1 for a group with regular expressions)"));
     auto* replace = new QPushButton(QStringLiteral("&Replace"), fReplaceRow);
     auto* replaceAll = new QPushButton(QStringLiteral("Replace &All"), fReplaceRow);
     replaceRow->addWidget(new QLabel(QStringLiteral("Replace:"), fReplaceRow));
@@ -210,7 +213,8 @@ void TPadWindow::BuildFindBar() {
     rows->addWidget(fReplaceRow);
     fFindBar->hide();
 
-    connect(fFindEdit, &QLineEdit::returnPressed, this, [this] { Find(fFindEdit->text(), FindBarOptions(), false); });
+    connect(fFindEdit, &QLineEdit::returnPressed, this,
+            [this] { Find(fFindEdit->text(), FindBarOptions(), false); });
     connect(next, &QPushButton::clicked, this, [this] { Find(fFindEdit->text(), FindBarOptions(), false); });
     connect(prev, &QPushButton::clicked, this, [this] { Find(fFindEdit->text(), FindBarOptions(), true); });
     connect(replace, &QPushButton::clicked, this,
@@ -310,16 +314,20 @@ void TPadWindow::ApplyColours(TPadDocument& doc) {
     m.SetSelTextColor(tk::qt::FromQColor(highlightText));
 }
 
+void TPadWindow::ApplyViewToAll() {
+    for (int i = 0; i < DocumentCount(); ++i) ApplyView(*Document(i));
+}
+
 void TPadWindow::SetWordWrap(bool on) {
     fWordWrap = on;
     if (fWrapAct) fWrapAct->setChecked(on);
-    for (int i = 0; i < DocumentCount(); ++i) ApplyView(*Document(i));
+    ApplyViewToAll();
 }
 
 void TPadWindow::SetShowNonPrinting(bool on) {
     fShowNonPrinting = on;
     if (fNonPrintAct) fNonPrintAct->setChecked(on);
-    for (int i = 0; i < DocumentCount(); ++i) ApplyView(*Document(i));
+    ApplyViewToAll();
 }
 
 void TPadWindow::ChooseFont() {

@@ -67,7 +67,8 @@ bool TPadWindow::OpenFile(const QString& path) {
     }
     // A fresh untitled tab is taken over by the first file opened.
     TPadDocument* reuse = Current();
-    if (reuse && (!reuse->Path().isEmpty() || reuse->Modified() || reuse->Memo().CharCount() > 0)) reuse = nullptr;
+    if (reuse && (!reuse->Path().isEmpty() || reuse->Modified() || reuse->Memo().CharCount() > 0))
+        reuse = nullptr;
     auto* doc = reuse ? reuse : new TPadDocument(0, fTabs);
     if (!reuse) Attach(doc);
     QString notice;
@@ -96,8 +97,9 @@ bool TPadWindow::OpenFile(const QString& path) {
 }
 
 void TPadWindow::Open() {
-    const QString folder = Current() && !Current()->Path().isEmpty() ? QFileInfo(Current()->Path()).absolutePath()
-                                                                    : QDir::currentPath();
+    const QString folder = Current() && !Current()->Path().isEmpty()
+                               ? QFileInfo(Current()->Path()).absolutePath()
+                               : QDir::currentPath();
     for (const QString& path : fPrompts->AskOpenPaths(folder)) OpenFile(path);
 }
 
@@ -137,7 +139,8 @@ bool TPadWindow::SaveDocument(TPadDocument& doc, const QString& path) {
 
 bool TPadWindow::SaveDocumentAs(TPadDocument& doc) {
     const QString suggestion =
-        doc.Path().isEmpty() ? QDir::current().absoluteFilePath(doc.DisplayName() + QStringLiteral(".txt")) : doc.Path();
+        doc.Path().isEmpty() ? QDir::current().absoluteFilePath(doc.DisplayName() + QStringLiteral(".txt"))
+                             : doc.Path();
     const QString path = fPrompts->AskSavePath(suggestion);
     if (path.isEmpty()) return false;
     return SaveDocument(doc, path);
@@ -218,7 +221,8 @@ void TPadWindow::CheckDiskChanges() {
         TPadDocument* doc = Document(i);
         if (!doc->ChangedOnDisk()) continue;
         if (!QFileInfo::exists(doc->Path())) {
-            statusBar()->showMessage(QStringLiteral("“%1” was removed from disk; saving writes it again.").arg(doc->Path()), 8000);
+            statusBar()->showMessage(
+                QStringLiteral("“%1” was removed from disk; saving writes it again.").arg(doc->Path()), 8000);
             doc->AcceptDiskState();
             continue;
         }

@@ -40,16 +40,17 @@ QString TDialogPrompts::AskSavePath(const QString& suggestion) {
 
 std::optional<int> TDialogPrompts::AskLine(int current, int count) {
     bool ok = false;
-    const int line = QInputDialog::getInt(fParent, QStringLiteral("Go to Line"),
-                                          QStringLiteral("Line (1 - %1):").arg(count), current, 1, count, 1, &ok);
+    const int line =
+        QInputDialog::getInt(fParent, QStringLiteral("Go to Line"),
+                             QStringLiteral("Line (1 - %1):").arg(count), current, 1, count, 1, &ok);
     if (!ok) return std::nullopt;
     return line;
 }
 
 std::optional<QFont> TDialogPrompts::AskFont(const QFont& current) {
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, current, fParent, QStringLiteral("Font"),
-                                         QFontDialog::MonospacedFonts);
+    const QFont f =
+        QFontDialog::getFont(&ok, current, fParent, QStringLiteral("Font"), QFontDialog::MonospacedFonts);
     if (!ok) return std::nullopt;
     return f;
 }

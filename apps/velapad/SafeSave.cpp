@@ -44,7 +44,7 @@ QString WriteFileSafely(const QString& path, const QByteArray& bytes) {
     const QString target = ResolvedTarget(path);
     const QByteArray targetName = QFile::encodeName(target);
     const QString folder = QFileInfo(target).absolutePath();
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::stat(targetName.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         return QStringLiteral("Cannot save “%1”: it is not a regular file.").arg(path);
@@ -53,7 +53,8 @@ QString WriteFileSafely(const QString& path, const QByteArray& bytes) {
                                         QStringLiteral(".velapad-XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
-        return QStringLiteral("Cannot save “%1”: %2 (the folder is not writable).").arg(path, SystemError(errno));
+        return QStringLiteral("Cannot save “%1”: %2 (the folder is not writable).")
+            .arg(path, SystemError(errno));
 
     int err = 0;
     if (!WriteAll(fd, bytes.constData(), bytes.size())) err = errno;

@@ -39,7 +39,8 @@ QString TTextSearch::Prepare(const QString& pattern, const TSearchOptions& optio
     fOptions = options;
     fRegex.reset();
     if (!options.RegularExpression || pattern.isEmpty()) return {};
-    QString source = options.WholeWord ? QStringLiteral("\\b(?:") + pattern + QStringLiteral(")\\b") : pattern;
+    QString source =
+        options.WholeWord ? QStringLiteral("\\b(?:") + pattern + QStringLiteral(")\\b") : pattern;
     uint32_t flags = PCRE2_UTF | PCRE2_MULTILINE | PCRE2_UCP;
     if (!options.MatchCase) flags |= PCRE2_CASELESS;
     int error = 0;
@@ -49,8 +50,8 @@ QString TTextSearch::Prepare(const QString& pattern, const TSearchOptions& optio
     // as-is), so ^, $ and . treat each of them as a line end.
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
-    regex->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()), flags,
-                                &error, &offset, context);
+    regex->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.utf16()), PCRE2_SIZE(source.size()),
+                                flags, &error, &offset, context);
     pcre2_compile_context_free(context);
     if (!regex->Code) {
         PCRE2_UCHAR message[256];
@@ -64,7 +65,8 @@ QString TTextSearch::Prepare(const QString& pattern, const TSearchOptions& optio
 }
 
 TMatch TTextSearch::FindPlainForward(std::u16string_view text, int32_t from) const {
-    const QString hay = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    const QString hay =
+        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
     const Qt::CaseSensitivity cs = fOptions.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (qsizetype at = from; at <= hay.size();) {
         at = hay.indexOf(fPattern, at, cs);
@@ -103,7 +105,8 @@ TMatch TTextSearch::Find(std::u16string_view text, int32_t from, bool backward) 
     return best;
 }
 
-std::u16string TTextSearch::Replacement(std::u16string_view text, const TMatch& match, const QString& replace) const {
+std::u16string TTextSearch::Replacement(std::u16string_view text, const TMatch& match,
+                                        const QString& replace) const {
     const std::u16string_view r(reinterpret_cast<const char16_t*>(replace.utf16()), size_t(replace.size()));
     if (!fOptions.RegularExpression || !fRegex) return std::u16string(r);
     auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -133,8 +136,10 @@ std::u16string TTextSearch::Replacement(std::u16string_view text, const TMatch& 
             size_t n = 0;
             bool digits = close != std::u16string_view::npos && close > i + 2;
             for (size_t k = i + 2; digits && k < close; ++k) {
-                if (r[k] < u'0' || r[k] > u'9') digits = false;
-                else n = n * 10 + size_t(r[k] - u'0');
+                if (r[k] < u'0' || r[k] > u'9')
+                    digits = false;
+                else
+                    n = n * 10 + size_t(r[k] - u'0');
             }
             if (!digits) {
                 out += r[i];

@@ -134,8 +134,9 @@ TEST_F(Velapad, EncodingAndLineBreakChangedFromTheStatusBarApplyOnSave) {
     const QString path = Write(QStringLiteral("convert.txt"), "one\ntwo\n");
     ASSERT_TRUE(window->OpenFile(path));
     const auto& choices = EncodingChoices();
-    const auto be = std::find_if(choices.begin(), choices.end(),
-                                 [](const TEncodingChoice& c) { return c.Name == QLatin1String("UTF-16 BE with BOM"); });
+    const auto be = std::find_if(choices.begin(), choices.end(), [](const TEncodingChoice& c) {
+        return c.Name == QLatin1String("UTF-16 BE with BOM");
+    });
     ASSERT_NE(be, choices.end());
     window->SetEncoding(*be);
     window->SetLineBreak(vela::vbCRLF);
@@ -165,12 +166,12 @@ TEST_F(Velapad, SaveReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporaryFile
         SCOPED_TRACE(mode);
         const QString path = Write(QStringLiteral("perm.sh"), "echo hi\n");
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        struct stat before{};
+        struct stat before {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
         ASSERT_TRUE(window->OpenFile(path));
         Insert(0, QStringLiteral("#!/bin/sh\n"));
         ASSERT_TRUE(window->Save());
-        struct stat after{};
+        struct stat after {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, mode);
         EXPECT_NE(after.st_ino, before.st_ino) << "written in place rather than renamed over";
@@ -301,7 +302,9 @@ TEST_F(Velapad, ReloadAsksOnlyWhenTheTextIsModified) {
 
 TEST_F(Velapad, BadInputGivesAClearMessageAndOpensNothing) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    Write(QStringLiteral("binary.bin"), QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20));
+    Write(QStringLiteral("binary.bin"), QByteArray("\x7f"
+                                                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                                                   20));
     {
         QFile big(Path(QStringLiteral("big.txt")));
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -430,8 +433,8 @@ struct TFindCase {
 };
 
 TEST(VelapadSearch, PlainAndRegularExpressionSearchFindTheSameWay) {
-    const TSearchOptions plain, matchCase{true, false, false}, word{false, true, false}, regex{false, false, true},
-        regexCase{true, false, true}, regexWord{false, true, true};
+    const TSearchOptions plain, matchCase{true, false, false}, word{false, true, false},
+        regex{false, false, true}, regexCase{true, false, true}, regexWord{false, true, true};
     const TFindCase cases[] = {
         {"plain ignores case", u"a Foo foo", "foo", plain, 0, false, 2, 3},
         {"plain matches case", u"a Foo foo", "foo", matchCase, 0, false, 6, 3},
@@ -500,7 +503,8 @@ TEST_F(Velapad, FindWrapsRoundAndFindNextAndPreviousRepeatTheLastSearch) {
 TEST_F(Velapad, ReplaceAndReplaceAllEditTheText) {
     ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("r.txt"), "int a = 1;\nint b = 22;\n")));
     const TSearchOptions regex{true, false, true};
-    EXPECT_EQ(window->ReplaceAll(QStringLiteral("int (\\w) = (\\d+)"), QStringLiteral("long $1 = $2L"), regex), 2);
+    EXPECT_EQ(
+        window->ReplaceAll(QStringLiteral("int (\\w) = (\\d+)"), QStringLiteral("long $1 = $2L"), regex), 2);
     EXPECT_EQ(Text(), QStringLiteral("long a = 1L;\r\nlong b = 22L;\r\n"));
     EXPECT_EQ(window->ReplaceAll(QStringLiteral("nothing"), QStringLiteral("x"), {}), 0);
 
