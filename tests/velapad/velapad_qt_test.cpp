@@ -319,11 +319,13 @@ TEST_F(Velapad, BadInputGivesAClearMessageAndOpensNothing) {
         {"missing.txt", "does not exist"},
         {"binary.bin", "binary file"},
         {"big.txt", "too large"},
+        {"/dev/zero", "not a regular file"}, // reading it would never end
     };
     for (const TBad& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.Told.clear();
-        EXPECT_FALSE(window->OpenFile(Path(QString::fromLatin1(c.name))));
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_FALSE(window->OpenFile(name.startsWith('/') ? name : Path(name)));
         ASSERT_EQ(prompts.Told.size(), 1);
         EXPECT_TRUE(prompts.Told[0].contains(QLatin1String(c.says))) << prompts.Told[0].toStdString();
         EXPECT_EQ(window->DocumentCount(), 0);
