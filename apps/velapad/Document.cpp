@@ -63,18 +63,26 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
         return QStringLiteral("“%1” looks like a binary file (it holds NUL bytes) and was not opened.")
             .arg(path);
     TFileFormat format = sniff.Format;
-    // A file without breaks keeps the style of the text it replaces.
-    format.LineBreak = fOnDisk ? fFormat.LineBreak : vela::vbLF;
+    // A file without breaks keeps the style of the text it replaces; one with mixed breaks is saved
+    // with the style of its first break throughout.
+    if (!sniff.HasBreaks) format.LineBreak = fOnDisk ? fFormat.LineBreak : vela::vbLF;
     try {
         LoadIntoMemo(*fMemo, read.Bytes, format);
     } catch (const std::exception& e) {
         return QStringLiteral("Cannot read “%1”: %2").arg(path, QString::fromUtf8(e.what()));
     }
-    format.LineBreak = fMemo->LineBreak();
+    fMemo->SetLineBreak(format.LineBreak);
     fFormat = format;
     fPath = QFileInfo(path).absoluteFilePath();
-    if (notice && sniff.InvalidUtf8)
-        *notice = QStringLiteral("“%1” is not valid UTF-8: it was read as Windows-1252.").arg(DisplayName());
+    if (notice) {
+        QStringList notes;
+        if (sniff.InvalidUtf8) notes << QStringLiteral("it is not valid UTF-8 and was read as Windows-1252");
+        if (sniff.MixedBreaks)
+            notes << QStringLiteral("its line breaks are mixed; saving writes %1 throughout")
+                         .arg(LineBreakName(format.LineBreak));
+        if (!notes.isEmpty())
+            *notice = QStringLiteral("“%1”: %2.").arg(DisplayName(), notes.join(QStringLiteral("; ")));
+    }
     AcceptDiskState();
     fMemo->SetSelStart(0);
     SetFileType(FileTypeOf(fPath));

@@ -129,7 +129,9 @@ public:
 
 } // namespace
 
-TSniffResult SniffFormat(const QByteArray& bytes) {
+namespace {
+
+TSniffResult SniffEncoding(const QByteArray& bytes) {
     TSniffResult r;
     TEncoding* found = nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -153,6 +155,60 @@ TSniffResult SniffFormat(const QByteArray& bytes) {
         r.InvalidUtf8 = true;
         r.Format.Encoding = TEncoding::Default();
     }
+    return r;
+}
+
+// The first line-break style of a text and whether another one follows; unit(i) reads code unit i.
+template <class Unit> void FindBreaks(qsizetype count, Unit unit, TSniffResult& r) {
+    bool first = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const uint32_t c = unit(i);
+        if (c != '\r' && c != '\n') continue;
+        vela::TVelaLineBreak b = vela::vbLF;
+        if (c == '\r') {
+            const bool pair = i + 1 < count && unit(i + 1) == '\n';
+            b = pair ? vela::vbCRLF : vela::vbCR;
+            i += pair;
+        }
+        if (first) {
+            r.Format.LineBreak = b;
+            r.HasBreaks = true;
+            first = false;
+        } else if (b != r.Format.LineBreak) {
+            r.MixedBreaks = true;
+            return;
+        }
+    }
+}
+
+void FindBreaks(const QByteArray& bytes, TSniffResult& r) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    TEncoding* e = r.Format.EncodingOrDefault();
+    const qsizetype start = r.Format.Bom ? qsizetype(e->GetPreamble().size()) : 0;
+    if (e == TEncoding::Unicode() || e == TEncoding::BigEndianUnicode()) {
+        const bool le = e == TEncoding::Unicode();
+        FindBreaks((bytes.size() - start) / 2,
+                   [&](qsizetype i) {
+                       const uint8_t* u = p + start + 2 * i;
+                       return le ? uint32_t(u[0] | (u[1] << 8)) : uint32_t((u[0] << 8) | u[1]);
+                   },
+                   r);
+        return;
+    }
+    // Without a CR every break is an LF, which memchr finds out fast.
+    if (!std::memchr(p, '\r', size_t(bytes.size()))) {
+        r.HasBreaks = std::memchr(p, '\n', size_t(bytes.size())) != nullptr;
+        return;
+    }
+    FindBreaks(
+        bytes.size() - start, [&](qsizetype i) { return uint32_t(p[start + i]); }, r);
+}
+
+} // namespace
+
+TSniffResult SniffFormat(const QByteArray& bytes) {
+    TSniffResult r = SniffEncoding(bytes);
+    if (!r.Binary) FindBreaks(bytes, r);
     return r;
 }
 

@@ -35,6 +35,8 @@ struct TSniffResult {
     TFileFormat Format;
     bool Binary = false;      // NUL bytes in a text that is not UTF-16
     bool InvalidUtf8 = false; // no mark and not valid UTF-8: read as 8-bit text instead
+    bool HasBreaks = false;   // Format.LineBreak is the style of the first break
+    bool MixedBreaks = false; // a later break is of another style
 };
 TSniffResult SniffFormat(const QByteArray& bytes);
 

@@ -182,6 +182,20 @@ TEST_F(Velapad, SaveReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporaryFile
     EXPECT_EQ(left, (QStringList{QStringLiteral("perm.sh"), QStringLiteral("settings.ini")}));
 }
 
+TEST_F(Velapad, SaveKeepsTheOwnerWhenAllowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    const QString path = Write(QStringLiteral("owned.txt"), "theirs\n");
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    ASSERT_TRUE(window->OpenFile(path));
+    Insert(0, QStringLiteral("still "));
+    ASSERT_TRUE(window->Save());
+    struct stat after {};
+    ASSERT_EQ(::stat(name.constData(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+}
+
 TEST_F(Velapad, SavingThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink) {
     const QString target = Write(QStringLiteral("target.txt"), "old\n");
     const QString link = Path(QStringLiteral("link.txt"));
@@ -315,11 +329,8 @@ TEST_F(Velapad, BadInputGivesAClearMessageAndOpensNothing) {
         const char* says;
     };
     const TBad cases[] = {
-        {"folder", "is a folder"},
-        {"missing.txt", "does not exist"},
-        {"binary.bin", "binary file"},
-        {"big.txt", "too large"},
-        {"/dev/zero", "not a regular file"}, // reading it would never end
+        {"folder", "is a folder"}, {"missing.txt", "does not exist"},   {"binary.bin", "binary file"},
+        {"big.txt", "too large"},  {"/dev/zero", "not a regular file"}, // reading it would never end
     };
     for (const TBad& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,6 +363,36 @@ TEST_F(Velapad, InvalidUtf8OpensAsEightBitTextWithANoticeAndSavesItsBytesBack) {
     Insert(0, QStringLiteral("!"));
     ASSERT_TRUE(window->Save());
     EXPECT_EQ(ReadBytes(path), "!" + bytes);
+}
+
+TEST_F(Velapad, MixedLineBreaksAreToldAndSavedInTheStyleOfTheFirstBreak) {
+    struct TMixed {
+        QByteArray bytes, saved;
+        const char* style;
+    };
+    const TMixed cases[] = {
+        {"a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n", "CRLF"},
+        {"a\nb\r\nc\rd", "a\nb\nc\nd", "LF"},
+        {QByteArray("\xff\xfe"
+                    "a\0\r\0b\0\n\0",
+                    10),
+         QByteArray("\xff\xfe"
+                    "a\0\r\0b\0\r\0",
+                    10),
+         "CR"},
+    };
+    for (const TMixed& c : cases) {
+        SCOPED_TRACE(c.style);
+        prompts.Told.clear();
+        const QString path = Write(QStringLiteral("mixed.txt"), c.bytes);
+        ASSERT_TRUE(window->OpenFile(path));
+        EXPECT_EQ(window->LineBreakText(), QLatin1String(c.style));
+        ASSERT_EQ(prompts.Told.size(), 1);
+        EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("mixed"))) << prompts.Told[0].toStdString();
+        ASSERT_TRUE(window->Save());
+        EXPECT_EQ(ReadBytes(path), c.saved);
+        ASSERT_TRUE(window->CloseDocument(0));
+    }
 }
 
 TEST_F(Velapad, EmptyFilesAndFilesWithoutAFinalBreakKeepTheirShape) {
