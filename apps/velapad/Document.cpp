@@ -18,6 +18,8 @@ TPadDocument::TPadDocument(int untitledNumber, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     fMemo->SetScrollBars(tk::ssBoth);
     fMemo->SetLineBreak(vela::vbLF);
+    // Large files report their load and layout often enough for a smooth progress bar.
+    fMemo->SetProgressInterval(100);
     fMemoWidget = tk::qt::EmbedControl(*fMemo, this);
     if (fMemoWidget) layout->addWidget(fMemoWidget);
     fMemo->OnChange = [this](tk::TObject*) { emit TextChanged(); };

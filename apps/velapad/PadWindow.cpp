@@ -171,6 +171,12 @@ void TPadWindow::BuildMenus() {
         a->setChecked(scheme == fScheme);
         group->addAction(a);
     }
+    view->addSeparator();
+    auto step = [this](int by) {
+        if (const int n = DocumentCount(); n > 1) SetCurrent((fTabs->currentIndex() + by + n) % n);
+    };
+    AddAction(view, QStringLiteral("Ne&xt Tab"), QKeySequence::NextChild, [step] { step(1); });
+    AddAction(view, QStringLiteral("Pre&vious Tab"), QKeySequence::PreviousChild, [step] { step(-1); });
     fTypeMenu = view->addMenu(QStringLiteral("&Highlighting"));
     connect(fTypeMenu, &QMenu::aboutToShow, this, &TPadWindow::FillTypeMenu);
     FillTypeMenu();
