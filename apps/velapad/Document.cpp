@@ -2,6 +2,7 @@
 #include "Document.h"
 
 #include "Highlighting.h"
+#include "Pending.h"
 #include "SafeSave.h"
 
 #include "toolkit/qt/QtWindows.h"
@@ -89,6 +90,17 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
     fMemo->SetSelStart(0);
     SetFileType(FileTypeOf(fPath));
     emit TextChanged();
+    emit SelectionMoved();
+    return {};
+}
+
+QString TPadDocument::Reload() {
+    const int32_t caret = fMemo->SelStart();
+    const int32_t top = fMemo->FirstVisibleLine(), left = fMemo->LeftOrigin();
+    const QString error = Load(fPath);
+    if (!error.isEmpty()) return error;
+    fMemo->SetSelStart(std::min(caret, fMemo->CharCount()));
+    pending::SetTopLeft(*fMemo, top, left);
     emit SelectionMoved();
     return {};
 }

@@ -35,6 +35,9 @@ public:
     // Reads the file into the control. Answers an error message (the text is then unchanged) or an
     // empty string; a notice about how the file was read goes to notice.
     QString Load(const QString& path, QString* notice = nullptr);
+    // Reads the file again, keeping the caret and the view where they were as far as the new text
+    // allows.
+    QString Reload();
     // A new, empty text that saves to path.
     void BindToNewFile(const QString& path);
     // Writes the text to path in its format; on success the document is bound to path and

@@ -167,7 +167,7 @@ bool TPadWindow::Reload() {
     TPadDocument* d = Current();
     if (!d || d->Path().isEmpty()) return false;
     if (d->Modified() && !fPrompts->AskReload(d->DisplayName(), true)) return false;
-    const QString error = d->Load(d->Path());
+    const QString error = d->Reload();
     if (!error.isEmpty()) {
         fPrompts->Tell(error);
         return false;
@@ -229,7 +229,7 @@ void TPadWindow::CheckDiskChanges() {
         // Asked once per change: a refusal keeps the text and takes the new disk state as known.
         doc->AcceptDiskState();
         if (!fPrompts->AskReload(doc->DisplayName(), doc->Modified())) continue;
-        const QString error = doc->Load(doc->Path());
+        const QString error = doc->Reload();
         if (!error.isEmpty()) fPrompts->Tell(error);
         ApplyView(*doc);
         Watch(doc->Path());

@@ -47,4 +47,7 @@ void PasteFromClipboard(vela::TVelaMemo& memo) {
 // Stands for TVelaMemo::ScrollInView: the caret moves but the view does not follow yet.
 void ScrollInView(vela::TVelaMemo&) {}
 
+// Stands for TVelaMemo::SetTopLeft: the view stays where the new text put it.
+void SetTopLeft(vela::TVelaMemo&, int32_t, int32_t) {}
+
 } // namespace velapad::pending

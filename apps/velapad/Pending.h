@@ -15,5 +15,7 @@ void CopyToClipboard(vela::TVelaMemo& memo);
 void PasteFromClipboard(vela::TVelaMemo& memo);
 // Scrolls the caret into view.
 void ScrollInView(vela::TVelaMemo& memo);
+// Shows the text from display line top and pixel column left.
+void SetTopLeft(vela::TVelaMemo& memo, int32_t top, int32_t left);
 
 } // namespace velapad::pending

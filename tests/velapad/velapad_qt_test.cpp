@@ -310,6 +310,14 @@ TEST_F(Velapad, ReloadAsksOnlyWhenTheTextIsModified) {
     prompts.Answers = {QStringLiteral("yes")};
     EXPECT_TRUE(window->Reload());
     EXPECT_EQ(Text(), QStringLiteral("disk\r\n"));
+
+    // The caret stays where it was, as far as the new text reaches.
+    Memo().SetSelStart(3);
+    EXPECT_TRUE(window->Reload());
+    EXPECT_EQ(Memo().SelStart(), 3);
+    WriteBytes(path, "d");
+    EXPECT_TRUE(window->Reload());
+    EXPECT_EQ(Memo().SelStart(), 1);
 }
 
 // ---- bad input ----
