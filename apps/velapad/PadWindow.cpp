@@ -8,11 +8,14 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -81,6 +84,7 @@ TPadWindow::TPadWindow(IPrompts* prompts, const QString& settingsFile) {
     fLayoutPoll->setInterval(100);
     connect(fLayoutPoll, &QTimer::timeout, this, &TPadWindow::UpdateProgress);
 
+    setAcceptDrops(true);
     resize(900, 640);
     const QByteArray geometry = fSettings->value(QStringLiteral("window/geometry")).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
@@ -303,6 +307,15 @@ void TPadWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void TPadWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TPadWindow::dropEvent(QDropEvent* e) {
+    OpenUrls(e->mimeData()->urls());
+    e->acceptProposedAction();
+}
+
 void TPadWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::PaletteChange && fScheme == TColourScheme::FollowDesktop)
         for (int i = 0; i < DocumentCount(); ++i) ApplyColours(*Document(i));
@@ -340,8 +353,10 @@ QString TPadWindow::LineBreakText() const {
 QString TPadWindow::Title() const {
     TPadDocument* d = Current();
     if (!d) return QStringLiteral("velapad");
+    const QFileInfo file(d->Path());
+    const bool readOnly = !d->Path().isEmpty() && file.exists() && !file.isWritable();
     return d->DisplayName() + (d->Modified() ? QStringLiteral("*") : QString()) +
-           QStringLiteral(" — velapad");
+           (readOnly ? QStringLiteral(" [read-only]") : QString()) + QStringLiteral(" — velapad");
 }
 
 void TPadWindow::UpdateStatus() {

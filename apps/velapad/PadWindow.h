@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 
@@ -48,6 +49,8 @@ public:
     // false.
     bool OpenFile(const QString& path);
     void Open();
+    // Files dropped on the window: the local ones open, others are ignored.
+    void OpenUrls(const QList<QUrl>& urls);
     // The program's arguments: paths relative to folder; a missing file opens as a new text saved there.
     void OpenArguments(const QStringList& paths, const QString& folder);
     bool Save();
@@ -110,6 +113,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
@@ -158,6 +163,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void AddRecent(const QString& path);
+    // A recent file that is gone leaves the list.
+    void ForgetMissingRecent(const QString& path);
     void FillRecentMenu();
     void FillTypeMenu();
     void Attach(TPadDocument* doc);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -79,6 +80,7 @@ bool TPadWindow::OpenFile(const QString& path) {
             delete doc;
         }
         fPrompts->Tell(error);
+        ForgetMissingRecent(path);
         UpdateStatus();
         UpdateTitle();
         return false;
@@ -101,6 +103,19 @@ void TPadWindow::Open() {
                                ? QFileInfo(Current()->Path()).absolutePath()
                                : QDir::currentPath();
     for (const QString& path : fPrompts->AskOpenPaths(folder)) OpenFile(path);
+}
+
+void TPadWindow::ForgetMissingRecent(const QString& path) {
+    if (QFileInfo::exists(path)) return;
+    QStringList list = RecentFiles();
+    if (list.removeAll(QFileInfo(path).absoluteFilePath()) == 0) return;
+    fSettings->setValue(QStringLiteral("recentFiles"), list);
+    fSettings->sync();
+}
+
+void TPadWindow::OpenUrls(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) OpenFile(url.toLocalFile());
 }
 
 void TPadWindow::OpenArguments(const QStringList& paths, const QString& folder) {

@@ -9,6 +9,13 @@
 
 namespace velapad {
 
+namespace {
+
+const QString kFilters = QStringLiteral("All files (*);;Text files (*.txt *.md *.log);;"
+                                        "C and C++ files (*.c *.cc *.cpp *.cxx *.h *.hh *.hpp *.hxx)");
+
+} // namespace
+
 // ---- dialogs ----
 
 TUnsavedAnswer TDialogPrompts::AskUnsaved(const QString& name) {
@@ -31,11 +38,11 @@ bool TDialogPrompts::AskReload(const QString& name, bool modified) {
 }
 
 QStringList TDialogPrompts::AskOpenPaths(const QString& folder) {
-    return QFileDialog::getOpenFileNames(fParent, QStringLiteral("Open"), folder);
+    return QFileDialog::getOpenFileNames(fParent, QStringLiteral("Open"), folder, kFilters);
 }
 
 QString TDialogPrompts::AskSavePath(const QString& suggestion) {
-    return QFileDialog::getSaveFileName(fParent, QStringLiteral("Save As"), suggestion);
+    return QFileDialog::getSaveFileName(fParent, QStringLiteral("Save As"), suggestion, kFilters);
 }
 
 std::optional<int> TDialogPrompts::AskLine(int current, int count) {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -449,6 +450,35 @@ TEST_F(Velapad, RecentFilesAndViewSettingsOutliveTheWindow) {
     EXPECT_EQ(Memo().Font()->Size(), window->EffectiveFontSize());
 }
 
+TEST_F(Velapad, DroppedLocalFilesOpenAndGoneRecentFilesLeaveTheList) {
+    const QString a = Write(QStringLiteral("drop.txt"), "dropped\n");
+    window->OpenUrls({QUrl::fromLocalFile(a), QUrl(QStringLiteral("https://example.org/x.txt"))});
+    ASSERT_EQ(window->DocumentCount(), 1);
+    EXPECT_EQ(window->Current()->Path(), a);
+    EXPECT_EQ(window->RecentFiles(), QStringList{a});
+    ASSERT_TRUE(window->CloseAll());
+    ASSERT_TRUE(QFile::remove(a));
+    EXPECT_FALSE(window->OpenFile(a));
+    EXPECT_TRUE(window->RecentFiles().isEmpty());
+}
+
+TEST_F(Velapad, ClosingTheWindowAsksAboutEveryModifiedDocumentAndCanBeCancelled) {
+    window->show();
+    window->NewDocument();
+    Insert(0, QStringLiteral("first"));
+    window->NewDocument();
+    Insert(0, QStringLiteral("second"));
+    prompts.Answers = {QStringLiteral("discard"), QStringLiteral("cancel")};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(window->DocumentCount(), 1);
+    prompts.Answers = {QStringLiteral("discard")};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(window->DocumentCount(), 0);
+    EXPECT_EQ(prompts.Asked,
+              (QStringList{QStringLiteral("unsaved Untitled 2"), QStringLiteral("unsaved Untitled 1"),
+                           QStringLiteral("unsaved Untitled 1")}));
+}
+
 TEST_F(Velapad, TheStatusShowsLineColumnModeAndTheTitleTheModifiedState) {
     const QString path = Write(QStringLiteral("pos.txt"), "one\ntwo three\n");
     ASSERT_TRUE(window->OpenFile(path));
@@ -460,6 +490,10 @@ TEST_F(Velapad, TheStatusShowsLineColumnModeAndTheTitleTheModifiedState) {
     EXPECT_EQ(window->ModeText(), QStringLiteral("OVR"));
     Insert(0, QStringLiteral("x"));
     EXPECT_EQ(window->Title(), QStringLiteral("pos.txt* — velapad"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(window->Title(), QStringLiteral("pos.txt* [read-only] — velapad"));
+    }
     window->GoToLine(99);
     EXPECT_EQ(window->PositionText(), QStringLiteral("Ln 3, Col 1"));
     prompts.Answers = {QStringLiteral("2")};
