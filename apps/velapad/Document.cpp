@@ -116,6 +116,12 @@ QString TPadDocument::SaveTo(const QString& path) {
     QByteArray bytes;
     try {
         bytes = SaveFromMemo(*fMemo, fFormat);
+        if (const int line = FirstLostLine(*fMemo, fFormat, bytes); line > 0)
+            return QStringLiteral(
+                       "Cannot save “%1” in %2: line %3 holds characters that encoding cannot store; "
+                       "choose another encoding in the status bar.")
+                .arg(path, EncodingName(fFormat))
+                .arg(line);
     } catch (const std::exception& e) {
         return QStringLiteral("Cannot save “%1”: %2").arg(path, QString::fromUtf8(e.what()));
     }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 namespace velapad {
@@ -286,6 +287,24 @@ QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format) {
     memo.Lines()->SetWriteBOM(format.Bom);
     memo.Lines()->SaveToStream(stream, encoding);
     return QByteArray(static_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
+}
+
+int FirstLostLine(vela::TVelaMemo& memo, const TFileFormat& format, const QByteArray& bytes) {
+    tk::TEncoding* encoding = format.EncodingOrDefault();
+    if (!encoding->IsSingleByte()) return 0;
+    memo.SetLineBreak(format.LineBreak);
+    memo.Lines()->SetWriteBOM(false);
+    tk::TMemoryStream stream;
+    memo.Lines()->SaveToStream(stream, TEncoding::Unicode());
+    memo.SetEncoding(encoding);
+    const std::u16string_view saved(static_cast<const char16_t*>(stream.Memory()), size_t(stream.Size() / 2));
+    const tk::UnicodeString back =
+        encoding->GetString(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const auto [lost, unused] = std::mismatch(saved.begin(), saved.end(), back.begin(), back.end());
+    (void)unused;
+    if (lost == saved.end() && back.size() == saved.size()) return 0;
+    const char16_t lineEnd = format.LineBreak == vela::vbCR ? u'\r' : u'\n';
+    return int(std::count(saved.begin(), lost, lineEnd)) + 1;
 }
 
 } // namespace velapad

@@ -55,5 +55,8 @@ TReadResult ReadTextFile(const QString& path);
 void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format);
 // The control's text as bytes of the given format.
 QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format);
+// The line (1-based) of the first character that bytes saved in format do not give back, 0 when all
+// come back; only an 8-bit encoding can lose characters.
+int FirstLostLine(vela::TVelaMemo& memo, const TFileFormat& format, const QByteArray& bytes);
 
 } // namespace velapad

@@ -147,6 +147,26 @@ TEST_F(Velapad, EncodingAndLineBreakChangedFromTheStatusBarApplyOnSave) {
     EXPECT_EQ(ReadBytes(path), QByteArray("\xFE\xFF\0o\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n", 22));
 }
 
+TEST_F(Velapad, AnEightBitEncodingThatCannotStoreTheTextRefusesToSave) {
+    const QString path = Write(QStringLiteral("eight.txt"), "caf\xe9\nok\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    ASSERT_EQ(window->EncodingText(), QLatin1String("Windows-1252"));
+    prompts.Told.clear();
+    Insert(Memo().getParsOffset(1), QStringLiteral("\u03a9 \u20ac"));
+    EXPECT_FALSE(window->Save());
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("line 2"))) << prompts.Told[0].toStdString();
+    EXPECT_EQ(ReadBytes(path), "caf\xe9\nok\n");
+    EXPECT_TRUE(window->Current()->Modified());
+
+    // The euro sign is in Windows-1252: without the omega the text saves.
+    Memo().SetSelStart(Memo().getParsOffset(1));
+    Memo().SetSelLength(2);
+    Memo().ClearSelection();
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(ReadBytes(path), "caf\xe9\n\x80ok\n");
+}
+
 TEST_F(Velapad, ControlCharactersOtherThanBreaksSurviveASave) {
     QByteArray bytes("esc \x1b[1m bold\x1b[0m, bell \x07, form feed \x0c, codes \x01\x02\x03\x1f end\n");
     const QString path = Write(QStringLiteral("codes.txt"), bytes);
