@@ -390,7 +390,9 @@ void TPadWindow::UpdateProgress() {
     }
     vela::TVelaMemo& m = d->Memo();
     const int32_t done = m.FormatCompleted();
-    // While loading the load position counts against the stream; afterwards laid-out paragraphs.
+    // While loading the load position counts against the stream; while saving and laying out,
+    // paragraphs count.
+    const bool streaming = m.fLoadingContent || m.fSavingContent;
     const int64_t total = m.fLoadingContent ? m.LoadStreamSize() : m.ParagraphCount();
     if (total <= 0 || done >= total) {
         fProgress->hide();
@@ -399,7 +401,9 @@ void TPadWindow::UpdateProgress() {
     }
     fProgress->setValue(int(int64_t(done) * 1000 / total));
     fProgress->show();
-    if (m.fLoadingContent)
+    // Loading and saving hold the event loop: the bar paints at once. Layout goes on in the
+    // background, and a timer follows it.
+    if (streaming)
         fProgress->repaint();
     else if (!fLayoutPoll->isActive())
         fLayoutPoll->start();

@@ -140,6 +140,7 @@ bool TPadWindow::SaveDocument(TPadDocument& doc, const QString& path) {
     const QString oldPath = doc.Path();
     const QString error = doc.SaveTo(path);
     if (!error.isEmpty()) {
+        UpdateProgress();
         fPrompts->Tell(error + QStringLiteral(" The text is kept in the window."));
         return false;
     }
@@ -147,6 +148,7 @@ bool TPadWindow::SaveDocument(TPadDocument& doc, const QString& path) {
     Watch(doc.Path());
     AddRecent(doc.Path());
     statusBar()->showMessage(QStringLiteral("Saved “%1”").arg(doc.Path()), 4000);
+    UpdateProgress();
     UpdateTitle();
     UpdateStatus();
     return true;
