@@ -36,6 +36,10 @@ TPadDocument::~TPadDocument() {
     fMemo->DestroyHandle();
 }
 
+void TPadDocument::FocusMemo() {
+    if (QWidget* client = tk::qt::ClientWidget(fMemo->Handle())) client->setFocus();
+}
+
 QString TPadDocument::DisplayName() const {
     if (fPath.isEmpty()) return QStringLiteral("Untitled %1").arg(fUntitledNumber);
     return QFileInfo(fPath).fileName();

@@ -17,8 +17,10 @@ public:
     ~TPadDocument() override;
 
     vela::TVelaMemo& Memo() { return *fMemo; }
-    // The widget of the control, the one that takes the focus.
+    // The widget of the control (frame, scroll bars and client area).
     QWidget* MemoWidget() const { return fMemoWidget; }
+    // Gives the keyboard focus to the control's client area, where keys reach it.
+    void FocusMemo();
 
     // Empty for a new text that has never been saved.
     const QString& Path() const { return fPath; }

@@ -71,7 +71,7 @@ TPadWindow::TPadWindow(IPrompts* prompts, const QString& settingsFile) {
     connect(fTabs, &QTabWidget::currentChanged, this, [this](int) {
         UpdateStatus();
         UpdateTitle();
-        if (TPadDocument* d = Current(); d && d->MemoWidget()) d->MemoWidget()->setFocus();
+        if (TPadDocument* d = Current()) d->FocusMemo();
     });
 
     fWatcher = new QFileSystemWatcher(this);

@@ -223,7 +223,7 @@ void TPadWindow::BuildFindBar() {
             [this] { ReplaceAll(fFindEdit->text(), fReplaceEdit->text(), FindBarOptions()); });
     connect(closeBtn, &QToolButton::clicked, this, [this] {
         fFindBar->hide();
-        if (TPadDocument* d = Current(); d && d->MemoWidget()) d->MemoWidget()->setFocus();
+        if (TPadDocument* d = Current()) d->FocusMemo();
     });
 }
 
@@ -253,7 +253,7 @@ void TPadWindow::GoToLine(int line) {
     memo.SetSelLength(0);
     memo.SetSelStart(memo.getParsOffset(par));
     pending::ScrollInView(memo);
-    if (d->MemoWidget()) d->MemoWidget()->setFocus();
+    d->FocusMemo();
     UpdateStatus();
 }
 

@@ -5,12 +5,14 @@
 
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
+#include "toolkit/qt/QtWindows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -497,6 +499,18 @@ TEST_F(Velapad, ClosingTheWindowAsksAboutEveryModifiedDocumentAndCanBeCancelled)
     EXPECT_EQ(prompts.Asked,
               (QStringList{QStringLiteral("unsaved Untitled 2"), QStringLiteral("unsaved Untitled 1"),
                            QStringLiteral("unsaved Untitled 1")}));
+}
+
+TEST_F(Velapad, TheKeyboardFocusGoesToTheControlOfTheShownTab) {
+    const QString a = Write(QStringLiteral("a.txt"), "a"), b = Write(QStringLiteral("b.txt"), "b");
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(window->OpenFile(a));
+    ASSERT_TRUE(window->OpenFile(b));
+    EXPECT_EQ(QApplication::focusWidget(), tk::qt::ClientWidget(window->Document(1)->Memo().Handle()));
+    window->SetCurrent(0);
+    EXPECT_EQ(QApplication::focusWidget(), tk::qt::ClientWidget(window->Document(0)->Memo().Handle()));
 }
 
 TEST_F(Velapad, TheStatusShowsLineColumnModeAndTheTitleTheModifiedState) {
