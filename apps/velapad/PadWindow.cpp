@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -314,6 +315,19 @@ void TPadWindow::dragEnterEvent(QDragEnterEvent* e) {
 void TPadWindow::dropEvent(QDropEvent* e) {
     OpenUrls(e->mimeData()->urls());
     e->acceptProposedAction();
+}
+
+bool TPadWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        const QKeySequence keys(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (const QAction* a : findChildren<QAction*>())
+            if (a->isEnabled() && a->shortcuts().contains(keys)) {
+                // Not accepted: the shortcut fires instead of a key press in the control.
+                e->ignore();
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TPadWindow::changeEvent(QEvent* e) {

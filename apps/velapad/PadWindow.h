@@ -116,6 +116,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // The control's client area claims every key ahead of shortcuts; the window's own shortcuts are
+    // handed back to the menus.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     std::unique_ptr<IPrompts> fOwnPrompts;

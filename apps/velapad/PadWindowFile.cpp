@@ -1,6 +1,8 @@
 // The window's documents and file commands: new, open, save, reload, close, files changed on disk.
 #include "PadWindow.h"
 
+#include "toolkit/qt/QtWindows.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -38,6 +40,7 @@ int TPadWindow::IndexOfPath(const QString& path) const {
 
 void TPadWindow::Attach(TPadDocument* doc) {
     ApplyView(*doc);
+    if (QWidget* client = tk::qt::ClientWidget(doc->Memo().Handle())) client->installEventFilter(this);
     connect(doc, &TPadDocument::TextChanged, this, [this] {
         UpdateTitle();
         UpdateStatus();

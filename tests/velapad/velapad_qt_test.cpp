@@ -510,7 +510,15 @@ TEST_F(Velapad, TheKeyboardFocusGoesToTheControlOfTheShownTab) {
     ASSERT_TRUE(window->OpenFile(b));
     EXPECT_EQ(QApplication::focusWidget(), tk::qt::ClientWidget(window->Document(1)->Memo().Handle()));
     window->SetCurrent(0);
-    EXPECT_EQ(QApplication::focusWidget(), tk::qt::ClientWidget(window->Document(0)->Memo().Handle()));
+    QWidget* client = tk::qt::ClientWidget(window->Document(0)->Memo().Handle());
+    EXPECT_EQ(QApplication::focusWidget(), client);
+
+    // The window's shortcuts work while the control has the focus.
+    Insert(0, QStringLiteral("typed "));
+    QTest::keyClick(client, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(a), "typed a");
+    QTest::keyClick(client, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(window->Current(), window->Document(1));
 }
 
 TEST_F(Velapad, TheStatusShowsLineColumnModeAndTheTitleTheModifiedState) {
