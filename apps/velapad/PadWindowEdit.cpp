@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -221,6 +222,9 @@ void TPadWindow::BuildFindBar() {
             [this] { Replace(fFindEdit->text(), fReplaceEdit->text(), FindBarOptions()); });
     connect(replaceAll, &QPushButton::clicked, this,
             [this] { ReplaceAll(fFindEdit->text(), fReplaceEdit->text(), FindBarOptions()); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), fFindBar);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, closeBtn, &QToolButton::click);
     connect(closeBtn, &QToolButton::clicked, this, [this] {
         fFindBar->hide();
         if (TPadDocument* d = Current()) d->FocusMemo();
