@@ -288,34 +288,24 @@ void TPadWindow::ApplyFont(TPadDocument& doc) {
 }
 
 void TPadWindow::ApplyColours(TPadDocument& doc) {
-    QColor base, text, highlight, highlightText;
-    switch (fScheme) {
-    case TColourScheme::FollowDesktop: {
-        const QPalette p = QApplication::palette();
-        base = p.color(QPalette::Base);
-        text = p.color(QPalette::Text);
-        highlight = p.color(QPalette::Highlight);
-        highlightText = p.color(QPalette::HighlightedText);
-        break;
-    }
-    case TColourScheme::Light:
-        base = QColor(0xff, 0xff, 0xff);
-        text = QColor(0x1e, 0x1e, 0x1e);
-        highlight = QColor(0xad, 0xd6, 0xff);
-        highlightText = QColor(0x00, 0x00, 0x00);
-        break;
-    case TColourScheme::Dark:
-        base = QColor(0x1e, 0x1f, 0x22);
-        text = QColor(0xd4, 0xd4, 0xd4);
-        highlight = QColor(0x26, 0x4f, 0x78);
-        highlightText = QColor(0xff, 0xff, 0xff);
-        break;
-    }
+    struct TColours {
+        QColor Base, Text, Highlight, HighlightText;
+    };
+    static const TColours light{QColor(0xff, 0xff, 0xff), QColor(0x1e, 0x1e, 0x1e), QColor(0xad, 0xd6, 0xff),
+                                QColor(0x00, 0x00, 0x00)};
+    static const TColours dark{QColor(0x1e, 0x1f, 0x22), QColor(0xd4, 0xd4, 0xd4), QColor(0x26, 0x4f, 0x78),
+                               QColor(0xff, 0xff, 0xff)};
+    const QPalette p = QApplication::palette();
+    const TColours desktop{p.color(QPalette::Base), p.color(QPalette::Text), p.color(QPalette::Highlight),
+                           p.color(QPalette::HighlightedText)};
+    const TColours& c = fScheme == TColourScheme::Light  ? light
+                        : fScheme == TColourScheme::Dark ? dark
+                                                         : desktop;
     vela::TVelaMemo& m = doc.Memo();
-    m.SetColor(tk::qt::FromQColor(base));
-    m.Font()->SetColor(tk::qt::FromQColor(text));
-    m.SetSelBackColor(tk::qt::FromQColor(highlight));
-    m.SetSelTextColor(tk::qt::FromQColor(highlightText));
+    m.SetColor(tk::qt::FromQColor(c.Base));
+    m.Font()->SetColor(tk::qt::FromQColor(c.Text));
+    m.SetSelBackColor(tk::qt::FromQColor(c.Highlight));
+    m.SetSelTextColor(tk::qt::FromQColor(c.HighlightText));
 }
 
 void TPadWindow::ApplyViewToAll() {

@@ -501,6 +501,26 @@ TEST_F(Velapad, ClosingTheWindowAsksAboutEveryModifiedDocumentAndCanBeCancelled)
                            QStringLiteral("unsaved Untitled 1")}));
 }
 
+TEST_F(Velapad, ColoursFollowTheDesktopPaletteUnlessLightOrDarkIsChosen) {
+    window->NewDocument();
+    const QPalette desktop = QApplication::palette();
+    EXPECT_EQ(Memo().Color(), tk::qt::FromQColor(desktop.color(QPalette::Base)));
+    EXPECT_EQ(Memo().Font()->Color(), tk::qt::FromQColor(desktop.color(QPalette::Text)));
+    window->SetColourScheme(TColourScheme::Dark);
+    EXPECT_EQ(Memo().Color(), tk::qt::FromQColor(QColor(0x1e, 0x1f, 0x22)));
+    window->SetColourScheme(TColourScheme::Light);
+    EXPECT_EQ(Memo().Color(), tk::qt::FromQColor(Qt::white));
+
+    // A new desktop palette reaches the text when the window follows the desktop.
+    window->SetColourScheme(TColourScheme::FollowDesktop);
+    QPalette night = desktop;
+    night.setColor(QPalette::Base, QColor(0x10, 0x20, 0x30));
+    QApplication::setPalette(night);
+    QApplication::processEvents();
+    EXPECT_EQ(Memo().Color(), tk::qt::FromQColor(QColor(0x10, 0x20, 0x30)));
+    QApplication::setPalette(desktop);
+}
+
 TEST_F(Velapad, TheKeyboardFocusGoesToTheControlOfTheShownTab) {
     const QString a = Write(QStringLiteral("a.txt"), "a"), b = Write(QStringLiteral("b.txt"), "b");
     window->show();
