@@ -88,7 +88,6 @@ bool TPadWindow::OpenFile(const QString& path) {
         UpdateTitle();
         return false;
     }
-    ApplyView(*doc);
     if (!notice.isEmpty()) {
         statusBar()->showMessage(notice, 8000);
         fPrompts->Tell(notice);
@@ -130,7 +129,6 @@ void TPadWindow::OpenArguments(const QStringList& paths, const QString& folder) 
             if (IndexOfPath(path) >= 0) continue;
             TPadDocument* doc = NewDocument();
             doc->BindToNewFile(path);
-            ApplyView(*doc);
             statusBar()->showMessage(QStringLiteral("New file “%1”").arg(path), 8000);
             continue;
         }
@@ -192,7 +190,6 @@ bool TPadWindow::Reload() {
         fPrompts->Tell(error);
         return false;
     }
-    ApplyView(*d);
     Watch(d->Path());
     UpdateTitle();
     UpdateStatus();
@@ -251,7 +248,6 @@ void TPadWindow::CheckDiskChanges() {
         if (!fPrompts->AskReload(doc->DisplayName(), doc->Modified())) continue;
         const QString error = doc->Reload();
         if (!error.isEmpty()) fPrompts->Tell(error);
-        ApplyView(*doc);
         Watch(doc->Path());
     }
     UpdateTitle();
