@@ -186,7 +186,8 @@ private:
     TSearchOptions FindBarOptions() const;
     // The search prepared for pattern, or null after telling what is wrong with it.
     bool PrepareSearch(TTextSearch& search, const QString& pattern, const TSearchOptions& options);
-    void SelectMatch(const TMatch& m);
+    // Selects a match, the caret at its end going forward and at its start going backward.
+    void SelectMatch(const TMatch& m, bool backward);
 };
 
 } // namespace velapad

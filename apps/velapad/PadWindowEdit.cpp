@@ -27,6 +27,12 @@ std::u16string_view View(const UnicodeString& s) {
     return {s.data(), s.size()};
 }
 
+// The selection as [start, end), whichever side the caret is on.
+std::pair<int32_t, int32_t> SelectionRange(vela::TVelaMemo& memo) {
+    const int32_t caret = memo.SelStart(), other = caret + memo.SelLength();
+    return {std::min(caret, other), std::max(caret, other)};
+}
+
 } // namespace
 
 // ---- edit ----
@@ -77,12 +83,11 @@ bool TPadWindow::PrepareSearch(TTextSearch& search, const QString& pattern, cons
     return false;
 }
 
-void TPadWindow::SelectMatch(const TMatch& m) {
+void TPadWindow::SelectMatch(const TMatch& m, bool backward) {
     vela::TVelaMemo& memo = Current()->Memo();
-    memo.SetSelStart(m.Start);
-    memo.SetSelLength(m.Length);
-    pending::ScrollInView(memo);
-    UpdateStatus();
+    memo.SetSelLength(0);
+    memo.SetSelStart(backward ? m.Start : m.Start + m.Length);
+    memo.SetSelLength(backward ? m.Length : -m.Length);
 }
 
 bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, bool backward) {
@@ -90,19 +95,39 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
     if (!d || pattern.isEmpty()) return false;
     fLastPattern = pattern;
     fLastOptions = options;
-    TTextSearch search;
-    if (!PrepareSearch(search, pattern, options)) return false;
     vela::TVelaMemo& memo = d->Memo();
-    const UnicodeString text = memo.Text();
-    const int32_t selStart = memo.SelStart(), selEnd = selStart + memo.SelLength();
-    // Forward from the end of the selection, backward from its start; then once round the text.
-    TMatch m = search.Find(View(text), backward ? selStart : selEnd, backward);
-    if (!m.Found()) m = search.Find(View(text), backward ? int32_t(text.size()) : 0, backward);
-    if (!m.Found()) {
+    bool found;
+    if (!options.RegularExpression) {
+        // From the end of the selection forward or its start backward, then once round from the other
+        // end of the text; a failed search gives the selection back.
+        const int32_t caret = memo.SelStart(), length = memo.SelLength();
+        const auto [selStart, selEnd] = SelectionRange(memo);
+        memo.SetSelLength(0);
+        memo.SetSelStart(backward ? selStart : selEnd);
+        auto find = [&](bool global) {
+            return pending::FindTxt(memo, pattern, !backward, options.MatchCase, options.WholeWord, global);
+        };
+        found = find(false) || find(true);
+        if (!found) {
+            memo.SetSelStart(caret);
+            memo.SetSelLength(length);
+        }
+    } else {
+        TTextSearch search;
+        if (!PrepareSearch(search, pattern, options)) return false;
+        const UnicodeString text = memo.Text();
+        const auto [selStart, selEnd] = SelectionRange(memo);
+        TMatch m = search.Find(View(text), backward ? selStart : selEnd, backward);
+        if (!m.Found()) m = search.Find(View(text), backward ? int32_t(text.size()) : 0, backward);
+        found = m.Found();
+        if (found) SelectMatch(m, backward);
+    }
+    if (!found) {
         statusBar()->showMessage(QStringLiteral("“%1” not found").arg(pattern), 4000);
         return false;
     }
-    SelectMatch(m);
+    pending::ScrollInView(memo);
+    UpdateStatus();
     return true;
 }
 
@@ -130,11 +155,10 @@ bool TPadWindow::Replace(const QString& pattern, const QString& replacement, con
     TTextSearch search;
     if (!PrepareSearch(search, pattern, options)) return false;
     const UnicodeString text = memo.Text();
-    const int32_t selStart = memo.SelStart();
+    const auto [selStart, selEnd] = SelectionRange(memo);
     const TMatch m = search.Find(View(text), selStart, false);
-    if (m.Found() && m.Start == selStart && m.Length == memo.SelLength()) {
+    if (m.Found() && m.Start == selStart && m.Start + m.Length == selEnd)
         memo.SetSelText(search.Replacement(View(text), m, replacement));
-    }
     return Find(pattern, options, false);
 }
 

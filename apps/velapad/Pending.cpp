@@ -1,6 +1,8 @@
 // Stand-ins for control operations that are not there yet; each does the nearest thing possible today.
 #include "Pending.h"
 
+#include "Search.h"
+
 #include "toolkit/qt/QtConvert.h"
 
 #include <QClipboard>
@@ -42,6 +44,35 @@ void PasteFromClipboard(vela::TVelaMemo& memo) {
     if (memo.ReadOnly()) return;
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty()) memo.SetSelText(tk::qt::FromQString(text));
+}
+
+// Stands for TVelaMemo::FindTxt: the same search over the whole text; whole words are bounded by
+// characters that are neither letters, digits nor '_'.
+bool FindTxt(vela::TVelaMemo& memo, const QString& text, bool goForward, bool matchCase, bool wholeWordsOnly,
+             bool global) {
+    TTextSearch search;
+    search.Prepare(text, {matchCase, wholeWordsOnly, false});
+    const tk::UnicodeString all = memo.Text();
+    const std::u16string_view view(all);
+    const int32_t caret = global ? (goForward ? 0 : int32_t(all.size())) : memo.SelStart();
+    TMatch found;
+    if (goForward) {
+        found = search.Find(view, caret, false);
+    } else {
+        for (TMatch m = search.Find(view, 0, false); m.Found() && m.Start < caret;
+             m = search.Find(view, m.Start + 1, false))
+            found = m;
+    }
+    if (!found.Found()) return false;
+    memo.SetSelLength(0);
+    if (goForward) {
+        memo.SetSelStart(found.Start + found.Length);
+        memo.SetSelLength(-found.Length);
+    } else {
+        memo.SetSelStart(found.Start);
+        memo.SetSelLength(found.Length);
+    }
+    return true;
 }
 
 // Stands for TVelaMemo::ScrollInView: the caret moves but the view does not follow yet.

@@ -4,6 +4,8 @@
 
 #include "control/VelaMemo.h"
 
+#include <QString>
+
 namespace velapad::pending {
 
 bool CanUndo(vela::TVelaMemo& memo);
@@ -13,6 +15,11 @@ void Redo(vela::TVelaMemo& memo);
 void CutToClipboard(vela::TVelaMemo& memo);
 void CopyToClipboard(vela::TVelaMemo& memo);
 void PasteFromClipboard(vela::TVelaMemo& memo);
+// The plain search: selects the next match from the caret (or from the text's start or end with
+// global) and answers whether there was one. A forward match leaves the caret at its end, a backward one
+// at its start, so that the next search goes on past it.
+bool FindTxt(vela::TVelaMemo& memo, const QString& text, bool goForward, bool matchCase, bool wholeWordsOnly,
+             bool global);
 // Scrolls the caret into view.
 void ScrollInView(vela::TVelaMemo& memo);
 // Shows the text from display line top and pixel column left.

@@ -63,6 +63,14 @@ protected:
         return p;
     }
     vela::TVelaMemo& Memo() { return window->Current()->Memo(); }
+    // "start..end caret c".
+    QString Selection() {
+        const int32_t caret = Memo().SelStart(), other = caret + Memo().SelLength();
+        return QStringLiteral("%1..%2 caret %3")
+            .arg(std::min(caret, other))
+            .arg(std::max(caret, other))
+            .arg(caret);
+    }
     QString Text() { return ToQString(Memo().Text()); }
     void Insert(int32_t at, const QString& s) {
         Memo().SetSelStart(at);
@@ -631,16 +639,23 @@ TEST(VelapadSearch, ABrokenRegularExpressionSaysWhatIsWrong) {
 
 TEST_F(Velapad, FindWrapsRoundAndFindNextAndPreviousRepeatTheLastSearch) {
     ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("f.txt"), "one two\nthree two\n")));
-    Memo().SetSelStart(12);
-    EXPECT_TRUE(window->Find(QStringLiteral("two"), {}));
-    EXPECT_EQ(Memo().SelStart(), 15);
-    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("two"));
-    EXPECT_TRUE(window->FindNext());
-    EXPECT_EQ(Memo().SelStart(), 4) << "wrapped to the start";
-    EXPECT_TRUE(window->FindPrevious());
-    EXPECT_EQ(Memo().SelStart(), 15) << "wrapped to the end";
-    EXPECT_FALSE(window->Find(QStringLiteral("four"), {}));
-    EXPECT_EQ(Memo().SelStart(), 15) << "a failed search keeps the selection";
+    // "one two" CR LF "three two": the matches are 4..7 and 15..18.
+    for (const bool regex : {false, true}) {
+        SCOPED_TRACE(regex ? "regular expression" : "plain");
+        const TSearchOptions options{false, false, regex};
+        Memo().SetSelStart(12);
+        EXPECT_TRUE(window->Find(QStringLiteral("two"), options));
+        EXPECT_EQ(Selection(), QStringLiteral("15..18 caret 18"));
+        EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("two"));
+        EXPECT_TRUE(window->FindNext());
+        EXPECT_EQ(Selection(), QStringLiteral("4..7 caret 7")) << "wrapped to the start";
+        EXPECT_TRUE(window->FindPrevious());
+        EXPECT_EQ(Selection(), QStringLiteral("15..18 caret 15")) << "wrapped to the end";
+        EXPECT_TRUE(window->FindPrevious());
+        EXPECT_EQ(Selection(), QStringLiteral("4..7 caret 4"));
+        EXPECT_FALSE(window->Find(QStringLiteral("four"), options));
+        EXPECT_EQ(Selection(), QStringLiteral("4..7 caret 4")) << "a failed search keeps the selection";
+    }
 
     prompts.Told.clear();
     EXPECT_FALSE(window->Find(QStringLiteral("[oops"), {false, false, true}));
@@ -661,7 +676,7 @@ TEST_F(Velapad, ReplaceAndReplaceAllEditTheText) {
     EXPECT_EQ(Text(), QStringLiteral("long a = 1L;\r\nlong b = 22L;\r\n")) << "no match was selected yet";
     EXPECT_TRUE(window->Replace(QStringLiteral("long"), QStringLiteral("short"), {}));
     EXPECT_EQ(Text(), QStringLiteral("short a = 1L;\r\nlong b = 22L;\r\n"));
-    EXPECT_EQ(Memo().SelStart(), 15);
+    EXPECT_EQ(Selection(), QStringLiteral("15..19 caret 19"));
     EXPECT_TRUE(window->Current()->Modified());
 }
 
