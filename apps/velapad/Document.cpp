@@ -4,6 +4,7 @@
 #include "Highlighting.h"
 #include "Pending.h"
 #include "SafeSave.h"
+#include "UndoFile.h"
 
 #include "toolkit/qt/QtWindows.h"
 
@@ -81,8 +82,10 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
     fMemo->SetLineBreak(format.LineBreak);
     fFormat = format;
     fPath = QFileInfo(path).absoluteFilePath();
+    const QString undoNote = fKeepUndo ? LoadUndoBeside(*fMemo, fPath, read.Bytes) : QString();
     if (notice) {
         QStringList notes;
+        if (!undoNote.isEmpty()) notes << undoNote;
         if (sniff.InvalidUtf8) notes << QStringLiteral("it is not valid UTF-8 and was read as Windows-1252");
         if (sniff.MixedBreaks)
             notes << QStringLiteral("its line breaks are mixed; saving writes %1 throughout")
@@ -136,6 +139,8 @@ QString TPadDocument::SaveTo(const QString& path) {
         fPath = absolute;
         SetFileType(FileTypeOf(fPath));
     }
+    // The file is saved; a history that cannot be written beside it is only lost.
+    if (fKeepUndo) SaveUndoBeside(*fMemo, fPath, bytes);
     fMemo->SetModified(false);
     AcceptDiskState();
     emit TextChanged();

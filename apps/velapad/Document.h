@@ -31,6 +31,8 @@ public:
     TFileFormat Format() const { return fFormat; }
     // The format the next save writes; changing it marks the text modified.
     void SetFormat(const TFileFormat& f);
+    // Keeps the undo history beside the file: saved with it, restored when it is read.
+    void SetKeepUndo(bool on) { fKeepUndo = on; }
     const QString& FileType() const { return fFileType; }
     void SetFileType(const QString& type);
 
@@ -64,6 +66,7 @@ private:
     TFileFormat fFormat;
     QString fFileType;
     bool fOnDisk = false;
+    bool fKeepUndo = false;
     QDateTime fDiskTime;
     qint64 fDiskSize = -1;
 };

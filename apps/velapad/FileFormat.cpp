@@ -119,15 +119,6 @@ TEncoding* LooksLikeUtf16(const QByteArray& bytes) {
     return nullptr;
 }
 
-// A read-only stream over bytes held elsewhere.
-class TByteView : public tk::TCustomMemoryStream {
-public:
-    explicit TByteView(const QByteArray& bytes) {
-        SetPointer(const_cast<char*>(bytes.constData()), bytes.size());
-    }
-    int32_t Write(const void*, int32_t) override { return 0; }
-};
-
 } // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control/VelaMemo.h"
+#include "toolkit/rtl/Streams.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +40,15 @@ struct TSniffResult {
     bool MixedBreaks = false; // a later break is of another style
 };
 TSniffResult SniffFormat(const QByteArray& bytes);
+
+// A read-only stream over bytes held elsewhere (which outlive it).
+class TByteView : public tk::TCustomMemoryStream {
+public:
+    explicit TByteView(const QByteArray& bytes) {
+        SetPointer(const_cast<char*>(bytes.constData()), bytes.size());
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+};
 
 // Files above this size are refused rather than read into memory.
 constexpr qint64 kMaxFileSize = qint64(256) * 1024 * 1024;

@@ -134,6 +134,11 @@ void TPadWindow::BuildMenus() {
     fColumnAct->setCheckable(true);
     AddAction(edit, QStringLiteral("Insert/&Overwrite"), QKeySequence(Qt::Key_Insert),
               [this] { ToggleOverwrite(); });
+    edit->addSeparator();
+    fKeepUndoAct = AddAction(edit, QStringLiteral("&Keep Undo History Beside Files"), QKeySequence(),
+                             [this](bool on) { SetKeepUndoHistory(on); });
+    fKeepUndoAct->setCheckable(true);
+    fKeepUndoAct->setChecked(fKeepUndo);
     connect(edit, &QMenu::aboutToShow, this, &TPadWindow::UpdateStatus);
 
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
@@ -243,6 +248,7 @@ void TPadWindow::LoadSettings() {
     fZoom = std::clamp(s.value(QStringLiteral("view/zoom"), 0).toInt(), -20, 40);
     fWordWrap = s.value(QStringLiteral("view/wordWrap"), false).toBool();
     fShowNonPrinting = s.value(QStringLiteral("view/nonPrinting"), false).toBool();
+    fKeepUndo = s.value(QStringLiteral("edit/keepUndo"), false).toBool();
     const int scheme = s.value(QStringLiteral("view/colours"), 0).toInt();
     fScheme = scheme == 1   ? TColourScheme::Light
               : scheme == 2 ? TColourScheme::Dark
@@ -256,6 +262,7 @@ void TPadWindow::SaveSettings() {
     s.setValue(QStringLiteral("view/zoom"), fZoom);
     s.setValue(QStringLiteral("view/wordWrap"), fWordWrap);
     s.setValue(QStringLiteral("view/nonPrinting"), fShowNonPrinting);
+    s.setValue(QStringLiteral("edit/keepUndo"), fKeepUndo);
     s.setValue(QStringLiteral("view/colours"), int(fScheme));
     s.setValue(QStringLiteral("window/geometry"), saveGeometry());
     s.sync();

@@ -74,6 +74,9 @@ public:
     void Paste();
     void SelectAll();
     void SetColumnBlockMode(bool on);
+    // Keeps each file's undo history beside it (".NAME.velapad-undo").
+    void SetKeepUndoHistory(bool on);
+    bool KeepUndoHistory() const { return fKeepUndo; }
     void ToggleOverwrite();
 
     // ---- search commands ----
@@ -136,6 +139,7 @@ private:
     bool fWordWrap = false;
     bool fShowNonPrinting = false;
     bool fColumnBlock = false;
+    bool fKeepUndo = false;
     TColourScheme fScheme = TColourScheme::FollowDesktop;
 
     // Search state.
@@ -156,7 +160,7 @@ private:
 
     // Actions whose state follows the document.
     QAction *fUndoAct = nullptr, *fRedoAct = nullptr, *fWrapAct = nullptr, *fNonPrintAct = nullptr;
-    QAction *fColumnAct = nullptr, *fReloadAct = nullptr;
+    QAction *fColumnAct = nullptr, *fReloadAct = nullptr, *fKeepUndoAct = nullptr;
     QMenu* fRecentMenu = nullptr;
     QMenu* fTypeMenu = nullptr;
 

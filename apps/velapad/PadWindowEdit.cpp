@@ -69,6 +69,12 @@ void TPadWindow::SetColumnBlockMode(bool on) {
     ApplyViewToAll();
 }
 
+void TPadWindow::SetKeepUndoHistory(bool on) {
+    fKeepUndo = on;
+    if (fKeepUndoAct) fKeepUndoAct->setChecked(on);
+    ApplyViewToAll();
+}
+
 void TPadWindow::ToggleOverwrite() {
     if (TPadDocument* d = Current()) d->Memo().SetOverwrite(!d->Memo().Overwrite());
     UpdateStatus();
@@ -301,6 +307,7 @@ void TPadWindow::ApplyView(TPadDocument& doc) {
     vela::TVelaMemoOptions options = m.Options();
     options.Set(vela::vmoBlockSelection, fColumnBlock);
     m.SetOptions(options);
+    doc.SetKeepUndo(fKeepUndo);
     ApplyFont(doc);
     ApplyColours(doc);
 }

@@ -75,6 +75,12 @@ bool FindTxt(vela::TVelaMemo& memo, const QString& text, bool goForward, bool ma
     return true;
 }
 
+// Stands for TVelaMemo::SaveUndo: there is no history to write yet.
+void SaveUndo(vela::TVelaMemo&, tk::TStream&) {}
+
+// Stands for TVelaMemo::LoadUndo: there is no history to read yet.
+void LoadUndo(vela::TVelaMemo&, tk::TStream&) {}
+
 // Stands for TVelaMemo::ScrollInView: the caret moves but the view does not follow yet.
 void ScrollInView(vela::TVelaMemo&) {}
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control/VelaMemo.h"
+#include "toolkit/rtl/Streams.h"
 
 #include <QString>
 
@@ -20,6 +21,10 @@ void PasteFromClipboard(vela::TVelaMemo& memo);
 // at its start, so that the next search goes on past it.
 bool FindTxt(vela::TVelaMemo& memo, const QString& text, bool goForward, bool matchCase, bool wholeWordsOnly,
              bool global);
+// The undo history as a stream, and back; a stream that does not load raises an exception and leaves
+// no history.
+void SaveUndo(vela::TVelaMemo& memo, tk::TStream& stream);
+void LoadUndo(vela::TVelaMemo& memo, tk::TStream& stream);
 // Scrolls the caret into view.
 void ScrollInView(vela::TVelaMemo& memo);
 // Shows the text from display line top and pixel column left.

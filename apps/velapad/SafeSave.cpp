@@ -40,7 +40,7 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
 
 } // namespace
 
-QString WriteFileSafely(const QString& path, const QByteArray& bytes) {
+QString WriteFileSafely(const QString& path, const QByteArray& bytes, int newFileMode) {
     const QString target = ResolvedTarget(path);
     const QByteArray targetName = QFile::encodeName(target);
     const QString folder = QFileInfo(target).absolutePath();
@@ -65,6 +65,8 @@ QString WriteFileSafely(const QString& path, const QByteArray& bytes) {
             // Keeping the owner needs privileges; without them the file becomes the saver's own.
             if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
             }
+        } else if (newFileMode >= 0) {
+            mode = mode_t(newFileMode) & 07777;
         } else {
             const mode_t mask = ::umask(0);
             ::umask(mask);

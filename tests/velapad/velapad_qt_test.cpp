@@ -2,6 +2,7 @@
 // in every encoding and line-break style, safe saving, reloading, unsaved changes, bad input, search.
 #include "PadWindow.h"
 #include "SafeSave.h"
+#include "UndoFile.h"
 
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
@@ -262,6 +263,35 @@ TEST_F(Velapad, WriteFileSafelyRefusesAFolderAndLeavesItAlone) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     EXPECT_FALSE(WriteFileSafely(Path(QStringLiteral("sub")), "x").isEmpty());
     EXPECT_TRUE(QFileInfo(Path(QStringLiteral("sub"))).isDir());
+}
+
+TEST_F(Velapad, AKeptUndoHistoryIsRestoredWithItsFileAndDroppedWhenTheFileChanged) {
+    const QString path = Write(QStringLiteral("kept.txt"), "one\n");
+    const QString history = UndoFilePath(path);
+    EXPECT_EQ(history, Path(QStringLiteral(".kept.txt.velapad-undo")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ASSERT_TRUE(window->OpenFile(path));
+    Insert(0, QStringLiteral("x"));
+    ASSERT_TRUE(window->Save());
+    EXPECT_FALSE(QFileInfo::exists(history)) << "kept only when asked for";
+
+    window->SetKeepUndoHistory(true);
+    ASSERT_TRUE(window->Save());
+    ASSERT_TRUE(QFileInfo::exists(history));
+    EXPECT_EQ(QFileInfo(history).permissions() & 0x0FFF, QFileInfo(path).permissions() & 0x0FFF)
+        << "as private as the file";
+    ASSERT_TRUE(window->CloseAll());
+
+    ASSERT_TRUE(window->OpenFile(path));
+    EXPECT_TRUE(prompts.Told.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(history));
+    ASSERT_TRUE(window->CloseAll());
+
+    WriteBytes(path, "changed elsewhere\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("undo history"))) << prompts.Told[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(history));
 }
 
 // ---- unsaved changes, reload, files changed on disk ----
