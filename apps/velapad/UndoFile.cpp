@@ -29,6 +29,11 @@ QString UndoFilePath(const QString& path) {
 }
 
 QString SaveUndoBeside(vela::TVelaMemo& memo, const QString& path, const QByteArray& bytes) {
+    // A history is a file of our own: a link in its place (which anybody with the folder could plant)
+    // is never followed.
+    if (QFileInfo(UndoFilePath(path)).isSymLink())
+        return QStringLiteral("“%1” is a symbolic link; no history is written there.")
+            .arg(UndoFilePath(path));
     tk::TMemoryStream stream;
     pending::SaveUndo(memo, stream);
     QByteArray out = kMagic + Fingerprint(bytes);
@@ -43,7 +48,7 @@ QString SaveUndoBeside(vela::TVelaMemo& memo, const QString& path, const QByteAr
 QString LoadUndoBeside(vela::TVelaMemo& memo, const QString& path, const QByteArray& bytes) {
     const QString undoPath = UndoFilePath(path);
     QFile f(undoPath);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return {};
+    if (QFileInfo(undoPath).isSymLink() || !f.exists() || !f.open(QIODevice::ReadOnly)) return {};
     const QByteArray kept = f.readAll();
     f.close();
     const QByteArray head = kMagic + Fingerprint(bytes);

@@ -292,6 +292,13 @@ TEST_F(Velapad, AKeptUndoHistoryIsRestoredWithItsFileAndDroppedWhenTheFileChange
     ASSERT_EQ(prompts.Told.size(), 1);
     EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("undo history"))) << prompts.Told[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(history));
+
+    // A link planted where the history goes is not written through.
+    const QString victim = Write(QStringLiteral("victim.txt"), "untouched");
+    ASSERT_TRUE(QFile::link(victim, history));
+    Insert(0, QStringLiteral("y"));
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(ReadBytes(victim), "untouched");
 }
 
 // ---- unsaved changes, reload, files changed on disk ----
