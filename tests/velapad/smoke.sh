@@ -62,6 +62,9 @@ fi
 
 import -window root "$artifacts/velapad-smoke.png" || fail "no screenshot"
 [ -s "$artifacts/velapad-smoke.png" ] || fail "empty screenshot"
+# A window with menus, tabs and a status bar has many colours; an empty screen has one.
+colours=$(identify -format %k "$artifacts/velapad-smoke.png")
+[ "$colours" -gt 16 ] || fail "the screenshot shows no window ($colours colours)"
 
 xdotool key --clearmodifiers ctrl+s
 for _ in $(seq 50); do
