@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# Builds the project and opens the editor on FILE, or on a bundled sample.
+# Builds velapad, the desktop editor, and opens FILE... in it (paths relative to the folder it is run
+# from), or the welcome text when no file is named.
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")"
+root=$(pwd)
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "velapad needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); without one, run the tests with ./test.sh or the converter with build/apps/vela/vela."
+  exit 1
+fi
+
+files=()
+for arg in "$@"; do
+  case "$arg" in
+    /*|-*) files+=("$arg") ;;
+    *) files+=("$caller/$arg") ;;
+  esac
+done
+[ ${#files[@]} -eq 0 ] && files=("$root/samples/welcome.txt")
+
 source scripts/deps.sh
 vela_ensure_packages "${VELA_PACKAGES[@]}"
-file=${1:-samples/welcome.txt}
 cmake -S . -B build -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-for prog in build/apps/velapad/velapad build/apps/tkdemo/tkdemo build/apps/vela/vela; do
-  if [ -x "$prog" ]; then
-    case "$prog" in
-      */velapad) exec "$prog" "$file" ;;
-      *) echo "The editor is not built yet; running $(basename "$prog"), the newest program, instead."
-         exec "$prog" "$file" ;;
-    esac
-  fi
-done
-echo "No program is built yet: the library and its tests are all there is so far (./test.sh runs them)."
+cmake --build build -j"$(nproc)" --target velapad
+exec build/apps/velapad/velapad "${files[@]}"

@@ -1,0 +1,301 @@
+// Recognising a file's encoding and reading and writing it through the control's line view.
+#include "FileFormat.h"
+
+#include "control/VelaMemoStrings.h"
+#include "toolkit/rtl/Encoding.h"
+#include "toolkit/rtl/Streams.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace velapad {
+
+using tk::TEncoding;
+
+TEncoding* TFileFormat::EncodingOrDefault() const {
+    return Encoding ? Encoding : TEncoding::UTF8();
+}
+
+bool TFileFormat::operator==(const TFileFormat& o) const {
+    return EncodingOrDefault() == o.EncodingOrDefault() && Bom == o.Bom && LineBreak == o.LineBreak;
+}
+
+const std::vector<TEncodingChoice>& EncodingChoices() {
+    static const std::vector<TEncodingChoice> choices{
+        {QStringLiteral("UTF-8"), TEncoding::UTF8(), false},
+        {QStringLiteral("UTF-8 with BOM"), TEncoding::UTF8(), true},
+        {QStringLiteral("UTF-16 LE"), TEncoding::Unicode(), false},
+        {QStringLiteral("UTF-16 LE with BOM"), TEncoding::Unicode(), true},
+        {QStringLiteral("UTF-16 BE"), TEncoding::BigEndianUnicode(), false},
+        {QStringLiteral("UTF-16 BE with BOM"), TEncoding::BigEndianUnicode(), true},
+        {QStringLiteral("Windows-1252"), TEncoding::Default(), false},
+        {QStringLiteral("ISO-8859-1"), TEncoding::Latin1(), false},
+    };
+    return choices;
+}
+
+QString EncodingName(const TFileFormat& f) {
+    for (const TEncodingChoice& c : EncodingChoices())
+        if (c.Encoding == f.EncodingOrDefault() && c.Bom == f.Bom) return c.Name;
+    return QStringLiteral("UTF-8");
+}
+
+QString LineBreakName(vela::TVelaLineBreak b) {
+    switch (b) {
+    case vela::vbCRLF:
+        return QStringLiteral("CRLF");
+    case vela::vbLFCR:
+        return QStringLiteral("LFCR");
+    case vela::vbCR:
+        return QStringLiteral("CR");
+    case vela::vbLF:
+        return QStringLiteral("LF");
+    }
+    return QStringLiteral("LF");
+}
+
+namespace {
+
+bool ValidUtf8(const unsigned char* p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        // Plain ASCII runs go eight bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// UTF-16 without a mark shows as zero high bytes in every other position (most text is Latin).
+TEncoding* LooksLikeUtf16(const QByteArray& bytes) {
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 65536) & ~qsizetype(1);
+    if (n < 4) return nullptr;
+    qsizetype zeroEven = 0, zeroOdd = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        zeroEven += bytes[i] == 0;
+        zeroOdd += bytes[i + 1] == 0;
+    }
+    const qsizetype units = n / 2;
+    if (zeroOdd * 10 >= units * 4 && zeroEven * 20 < units) return TEncoding::Unicode();
+    if (zeroEven * 10 >= units * 4 && zeroOdd * 20 < units) return TEncoding::BigEndianUnicode();
+    return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TSniffResult SniffEncoding(const QByteArray& bytes) {
+    TSniffResult r;
+    TEncoding* found = nullptr;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t size = size_t(bytes.size());
+    if (TEncoding::GetBufferEncoding(data, std::min<size_t>(size, 16), found, TEncoding::UTF8()) > 0) {
+        r.Format.Encoding = found;
+        r.Format.Bom = true;
+        return r;
+    }
+    if (TEncoding* utf16 = LooksLikeUtf16(bytes)) {
+        r.Format.Encoding = utf16;
+        return r;
+    }
+    if (std::memchr(data, 0, size)) {
+        r.Binary = true;
+        return r;
+    }
+    if (ValidUtf8(data, size)) {
+        r.Format.Encoding = TEncoding::UTF8();
+    } else {
+        r.InvalidUtf8 = true;
+        r.Format.Encoding = TEncoding::Default();
+    }
+    return r;
+}
+
+// The first line-break style of a text and whether another one follows; unit(i) reads code unit i.
+template <class Unit> void FindBreaks(qsizetype count, Unit unit, TSniffResult& r) {
+    bool first = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const uint32_t c = unit(i);
+        if (c != '\r' && c != '\n') continue;
+        vela::TVelaLineBreak b = vela::vbLF;
+        if (c == '\r') {
+            const bool pair = i + 1 < count && unit(i + 1) == '\n';
+            b = pair ? vela::vbCRLF : vela::vbCR;
+            i += pair;
+        }
+        if (first) {
+            r.Format.LineBreak = b;
+            r.HasBreaks = true;
+            first = false;
+        } else if (b != r.Format.LineBreak) {
+            r.MixedBreaks = true;
+            return;
+        }
+    }
+}
+
+void FindBreaks(const QByteArray& bytes, TSniffResult& r) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    TEncoding* e = r.Format.EncodingOrDefault();
+    const qsizetype start = r.Format.Bom ? qsizetype(e->GetPreamble().size()) : 0;
+    if (e == TEncoding::Unicode() || e == TEncoding::BigEndianUnicode()) {
+        const bool le = e == TEncoding::Unicode();
+        FindBreaks((bytes.size() - start) / 2,
+                   [&](qsizetype i) {
+                       const uint8_t* u = p + start + 2 * i;
+                       return le ? uint32_t(u[0] | (u[1] << 8)) : uint32_t((u[0] << 8) | u[1]);
+                   },
+                   r);
+        return;
+    }
+    // Without a CR every break is an LF, which memchr finds out fast.
+    if (!std::memchr(p, '\r', size_t(bytes.size()))) {
+        r.HasBreaks = std::memchr(p, '\n', size_t(bytes.size())) != nullptr;
+        return;
+    }
+    FindBreaks(
+        bytes.size() - start, [&](qsizetype i) { return uint32_t(p[start + i]); }, r);
+}
+
+} // namespace
+
+TSniffResult SniffFormat(const QByteArray& bytes) {
+    TSniffResult r = SniffEncoding(bytes);
+    if (!r.Binary) FindBreaks(bytes, r);
+    return r;
+}
+
+TReadResult ReadTextFile(const QString& path) {
+    TReadResult r;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        r.Error = QStringLiteral("“%1” does not exist.").arg(path);
+        return r;
+    }
+    if (info.isDir()) {
+        r.Error = QStringLiteral("“%1” is a folder, not a file.").arg(path);
+        return r;
+    }
+    if (!info.isFile()) {
+        r.Error = QStringLiteral("“%1” is not a regular file.").arg(path);
+        return r;
+    }
+    if (info.size() > kMaxFileSize) {
+        r.Error = QStringLiteral("“%1” is too large to open (%2 MB; at most %3 MB can be edited).")
+                      .arg(path)
+                      .arg(info.size() / (1024 * 1024))
+                      .arg(kMaxFileSize / (1024 * 1024));
+        return r;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.Error = QStringLiteral("Cannot open “%1”: %2.").arg(path, f.errorString());
+        return r;
+    }
+    r.Bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        r.Error = QStringLiteral("Cannot read “%1”: %2.").arg(path, f.errorString());
+        r.Bytes.clear();
+    }
+    return r;
+}
+
+void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format) {
+    vela::TVelaMemoOptions options = memo.Options();
+    options.Include(vela::vmoAutoLineBreak);
+    memo.SetOptions(options);
+    memo.SetLineBreak(format.LineBreak);
+    tk::TEncoding* encoding = format.EncodingOrDefault();
+    if (encoding == TEncoding::UTF8()) {
+        // Qt's decoder is the faster one for large files; the view then takes the text as UTF-16.
+        const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
+        const QByteArray units =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        TByteView stream(units);
+        memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
+        memo.SetEncoding(encoding);
+    } else {
+        TByteView stream(bytes);
+        memo.Lines()->LoadFromStream(stream, encoding);
+    }
+    memo.SetModified(false);
+}
+
+QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format) {
+    memo.SetLineBreak(format.LineBreak);
+    tk::TEncoding* encoding = format.EncodingOrDefault();
+    tk::TMemoryStream stream;
+    if (encoding == TEncoding::UTF8()) {
+        // The view writes UTF-16 and Qt's encoder, the faster one for large texts, makes it UTF-8.
+        memo.Lines()->SetWriteBOM(false);
+        memo.Lines()->SaveToStream(stream, TEncoding::Unicode());
+        memo.SetEncoding(encoding);
+        QByteArray bytes = format.Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        bytes +=
+            QStringView(static_cast<const char16_t*>(stream.Memory()), qsizetype(stream.Size() / 2)).toUtf8();
+        return bytes;
+    }
+    memo.Lines()->SetWriteBOM(format.Bom);
+    memo.Lines()->SaveToStream(stream, encoding);
+    return QByteArray(static_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
+}
+
+int FirstLostLine(vela::TVelaMemo& memo, const TFileFormat& format, const QByteArray& bytes) {
+    tk::TEncoding* encoding = format.EncodingOrDefault();
+    if (!encoding->IsSingleByte()) return 0;
+    memo.SetLineBreak(format.LineBreak);
+    memo.Lines()->SetWriteBOM(false);
+    tk::TMemoryStream stream;
+    memo.Lines()->SaveToStream(stream, TEncoding::Unicode());
+    memo.SetEncoding(encoding);
+    const std::u16string_view saved(static_cast<const char16_t*>(stream.Memory()), size_t(stream.Size() / 2));
+    const tk::UnicodeString back =
+        encoding->GetString(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const auto [lost, unused] = std::mismatch(saved.begin(), saved.end(), back.begin(), back.end());
+    (void)unused;
+    if (lost == saved.end() && back.size() == saved.size()) return 0;
+    const char16_t lineEnd = format.LineBreak == vela::vbCR ? u'\r' : u'\n';
+    return int(std::count(saved.begin(), lost, lineEnd)) + 1;
+}
+
+} // namespace velapad
