@@ -2,7 +2,6 @@
 #include "Document.h"
 
 #include "Highlighting.h"
-#include "Pending.h"
 #include "SafeSave.h"
 #include "UndoFile.h"
 
@@ -103,11 +102,11 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
 
 QString TPadDocument::Reload() {
     const int32_t caret = fMemo->SelStart();
-    const int32_t top = fMemo->FirstVisibleLine(), left = fMemo->LeftOrigin();
+    const int32_t top = fMemo->TopOrigin(), left = fMemo->LeftOrigin();
     const QString error = Load(fPath);
     if (!error.isEmpty()) return error;
     fMemo->SetSelStart(std::min(caret, fMemo->CharCount()));
-    pending::SetTopLeft(*fMemo, top, left);
+    fMemo->SetTopLeft(top, left, 0);
     emit SelectionMoved();
     return {};
 }

@@ -1,6 +1,8 @@
 // File types and the highlighter each one gets.
 #include "Highlighting.h"
 
+#include "highlighters/CPPHilit.h"
+
 #include <QFileInfo>
 
 namespace velapad {
@@ -28,9 +30,16 @@ void AttachHighlighter(vela::TVelaMemo& memo, const QString& path) {
 }
 
 void AttachFileType(vela::TVelaMemo& memo, const QString& type) {
-    // Every type shows as plain text until the C++ highlighter is linked in here.
-    (void)memo;
-    (void)type;
+    vela::TVelaHighlighter* old = memo.Highlighter();
+    if (type == kCpp) {
+        if (dynamic_cast<vela::TCPPHighlighter*>(old)) return;
+        // Owned by the control, so it goes with its tab.
+        memo.SetHighlighter(new vela::TCPPHighlighter(&memo));
+    } else {
+        memo.SetHighlighter(nullptr);
+    }
+    // A highlighter made for this control goes when it is replaced.
+    if (old && old->Owner() == &memo) delete old;
 }
 
 } // namespace velapad

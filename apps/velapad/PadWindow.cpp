@@ -2,7 +2,6 @@
 #include "PadWindow.h"
 
 #include "Highlighting.h"
-#include "Pending.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -388,8 +387,8 @@ void TPadWindow::UpdateStatus() {
     fBreakButton->setText(LineBreakText());
     fEncodingButton->setVisible(d != nullptr);
     fBreakButton->setVisible(d != nullptr);
-    if (fUndoAct) fUndoAct->setEnabled(d && pending::CanUndo(d->Memo()));
-    if (fRedoAct) fRedoAct->setEnabled(d && pending::CanRedo(d->Memo()));
+    if (fUndoAct) fUndoAct->setEnabled(d && d->Memo().CanUndo());
+    if (fRedoAct) fRedoAct->setEnabled(d && d->Memo().CanRedo());
     if (fReloadAct) fReloadAct->setEnabled(d && !d->Path().isEmpty());
 }
 

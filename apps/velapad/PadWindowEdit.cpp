@@ -2,7 +2,6 @@
 #include "PadWindow.h"
 
 #include "Highlighting.h"
-#include "Pending.h"
 
 #include "toolkit/qt/QtConvert.h"
 
@@ -38,25 +37,25 @@ std::pair<int32_t, int32_t> SelectionRange(vela::TVelaMemo& memo) {
 // ---- edit ----
 
 void TPadWindow::Undo() {
-    if (TPadDocument* d = Current()) pending::Undo(d->Memo());
+    if (TPadDocument* d = Current()) d->Memo().Undo();
     UpdateStatus();
 }
 
 void TPadWindow::Redo() {
-    if (TPadDocument* d = Current()) pending::Redo(d->Memo());
+    if (TPadDocument* d = Current()) d->Memo().Redo();
     UpdateStatus();
 }
 
 void TPadWindow::Cut() {
-    if (TPadDocument* d = Current()) pending::CutToClipboard(d->Memo());
+    if (TPadDocument* d = Current()) d->Memo().CutToClipboard();
 }
 
 void TPadWindow::Copy() {
-    if (TPadDocument* d = Current()) pending::CopyToClipboard(d->Memo());
+    if (TPadDocument* d = Current()) d->Memo().CopyToClipboard();
 }
 
 void TPadWindow::Paste() {
-    if (TPadDocument* d = Current()) pending::PasteFromClipboard(d->Memo());
+    if (TPadDocument* d = Current()) d->Memo().PasteFromClipboard();
 }
 
 void TPadWindow::SelectAll() {
@@ -111,7 +110,7 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
         memo.SetSelLength(0);
         memo.SetSelStart(backward ? selStart : selEnd);
         auto find = [&](bool global) {
-            return pending::FindTxt(memo, pattern, !backward, options.MatchCase, options.WholeWord, global);
+            return memo.FindTxt(tk::qt::FromQString(pattern), !backward, options.MatchCase, options.WholeWord, global);
         };
         found = find(false) || find(true);
         if (!found) {
@@ -132,7 +131,7 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
         statusBar()->showMessage(QStringLiteral("“%1” not found").arg(pattern), 4000);
         return false;
     }
-    pending::ScrollInView(memo);
+    memo.ScrollInView();
     UpdateStatus();
     return true;
 }
@@ -286,7 +285,7 @@ void TPadWindow::GoToLine(int line) {
     const int32_t par = std::clamp(line - 1, 0, memo.ParagraphCount() - 1);
     memo.SetSelLength(0);
     memo.SetSelStart(memo.getParsOffset(par));
-    pending::ScrollInView(memo);
+    memo.ScrollInView();
     d->FocusMemo();
     UpdateStatus();
 }

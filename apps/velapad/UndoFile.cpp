@@ -2,7 +2,6 @@
 #include "UndoFile.h"
 
 #include "FileFormat.h"
-#include "Pending.h"
 #include "SafeSave.h"
 
 #include <QCryptographicHash>
@@ -35,7 +34,7 @@ QString SaveUndoBeside(vela::TVelaMemo& memo, const QString& path, const QByteAr
         return QStringLiteral("“%1” is a symbolic link; no history is written there.")
             .arg(UndoFilePath(path));
     tk::TMemoryStream stream;
-    pending::SaveUndo(memo, stream);
+    memo.SaveUndo(stream);
     QByteArray out = kMagic + Fingerprint(bytes);
     out.append(static_cast<const char*>(stream.Memory()), qsizetype(stream.Size()));
     // The history holds the text's past: nobody may read it who may not read the file.
@@ -57,7 +56,7 @@ QString LoadUndoBeside(vela::TVelaMemo& memo, const QString& path, const QByteAr
         const QByteArray history = kept.mid(head.size());
         TByteView stream(history);
         try {
-            pending::LoadUndo(memo, stream);
+            memo.LoadUndo(stream);
         } catch (const std::exception&) {
             fits = false;
         }
