@@ -33,5 +33,7 @@ bool AttachHighlighter(vela::TVelaMemo& memo, const std::string& path) {
     // Owned by the control: it goes with the control.
     auto* h = new vela::TCPPHighlighter(&memo);
     memo.SetHighlighter(h);
+    // A highlighter attached at run time styles the text only once its keys are applied anew.
+    memo.ReApplyKeywords();
     return true;
 }

@@ -40,6 +40,8 @@ void AttachFileType(vela::TVelaMemo& memo, const QString& type) {
     }
     // A highlighter made for this control goes when it is replaced.
     if (old && old->Owner() == &memo) delete old;
+    // A highlighter attached at run time styles the text only once its keys are applied anew.
+    memo.ReApplyKeywords();
 }
 
 } // namespace velapad
