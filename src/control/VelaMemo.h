@@ -24,9 +24,6 @@ class TEncoding;
 
 namespace vela {
 
-using tk::TAlignment;
-using enum tk::TAlignment;
-
 enum TVelaMemoOption : uint8_t {
     vmoKeepColumnPos,
     vmoPutExtraSpaces,
@@ -137,7 +134,7 @@ private:
     TStartStopKeyList& fList;
 };
 
-class TVelaMemo : public tk::TCustomControl, public TVelaMemoKeys, public TVelaMemoLayout {
+class TVelaMemo : public tk::TCustomControl, public TVelaMemoKeys, public TVelaMemoLayout, public IvmTextHost {
 public:
     explicit TVelaMemo(tk::TComponent* AOwner = nullptr);
     ~TVelaMemo() override;
@@ -433,6 +430,14 @@ public:
     // Consistency of the store, the line records and the control's own state; raises
     // tk::Exception ("Error n in ...") at the first violation.
     void CheckIntegrity();
+
+    // ---- host of the store, layout and keys (VelaMemo.cpp) ----
+    TVelaMemoLayout* HostLayout() override { return this; }
+    TVelaMemoKeys* HostKeys() override { return this; }
+    void KeywordsBeforeLayout(int32_t ParNb) override { TVelaMemoKeys::KeywordsBeforeLayout(ParNb); }
+    IvmTextHost& LayoutHost() override { return *this; }
+    IvmTextHost& KeysHost() override { return *this; }
+    TVelaMemo* KeysControl() override { return this; }
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;

@@ -2,7 +2,6 @@
 // carried across paragraphs through their start attributes.
 #include "highlighting/KeyEngineWork.h"
 
-#include "control/VelaMemo.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/StartStopKeyList.h"
 #include "highlighting/VelaHighlighter.h"
@@ -72,7 +71,7 @@ struct ByteSet {
 
 // The keys of a list, reached without index checks in the inner loops.
 std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
-    static std::vector<const StartStopInfo*> items;
+    thread_local std::vector<const StartStopInfo*> items;
     items.resize(static_cast<size_t>(ss.Count()));
     for (int32_t k = 0; k < ss.Count(); ++k) items[k] = ss.Items(k);
     return items;
@@ -86,7 +85,7 @@ void CarryInto(ParInfo& next, const DynInfoRec& entry) {
     SetStartDynAttrib(next, &carried, true);
 }
 
-bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
+bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
                   TVelaNavigator& nav2) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = nav1.Par();
@@ -193,8 +192,8 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
 } // namespace
 
 bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
-    TVelaMemo& memo = *Nav1.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Nav1.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return false;
     Nav1.RightOfDyn();
     if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
@@ -209,8 +208,8 @@ bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
 }
 
 bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
-    TVelaMemo& memo = *Nav1.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Nav1.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return false;
     TParagraphsList& pars = *memo.IParList();
     Nav1.RightOfDyn();
@@ -291,8 +290,8 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
 }
 
 void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
-    TVelaMemo& memo = *Start.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Start.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return;
     TParagraphsList& pars = *memo.IParList();
     if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && !ss->DelChecked()) {

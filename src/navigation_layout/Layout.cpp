@@ -3,9 +3,6 @@
 // columns, and the incremental stop where new breaks meet old ones.
 #include "navigation_layout/Layout.h"
 
-#include "control/VelaMemo.h"
-#include "highlighting/KeyEngine.h"
-#include "highlighting/MemoKeys.h"
 #include "navigation_layout/MemoLayout.h"
 
 #include <algorithm>
@@ -26,7 +23,7 @@ uint32_t DynBefore(const TDynInfoArray& dyn, int32_t offset) {
 // font in step with the position.
 class TParLayout {
 public:
-    TParLayout(TVelaMemo& memo, TVelaMemoLayout& lay, tk::TCanvas* canvas, ParInfo& par, int32_t& rsw,
+    TParLayout(IvmTextHost& memo, TVelaMemoLayout& lay, tk::TCanvas* canvas, ParInfo& par, int32_t& rsw,
                int32_t& kern)
         : fMemo(memo), fLay(lay), fCanvas(canvas), fDC(canvas->Handle()), fPar(par),
           fText(par.ParText ? par.ParText : u""), fLen(GetParLength(par)), fDyn(GetDynArray(par)),
@@ -53,7 +50,7 @@ private:
         int32_t dn;
     };
 
-    TVelaMemo& fMemo;
+    IvmTextHost& fMemo;
     TVelaMemoLayout& fLay;
     tk::TCanvas* fCanvas;
     tk::HDC fDC;
@@ -487,27 +484,16 @@ void TParLayout::Store(int32_t firstLine, int32_t lastOld, int32_t& linesChange,
 
 } // namespace
 
-void ReformatParP(TVelaMemo& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t Width, ParInfo* Par,
+void ReformatParP(IvmTextHost& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t Width, ParInfo* Par,
                   int32_t ParNb, int32_t& FirstLine, int32_t& LastLine, bool Complete,
                   int32_t& RunningSpaceWidth, int32_t& SpaceKern, int32_t& LinesChange, int32_t& LineCount) {
     TParagraphsList& list = *Memo.IParList();
     if (!Par) Par = list.getParPointers(ParNb);
-    TVelaMemoLayout* lay = LayoutOf(Memo);
+    TVelaMemoLayout* lay = Memo.HostLayout();
     if (!lay) throw tk::Exception(u"Internal VelaMemo error");
 
     // Keywords first: they may change the fonts of the text.
-    if (!Par->ParState.Contains(vmpKeywDone)) {
-        TVelaMemoKeys* keys = KeysOf(Memo);
-        if (keys && (keys->ApplyKeyWords() || keys->Highlighter())) {
-            TVelaNavigator start(nullptr), stop(nullptr);
-            start.fVMemo = stop.fVMemo = &Memo;
-            start.SetParNumber(ParNb);
-            stop.SetParNumber(ParNb);
-            stop.SetParOffset(GetParLength(*Par));
-            ApplyKeywordsListP(start, stop);
-            start.fVMemo = stop.fVMemo = nullptr;
-        }
-    }
+    if (!Par->ParState.Contains(vmpKeywDone)) Memo.KeywordsBeforeLayout(ParNb);
     Par->ParState.Include(vmpFormatted);
     Par->ParState.Include(vmpKeywDone);
 

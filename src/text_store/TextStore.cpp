@@ -17,7 +17,7 @@ const DynInfoRec DefaultDynInfo = [] {
 namespace {
 
 constexpr int32_t kClNone = 0x1FFFFFFF;
-TDynInfoArray gNoDyns;
+thread_local TDynInfoArray gNoDyns;
 
 // A compact paragraph's line 0, as a paragraph without extension stands for it.
 LineInfo CompactFirstLine(const ParInfo& par) {

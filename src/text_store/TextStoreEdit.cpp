@@ -1,5 +1,5 @@
 // The edit primitive: every change of text ends in InsertBuf.
-#include "navigation_layout/Navigator.h"
+#include "text_store/StorePosition.h"
 #include "text_store/VMSupport.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ void SetSingleLine(ParInfo& par, int32_t len) {
 
 } // namespace
 
-void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+void TParagraphsList::InsertBuf(const char16_t* t, TvmStorePos& Nav1, TvmStorePos& Nav2,
                                 bool TrimSpaces, bool CheckFormat, int32_t& LengthChange,
                                 int32_t& LinesChange, bool& RemovedDyn) {
     if (!t) t = u"";
@@ -217,7 +217,7 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
                 fNoCompleteFormat = true;
             }
         }
-        Nav2.Assign(Nav1);
+        Nav2.CopyPosition(Nav1);
         Nav2.fParLine = -1;
         Nav2.SetPos(Nav1.Pos() + ins);
     } else {
@@ -398,7 +398,7 @@ void TParagraphsList::InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNa
             if (Nav2.fNavLines) Nav2.fNavLines->LLPar = Nav2.fPar;
             Nav2.fPos = static_cast<int32_t>(Nav1.Pos() + newChars);
         } else {
-            Nav2.Assign(Nav1);
+            Nav2.CopyPosition(Nav1);
             Nav2.fParLine = -1;
             Nav2.SetPos(Nav1.Pos() + pieces[0].len + nb);
         }

@@ -16,8 +16,7 @@ namespace vela {
 
 using tk::UnicodeString;
 
-class TVelaNavigator;
-class TVelaMemo;
+class TvmStorePos;
 
 // A small set over an enumeration: bit n stands for the enumerator of value n.
 template <class E, class Bits> struct TSmallSet {
@@ -286,7 +285,7 @@ public:
 
     // The one edit primitive: replaces the text between Nav1 and Nav2 by t (null = empty). On return
     // Nav1 stands at the start of the new text and Nav2 at its end.
-    void InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNavigator& Nav2, bool TrimSpaces,
+    void InsertBuf(const char16_t* t, TvmStorePos& Nav1, TvmStorePos& Nav2, bool TrimSpaces,
                    bool CheckFormat, int32_t& LengthChange, int32_t& LinesChange, bool& RemovedDyn);
 
     // Paragraph blocks.

@@ -14,7 +14,7 @@ public:
     std::vector<int32_t> bases;
     void ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) override {
         bases.push_back(KeywordBase);
-        TVelaMemo& memo = *Start.fVMemo;
+        IvmTextHost& memo = *Start.fVMemo;
         for (int32_t p = Start.ParNumber(); p <= Stop.ParNumber(); ++p) {
             ParInfo& par = *memo.IParList()->Par(p);
             const std::u16string_view text(par.ParText ? par.ParText : u"", GetParLength(par));
