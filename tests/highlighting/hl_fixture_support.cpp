@@ -18,7 +18,7 @@ void LoadText(TVelaMemo& memo, const std::u16string& text) {
         nav->Invalidate();
         nav->fPos = 0;
     }
-    if (TVelaMemoKeys* keys = KeysOf(memo)) {
+    if (TVelaMemoKeys* keys = memo.HostKeys()) {
         keys->DropUpText();
         keys->fOldFinalDyn = DefaultDynInfo;
     }
