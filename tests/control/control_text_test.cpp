@@ -32,6 +32,21 @@ TEST(ControlCore, NewControlDefaults) {
     EXPECT_NO_THROW(tk::FindClass(u"TVelaMemo"));
 }
 
+// The control frees the navigators registered with it when it goes; one that goes first leaves the list.
+TEST(ControlCore, NavigatorOwnershipAndOnFree) {
+    auto memo = std::make_unique<TVelaMemo>();
+    const size_t own = memo->INavigators().size(); // the control's own navigators
+    auto* nav = new TVelaNavigator(memo.get());
+    bool freed = false;
+    nav->OnFree = [&](tk::TObject* sender) { freed = sender == nav; };
+    EXPECT_EQ(memo->INavigators().size(), own + 1);
+    memo.reset(); // the control frees its registered navigators
+    EXPECT_TRUE(freed);
+    TVelaMemo m2;
+    { TVelaNavigator local(&m2); }
+    EXPECT_EQ(m2.INavigators().size(), own);
+}
+
 TEST(ControlCore, ApplyKeyWordsWaitsForReApplyKeywords) {
     TVelaMemo m;
     m.Keywords()->AddKeyWord(u"for", WordOpt(woWholeWordsOnly), 1, 'K', 0, clKeyNone, 0xFF);
