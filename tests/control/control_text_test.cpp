@@ -2,6 +2,7 @@
 #include "ControlFixture.h"
 
 #include "highlighting/KeyEngine.h"
+#include "highlighting/VelaHighlighter.h"
 
 #include <cstring>
 
@@ -45,6 +46,31 @@ TEST(ControlCore, NavigatorOwnershipAndOnFree) {
     TVelaMemo m2;
     { TVelaNavigator local(&m2); }
     EXPECT_EQ(m2.INavigators().size(), own);
+}
+
+// The highlighter's MemoList names the attached controls in attachment order.
+TEST(ControlCore, HighlighterMemoListFollowsAttachment) {
+    auto a = std::make_unique<TVelaMemo>();
+    auto b = std::make_unique<TVelaMemo>();
+    auto* hl = new TVelaHighlighter(nullptr);
+    TVelaHighlighter other(nullptr);
+    a->SetHighlighter(hl);
+    b->SetHighlighter(hl);
+    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get(), b.get()}));
+    b->SetHighlighter(&other); // leaves the old list, joins the new one
+    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get()}));
+    EXPECT_EQ(other.MemoList, (std::vector<TVelaMemo*>{b.get()}));
+    b->SetHighlighter(hl);
+    EXPECT_TRUE(other.MemoList.empty());
+    delete hl;
+    EXPECT_EQ(a->Highlighter(), nullptr);
+    EXPECT_EQ(b->Highlighter(), nullptr);
+    // A control destroyed first leaves the list of the highlighter it had.
+    {
+        auto c = std::make_unique<TVelaMemo>();
+        c->SetHighlighter(&other);
+    }
+    EXPECT_TRUE(other.MemoList.empty());
 }
 
 TEST(ControlCore, ApplyKeyWordsWaitsForReApplyKeywords) {

@@ -5,7 +5,7 @@
 
 namespace vela::test {
 
-void LoadText(TVelaMemo& memo, const std::u16string& text) {
+void LoadText(HlMemo& memo, const std::u16string& text) {
     TParagraphsList& list = *memo.IParList();
     list.CleanUp();
     tk::TMemoryStream s;
