@@ -10,13 +10,15 @@
 #include "toolkit/rtl/Properties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace vela {
 
 namespace {
 
-int32_t gLiveCount = 0;
+// Controls live on more than one thread (batch rendering), so the count is atomic.
+std::atomic<int32_t> gLiveCount{0};
 constexpr const char16_t* kVersion = u"VelaMemo for Linux 1.0";
 
 } // namespace
