@@ -23,6 +23,13 @@ constexpr const char16_t* kVersion = u"VelaMemo for Linux 1.0";
 
 } // namespace
 
+void TVelaMemo::ReplaceStore(std::unique_ptr<TParagraphsList> store) {
+    if (!store) return;
+    for (TVelaNavigator* nav : fNavigators) nav->Invalidate();
+    DropUpText();
+    fParagraphs = std::move(store);
+}
+
 int32_t LiveMemoCount() {
     return gLiveCount;
 }

@@ -366,8 +366,8 @@ public:
     int32_t CharCount() const { return GetTextLen(); }
     int32_t GetSelTextBuf(char16_t* Buffer, int32_t BufSize);
     UnicodeString GetTextPart(int32_t Start, int32_t Stop);
-    // A new copy with a terminating zero (delete[] it), none when Stop < Start.
-    char16_t* GetTextPartBuf(int32_t Start, int32_t Stop);
+    // A copy with a terminating zero, owned by the caller; none when Stop < Start.
+    std::unique_ptr<char16_t[]> GetTextPartBuf(int32_t Start, int32_t Stop);
     int32_t LineCount() const { return fParagraphs->fTrueLineCount; }
     int32_t ParagraphCount() const { return fParagraphs->Count(); }
     void Clear();
@@ -378,10 +378,11 @@ public:
     // Indexed accessors.
     char16_t getChar(int32_t i);
     UnicodeString getLineString(int32_t i);
-    char16_t* getLinesBuf(int32_t i);
+    // Owned zero-terminated copies of a line (none out of range) and of a paragraph.
+    std::unique_ptr<char16_t[]> getLinesBuf(int32_t i);
     UnicodeString getParString(int32_t i);
     void setParString(int32_t i, const UnicodeString& s) { setParsBuf(i, s.c_str()); }
-    char16_t* getParsBuf(int32_t i);
+    std::unique_ptr<char16_t[]> getParsBuf(int32_t i);
     void setParsBuf(int32_t i, const char16_t* p);
     const char16_t* getParBuffers(int32_t i);
     int32_t getParsOffset(int32_t i);
@@ -438,13 +439,17 @@ public:
     IvmTextHost& LayoutHost() override { return *this; }
     IvmTextHost& KeysHost() override { return *this; }
     TVelaMemo* KeysControl() override { return this; }
+    // Puts store in place of the current one, whose state it is expected to carry over; every
+    // navigator forgets its place. Chooses, for one, the store's record chunk size.
+    void ReplaceStore(std::unique_ptr<TParagraphsList> store);
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
     void Notification(tk::TComponent* c, tk::TOperation operation) override;
 
-    // ---- owned state (public for the painting, key, layout and folding modules) ----
+protected:
+    // ---- owned state ----
     std::unique_ptr<TParagraphsList> fParagraphs;
     std::vector<TVelaNavigator*> fNavigators;
     std::unique_ptr<TVelaParaStrings> fPars;

@@ -242,15 +242,22 @@ UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) {
     return out;
 }
 
-char16_t* TVelaMemo::GetTextPartBuf(int32_t Start, int32_t Stop) {
+namespace {
+
+// A zero-terminated copy the caller owns.
+std::unique_ptr<char16_t[]> OwnedCopy(const UnicodeString& s) {
+    auto buf = std::make_unique<char16_t[]>(s.size() + 1); // zero-filled: the terminator is in place
+    std::copy(s.begin(), s.end(), buf.get());
+    return buf;
+}
+
+} // namespace
+
+std::unique_ptr<char16_t[]> TVelaMemo::GetTextPartBuf(int32_t Start, int32_t Stop) {
     Start = std::max(Start, 0);
     Stop = std::min(Stop, CharCount());
     if (Stop < Start) return nullptr;
-    const UnicodeString s = GetTextPart(Start, Stop);
-    auto* buf = new char16_t[s.size() + 1];
-    std::copy(s.begin(), s.end(), buf);
-    buf[s.size()] = 0;
-    return buf;
+    return OwnedCopy(GetTextPart(Start, Stop));
 }
 
 int32_t TVelaMemo::GetTextBuf(char16_t* Buffer, int32_t BufSize) {
@@ -441,13 +448,9 @@ UnicodeString TVelaMemo::getLineString(int32_t i) {
     return ftmpnav1->Line();
 }
 
-char16_t* TVelaMemo::getLinesBuf(int32_t i) {
+std::unique_ptr<char16_t[]> TVelaMemo::getLinesBuf(int32_t i) {
     if (i < 0 || i >= LineCount()) return nullptr;
-    const UnicodeString s = getLineString(i);
-    auto* buf = new char16_t[s.size() + 1];
-    std::copy(s.begin(), s.end(), buf);
-    buf[s.size()] = 0;
-    return buf;
+    return OwnedCopy(getLineString(i));
 }
 
 UnicodeString TVelaMemo::getParString(int32_t i) {
@@ -455,12 +458,8 @@ UnicodeString TVelaMemo::getParString(int32_t i) {
     return par.ParText ? UnicodeString(par.ParText, static_cast<size_t>(GetParLength(par))) : UnicodeString();
 }
 
-char16_t* TVelaMemo::getParsBuf(int32_t i) {
-    const UnicodeString s = getParString(i);
-    auto* buf = new char16_t[s.size() + 1];
-    std::copy(s.begin(), s.end(), buf);
-    buf[s.size()] = 0;
-    return buf;
+std::unique_ptr<char16_t[]> TVelaMemo::getParsBuf(int32_t i) {
+    return OwnedCopy(getParString(i));
 }
 
 void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
