@@ -134,7 +134,10 @@ private:
     TStartStopKeyList& fList;
 };
 
-class TVelaMemo : public tk::TCustomControl, public TVelaMemoKeys, public TVelaMemoLayout, public IvmTextHost {
+class TVelaMemo : public tk::TCustomControl,
+                  public TVelaMemoKeys,
+                  public TVelaMemoLayout,
+                  public IvmTextHost {
 public:
     explicit TVelaMemo(tk::TComponent* AOwner = nullptr);
     ~TVelaMemo() override;
@@ -154,7 +157,7 @@ public:
     tk::TPen* SpecUnderline() const { return fSpecUnderlinePen.get(); }
     tk::TPicture* BackgroundBmp() const { return fBackground.get(); }
     void SetBackgroundBmp(tk::TPicture* value);
-    tk::TFont* AltFontPtr() const { return const_cast<tk::TFont*>(&fAltFont); }
+    tk::TFont* AltFontPtr() { return &fAltFont; }
     void SetAltFont(const tk::TFont& value);
     tk::TBitmap* LineBmp() const { return fLineBmp.get(); }
     // A window with its line bitmap exists.
@@ -334,24 +337,24 @@ public:
     void SetSelStart(int32_t v);
     int32_t SelLength() const { return fSelLen; }
     void SetSelLength(int32_t v);
-    UnicodeString SelText();
+    UnicodeString SelText() const;
     void SetSelText(const UnicodeString& s);
-    int32_t SelPar();
+    int32_t SelPar() const;
     void SetSelPar(int32_t v);
-    int32_t SelLine();
+    int32_t SelLine() const;
     void SetSelLine(int32_t v);
-    int32_t SelCol();
+    int32_t SelCol() const;
     void SetSelCol(int32_t v);
     TvmExtStyle SelStyle() { return getCurrentStyle(); }
-    TvmExtStyle getCurrentStyle();
-    int32_t SelContext();
-    UnicodeString CurrentWord();
+    TvmExtStyle getCurrentStyle() const;
+    int32_t SelContext() const;
+    UnicodeString CurrentWord() const;
     TVelaNavigator* SelStartNav() const { return fSelStart; }
     TVelaNavigator* SelStopNav() const { return fSelStop; }
     TVelaNavigator* CurrentPosNav() const { return fcp; }
     TVelaNavigator* MouseNav() const { return fMouseNav; }
     bool ColumnBlockSelection() const { return fBlockSelection; }
-    tk::TRect ColumnBlockXY();
+    tk::TRect ColumnBlockXY() const;
     const UnicodeString& ExtraCols() const { return fExtraCols; }
     void SelectAll();
     void SelectBlock(int32_t StartCol, int32_t StartLine, int32_t StopCol, int32_t StopLine);
@@ -361,13 +364,13 @@ public:
     UnicodeString Text() { return GetTextPart(0, CharCount()); }
     void SetText(const UnicodeString& s) { SetTextBuf(s.c_str()); }
     void SetTextBuf(const char16_t* t);
-    int32_t GetTextBuf(char16_t* Buffer, int32_t BufSize);
+    int32_t GetTextBuf(char16_t* Buffer, int32_t BufSize) const;
     int32_t GetTextLen() const { return fParagraphs->fTextLen; }
     int32_t CharCount() const { return GetTextLen(); }
-    int32_t GetSelTextBuf(char16_t* Buffer, int32_t BufSize);
-    UnicodeString GetTextPart(int32_t Start, int32_t Stop);
+    int32_t GetSelTextBuf(char16_t* Buffer, int32_t BufSize) const;
+    UnicodeString GetTextPart(int32_t Start, int32_t Stop) const;
     // A copy with a terminating zero, owned by the caller; none when Stop < Start.
-    std::unique_ptr<char16_t[]> GetTextPartBuf(int32_t Start, int32_t Stop);
+    std::unique_ptr<char16_t[]> GetTextPartBuf(int32_t Start, int32_t Stop) const;
     int32_t LineCount() const { return fParagraphs->fTrueLineCount; }
     int32_t ParagraphCount() const { return fParagraphs->Count(); }
     void Clear();
@@ -376,22 +379,22 @@ public:
     virtual void SaveToStream(tk::TStream& Stream, bool Ascii);
 
     // Indexed accessors.
-    char16_t getChar(int32_t i);
-    UnicodeString getLineString(int32_t i);
+    char16_t getChar(int32_t i) const;
+    UnicodeString getLineString(int32_t i) const;
     // Owned zero-terminated copies of a line (none out of range) and of a paragraph.
-    std::unique_ptr<char16_t[]> getLinesBuf(int32_t i);
-    UnicodeString getParString(int32_t i);
+    std::unique_ptr<char16_t[]> getLinesBuf(int32_t i) const;
+    UnicodeString getParString(int32_t i) const;
     void setParString(int32_t i, const UnicodeString& s) { setParsBuf(i, s.c_str()); }
-    std::unique_ptr<char16_t[]> getParsBuf(int32_t i);
+    std::unique_ptr<char16_t[]> getParsBuf(int32_t i) const;
     void setParsBuf(int32_t i, const char16_t* p);
-    const char16_t* getParBuffers(int32_t i);
-    int32_t getParsOffset(int32_t i);
-    int32_t GetParFromOffset(int32_t pos);
-    tk::TColor getParBackgnd(int32_t i);
+    const char16_t* getParBuffers(int32_t i) const;
+    int32_t getParsOffset(int32_t i) const;
+    int32_t GetParFromOffset(int32_t pos) const;
+    tk::TColor getParBackgnd(int32_t i) const;
     void setParBackgnd(int32_t i, tk::TColor c);
-    tk::TColor getParForegnd(int32_t i);
+    tk::TColor getParForegnd(int32_t i) const;
     void setParForegnd(int32_t i, tk::TColor c);
-    bool getParWrapable(int32_t i);
+    bool getParWrapable(int32_t i) const;
     void setParWrapable(int32_t i, bool b);
 
     // Static styles (only with StaticFormat).
@@ -410,7 +413,7 @@ public:
     void ClearStyle(int32_t Pos);
     void ClearStyleRange(int32_t FromRange, int32_t ToRange);
     // The text of [Start, Stop) with its dynamic attributes, in the transfer format.
-    UnicodeString DynText(int32_t Start, int32_t Stop);
+    UnicodeString DynText(int32_t Start, int32_t Stop) const;
     // Replaces [Start, Stop) by the text of a transfer string and gives it its attributes as fixed
     // ones. A malformed or truncated string raises an exception and changes nothing.
     void SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DText);
@@ -426,7 +429,7 @@ public:
     void MakeSelCollapsible();
     void RemoveCollapsibleBlock(int32_t ParNumber);
     void RemoveSelCollapsible();
-    std::vector<bool> GetBlocksStates(int32_t ParNumber);
+    std::vector<bool> GetBlocksStates(int32_t ParNumber) const;
 
     // Consistency of the store, the line records and the control's own state; raises
     // tk::Exception ("Error n in ...") at the first violation.
@@ -588,6 +591,11 @@ protected:
     bool fModifiedFlag = false;
     tk::TEncoding* fEncoding = nullptr;
     TvmStartStopKeysFiler fStartStopKeysFiler{*StartStopKeys()};
+
+    // ---- host of the store, layout and keys ----
+    // Readers lay out and parse on demand, and read through navigators of their own: what that fills
+    // in was due anyway and changes nothing a reader can see, so const readers run it on the control.
+    TVelaMemo& OnDemand() const { return const_cast<TVelaMemo&>(*this); }
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -1,6 +1,5 @@
 #include "highlighting/KeyEngineWork.h"
 
-
 #include <algorithm>
 
 namespace vela {

@@ -2,7 +2,6 @@
 // word motion and text reading.
 #include "navigation_layout/Navigator.h"
 
-
 #include <algorithm>
 #include <climits>
 

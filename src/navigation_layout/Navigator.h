@@ -100,7 +100,7 @@ private:
     void Bind(int32_t parNb);
     // The bound record, its StartOffset and StartLine including every shift made since it was bound.
     ParInfo* Fresh() {
-        const TParagraphsList& list = List();
+        TParagraphsList& list = List();
         if (fShiftGeneration != list.ShiftGeneration()) {
             fPar = list.Par(fParNb);
             fShiftGeneration = list.ShiftGeneration();

@@ -2,7 +2,6 @@
 // vmdCollapsible, and ends at the first later record whose collapse level is lower.
 #include "navigation_layout/Navigator.h"
 
-
 namespace vela {
 
 namespace {

@@ -434,7 +434,7 @@ int32_t TDynArray2::Add(const void* item) {
     return fCount++;
 }
 
-void* TDynArray2::GetPointer(int32_t i) const {
+const void* TDynArray2::GetPointer(int32_t i) const {
     if (i < 0 || i >= fCount) throw tk::ERangeError();
     return At(i);
 }

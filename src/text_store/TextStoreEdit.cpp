@@ -49,9 +49,9 @@ void SetSingleLine(ParInfo& par, int32_t len) {
 
 } // namespace
 
-void TParagraphsList::InsertBuf(const char16_t* t, TvmStorePos& Nav1, TvmStorePos& Nav2,
-                                bool TrimSpaces, bool CheckFormat, int32_t& LengthChange,
-                                int32_t& LinesChange, bool& RemovedDyn) {
+void TParagraphsList::InsertBuf(const char16_t* t, TvmStorePos& Nav1, TvmStorePos& Nav2, bool TrimSpaces,
+                                bool CheckFormat, int32_t& LengthChange, int32_t& LinesChange,
+                                bool& RemovedDyn) {
     if (!t) t = u"";
     const int32_t N0 = fCount;
     const int32_t P = Nav1.ParNumber(), Q = Nav2.ParNumber();

@@ -161,6 +161,34 @@ TEST(ControlText, ReadingAndWriting) {
     EXPECT_THROW(m.getParString(3), tk::ERangeError);
 }
 
+// The buffer readers hand out zero-terminated copies the caller owns, read through a const control.
+TEST(ControlText, BufferReadersReturnOwnedCopies) {
+    TVelaMemo m;
+    m.SetText(u"one\r\ntwo\r\nthree");
+    const TVelaMemo& c = m;
+    auto str = [](const std::unique_ptr<char16_t[]>& p) {
+        return p ? UnicodeString(p.get()) : UnicodeString(u"<none>");
+    };
+    struct Case {
+        std::unique_ptr<char16_t[]> got;
+        const char16_t* want;
+    };
+    Case cases[] = {
+        {c.GetTextPartBuf(2, 6), u"e\r\nt"},
+        {c.GetTextPartBuf(3, 3), u""},
+        {c.GetTextPartBuf(-5, 99), u"one\r\ntwo\r\nthree"},
+        {c.GetTextPartBuf(6, 2), u"<none>"},
+        {c.getLinesBuf(2), u"three"},
+        {c.getLinesBuf(3), u"<none>"},
+        {c.getLinesBuf(-1), u"<none>"},
+        {c.getParsBuf(1), u"two"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(str(k.got), UnicodeString(k.want));
+    EXPECT_THROW(c.getParsBuf(3), tk::ERangeError);
+    EXPECT_EQ(c.SelText(), u"");
+    EXPECT_EQ(c.DynText(0, 0), u"");
+}
+
 TEST(ControlText, EmptyEditIsNoEdit) {
     TVelaMemo m;
     m.SetText(u"abc");

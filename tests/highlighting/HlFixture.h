@@ -1,5 +1,5 @@
-// Helpers of the highlighting tests: a bare host with key lists loaded from a text, its lists filled from a compact
-// description, both passes run over everything, and the attributes read back one character at a time.
+// Helpers of the highlighting tests: a bare host with key lists loaded from a text, its lists filled from a
+// compact description, both passes run over everything, and the attributes read back one character at a time.
 #pragma once
 
 #include "highlighting/KeyEngine.h"

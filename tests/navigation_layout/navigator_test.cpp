@@ -244,7 +244,10 @@ TEST(Navigator, RegistrationAndOnFree) {
     bool freed = false;
     nav->OnFree = [&](tk::TObject* sender) { freed = sender == nav; };
     EXPECT_EQ(host.fNavigators, std::vector<TVelaNavigator*>{nav});
-    { TVelaNavigator local(&host); EXPECT_EQ(host.fNavigators.size(), 2u); }
+    {
+        TVelaNavigator local(&host);
+        EXPECT_EQ(host.fNavigators.size(), 2u);
+    }
     EXPECT_EQ(host.fNavigators, std::vector<TVelaNavigator*>{nav});
     delete nav;
     EXPECT_TRUE(freed);
