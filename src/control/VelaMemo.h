@@ -596,6 +596,25 @@ protected:
     // Readers lay out and parse on demand, and read through navigators of their own: what that fills
     // in was due anyway and changes nothing a reader can see, so const readers run it on the control.
     TVelaMemo& OnDemand() const { return const_cast<TVelaMemo&>(*this); }
+
+    // What laying out a run of paragraphs changed.
+    struct TRangeLayout {
+        int32_t trueChange = 0, visChange = 0;
+        int32_t nextLine = 0;    // the StartLine the paragraph after the run takes
+        int32_t last = -1;       // the last paragraph of the run
+        int32_t lastLine = -1;   // the last line laid out again
+        bool laidOut = false;    // any paragraph was laid out
+        bool laidOutPar = false; // the paragraph named by the caller was
+    };
+    // Walks paragraphs from From, whose first line is StartLine, while More(p, nextLine) holds: each
+    // takes its StartLine from the visible lines before it, and the ones Needed(par) names are laid
+    // out completely after Before(p). AdvanceUpdate moves the start of the update range past each
+    // paragraph walked.
+    template <class More, class Needed, class Before>
+    TRangeLayout LayoutRange(int32_t From, int32_t StartLine, int32_t NamedPar, bool AdvanceUpdate,
+                             bool& SetFont, More&& more, Needed&& needed, Before&& before);
+    // Puts the line-count changes of paragraphs From..Last into the store and tells the navigators.
+    void CommitRangeLayout(int32_t From, int32_t Last, int32_t TrueChange, int32_t VisChange);
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not
