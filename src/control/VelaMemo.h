@@ -615,6 +615,14 @@ protected:
                              bool& SetFont, More&& more, Needed&& needed, Before&& before);
     // Puts the line-count changes of paragraphs From..Last into the store and tells the navigators.
     void CommitRangeLayout(int32_t From, int32_t Last, int32_t TrueChange, int32_t VisChange);
+
+    // Steps of the one edit. Deletes a column block; true when the edit ends there.
+    bool DeleteColumnBlock(bool NothingToInsert);
+    // Moves every navigator but the selection's ends over the replacement of [oldStart, oldStop).
+    void FollowEdit(int32_t oldStart, int32_t oldStop, int32_t oldStopPar, int32_t startPar,
+                    int32_t lengthChange, int32_t parChange);
+    // Applies the keys again over the inserted text, widened over the keys the edit touched.
+    void ReparseEdit(bool removed, int32_t startPar, int32_t newStart, int32_t newStop);
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -39,86 +39,21 @@ struct TLockRaise {
 
 // ---- the edit ----
 
-void TVelaMemo::SetSelTextBuf(const char16_t* t) {
-    if (OnBeforeChange) OnBeforeChange(this, t);
-    {
-        TvmEvents ev;
-        ev.Include(vmeBeforeChange);
-        Notify(ev);
-    }
-    if (!t) t = u"";
-    // An end between the two halves of a break goes back to its paragraph's end.
-    const int32_t sign = fSelLen < 0 ? -1 : 1;
-    if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);
-    if (fSelStop->Text() == 10) fSelStop->SetPos(fSelStop->Pos() - 1);
-    fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
-    if (fSelLen == 0 && *t == 0 && !fBlockSelection) return;
+namespace {
 
+// A navigator takes the place of an end of the edit and finds its line and record again.
+void TakeFrom(TVelaNavigator& nav, const TVelaNavigator& end) {
+    nav.Assign(end);
+    nav.fParLine = nav.fDynNb = -1;
+}
+
+} // namespace
+
+// Every other navigator follows the edit. A navigator keeps its paragraph where it can: finding a
+// paragraph again from a position costs a search through the whole store.
+void TVelaMemo::FollowEdit(int32_t oldStart, int32_t oldStop, int32_t oldStopPar, int32_t startPar,
+                           int32_t lengthChange, int32_t parChange) {
     TParagraphsList& pars = *fParagraphs;
-    if (fBlockSelection) {
-        fBlockSelection = false;
-        const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol),
-                      c2 = std::max(fBlockStartCol, fBlockStopCol);
-        const int32_t p1 = fSelStart->ParNumber(), p2 = fSelStop->ParNumber();
-        Updating([&] {
-            for (int32_t p = p1; p <= p2; ++p) {
-                const ParInfo& par = *pars.getParPointers(p);
-                const int32_t o1 = ColToOffset(par, c1, fTabStops, pars.StaticFormat());
-                const int32_t o2 = ColToOffset(par, c2, fTabStops, pars.StaticFormat());
-                fSelStart->SetParNumber(p);
-                fSelStart->SetParOffset(o1);
-                fSelStop->SetParNumber(p);
-                fSelStop->SetParOffset(o2);
-                fSelLen = fSelStop->Pos() - fSelStart->Pos();
-                if (fSelLen > 0) SetSelTextBuf(nullptr);
-            }
-        });
-        if (*t == 0) return;
-        fSelStop->Assign(*fSelStart);
-        fSelLen = 0;
-    }
-
-    fExtraCols.clear();
-    fXCaretRunningPos = vmNoRunningPos;
-    fModifiedFlag = true;
-    const int32_t oldStop = fSelStop->Pos();
-    const int32_t oldStart = fSelStart->Pos();
-    const int32_t oldStopPar = fSelStop->ParNumber();
-    const int32_t startPar = fSelStart->ParNumber();
-    fSelStop->RightOfDyn();
-    fOldFinalDyn = fSelStop->DynAttr();
-    if (fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= pars.Par(oldStopPar)->StartLine)
-        fMaxLineNumber = -1;
-    fStartLineSelection = -1;
-    // Undo recording joins here.
-
-    const int32_t parsBefore = pars.Count();
-    int32_t lengthChange = 0, linesChange = 0;
-    bool removed = false;
-    {
-        TLockRaise lock(fLockedCount);
-        pars.InsertBuf(t, *fSelStart, *fSelStop, HasOption(vmoDiscardTrailingSpaces), !fNoCheckFormat,
-                       lengthChange, linesChange, removed);
-    }
-    const int32_t parChange = pars.Count() - parsBefore;
-    // The pending range covers the paragraphs the insertion made.
-    pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
-                    fSelStop->ParNumber());
-    const int32_t newStart = fSelStart->Pos(), newStop = fSelStop->Pos();
-    if (fLockedCount > 0) pars.Par(startPar)->ParState.Exclude(vmpFormatted);
-    if (fUpParNb >= startPar) {
-        if (fUpParNb > oldStopPar)
-            fUpParNb += parChange;
-        else
-            DropUpText();
-    }
-
-    // Every other navigator follows the edit. A navigator keeps its paragraph where it can: finding a
-    // paragraph again from a position costs a search through the whole store.
-    auto takeFrom = [](TVelaNavigator& nav, const TVelaNavigator& end) {
-        nav.Assign(end);
-        nav.fParLine = nav.fDynNb = -1;
-    };
     for (size_t i = 0; i < fNavigators.size();) {
         TVelaNavigator* nav = fNavigators[i];
         if (nav == fSelStart || nav == fSelStop) {
@@ -144,16 +79,45 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                 delete nav; // leaves the list: the same slot holds the next navigator
                 continue;
             }
-            takeFrom(*nav, nav->AdjustRight() ? *fSelStop : *fSelStart);
+            TakeFrom(*nav, nav->AdjustRight() ? *fSelStop : *fSelStart);
         } else if (nav->fParNb == startPar) {
             nav->fParLine = nav->fDynNb = -1;
         }
         ++i;
     }
+}
 
-    // The stretch parsed again: the inserted text, widened over keys the edit touched.
-    takeFrom(*fformnav1, *fSelStart);
-    takeFrom(*fformnav2, *fSelStop);
+// A column block goes paragraph by paragraph, each piece through the one edit; the insertion that
+// follows, if any, goes to the block's first position.
+bool TVelaMemo::DeleteColumnBlock(bool NothingToInsert) {
+    TParagraphsList& pars = *fParagraphs;
+    fBlockSelection = false;
+    const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol), c2 = std::max(fBlockStartCol, fBlockStopCol);
+    const int32_t p1 = fSelStart->ParNumber(), p2 = fSelStop->ParNumber();
+    Updating([&] {
+        for (int32_t p = p1; p <= p2; ++p) {
+            const ParInfo& par = *pars.getParPointers(p);
+            const int32_t o1 = ColToOffset(par, c1, fTabStops, pars.StaticFormat());
+            const int32_t o2 = ColToOffset(par, c2, fTabStops, pars.StaticFormat());
+            fSelStart->SetParNumber(p);
+            fSelStart->SetParOffset(o1);
+            fSelStop->SetParNumber(p);
+            fSelStop->SetParOffset(o2);
+            fSelLen = fSelStop->Pos() - fSelStart->Pos();
+            if (fSelLen > 0) SetSelTextBuf(nullptr);
+        }
+    });
+    if (NothingToInsert) return true;
+    fSelStop->Assign(*fSelStart);
+    fSelLen = 0;
+    return false;
+}
+
+// The stretch parsed again: the inserted text, widened over keys the edit touched.
+void TVelaMemo::ReparseEdit(bool removed, int32_t startPar, int32_t newStart, int32_t newStop) {
+    TParagraphsList& pars = *fParagraphs;
+    TakeFrom(*fformnav1, *fSelStart);
+    TakeFrom(*fformnav2, *fSelStop);
     const DynInfoRec startDyn = fformnav1->DynAttr();
     bool reparse = true;
     auto widenStart = [&]() {
@@ -254,6 +218,64 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
             par->ParState.Exclude(vmpKeywDone);
         }
     }
+}
+
+void TVelaMemo::SetSelTextBuf(const char16_t* t) {
+    if (OnBeforeChange) OnBeforeChange(this, t);
+    {
+        TvmEvents ev;
+        ev.Include(vmeBeforeChange);
+        Notify(ev);
+    }
+    if (!t) t = u"";
+    // An end between the two halves of a break goes back to its paragraph's end.
+    const int32_t sign = fSelLen < 0 ? -1 : 1;
+    if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);
+    if (fSelStop->Text() == 10) fSelStop->SetPos(fSelStop->Pos() - 1);
+    fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
+    if (fSelLen == 0 && *t == 0 && !fBlockSelection) return;
+
+    if (fBlockSelection && DeleteColumnBlock(*t == 0)) return;
+
+    TParagraphsList& pars = *fParagraphs;
+    fExtraCols.clear();
+    fXCaretRunningPos = vmNoRunningPos;
+    fModifiedFlag = true;
+    const int32_t oldStop = fSelStop->Pos();
+    const int32_t oldStart = fSelStart->Pos();
+    const int32_t oldStopPar = fSelStop->ParNumber();
+    const int32_t startPar = fSelStart->ParNumber();
+    fSelStop->RightOfDyn();
+    fOldFinalDyn = fSelStop->DynAttr();
+    if (fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= pars.Par(oldStopPar)->StartLine)
+        fMaxLineNumber = -1;
+    fStartLineSelection = -1;
+    // Undo recording joins here.
+
+    const int32_t parsBefore = pars.Count();
+    int32_t lengthChange = 0, linesChange = 0;
+    bool removed = false;
+    {
+        TLockRaise lock(fLockedCount);
+        pars.InsertBuf(t, *fSelStart, *fSelStop, HasOption(vmoDiscardTrailingSpaces), !fNoCheckFormat,
+                       lengthChange, linesChange, removed);
+    }
+    const int32_t parChange = pars.Count() - parsBefore;
+    // The pending range covers the paragraphs the insertion made.
+    pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
+                    fSelStop->ParNumber());
+    const int32_t newStart = fSelStart->Pos(), newStop = fSelStop->Pos();
+    if (fLockedCount > 0) pars.Par(startPar)->ParState.Exclude(vmpFormatted);
+    if (fUpParNb >= startPar) {
+        if (fUpParNb > oldStopPar)
+            fUpParNb += parChange;
+        else
+            DropUpText();
+    }
+
+    FollowEdit(oldStart, oldStop, oldStopPar, startPar, lengthChange, parChange);
+
+    ReparseEdit(removed, startPar, newStart, newStop);
 
     fExtraCols.clear();
     fSelLen = 0;
