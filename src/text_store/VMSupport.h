@@ -335,6 +335,14 @@ private:
     void ApplyShiftsFrom(int32_t from);
     void MoveElements(int32_t dst, int32_t src, int32_t count);
 
+    // The steps of InsertBuf.
+    struct TEditPlan;
+    void TrimEditBlanks(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
+    void PlanEdit(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2, bool CheckFormat);
+    void EditInPlace(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
+    void ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
+    void FinishEdit(const TEditPlan& e);
+
     void AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyles startStyle);
     void ReleasePar(ParInfo& par);
     void ShiftStartLines(int32_t fromPar, int32_t change);
