@@ -343,6 +343,7 @@ private:
     void ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
     void FinishEdit(const TEditPlan& e);
 
+    struct TStreamLoader;
     void AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyles startStyle);
     void ReleasePar(ParInfo& par);
     void ShiftStartLines(int32_t fromPar, int32_t change);
