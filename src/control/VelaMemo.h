@@ -442,6 +442,7 @@ public:
     IvmTextHost& LayoutHost() override { return *this; }
     IvmTextHost& KeysHost() override { return *this; }
     TVelaMemo* KeysControl() override { return this; }
+    const tk::TComponent* KeysComponent() const override { return this; }
     // Puts store in place of the current one, whose state it is expected to carry over; every
     // navigator forgets its place. Chooses, for one, the store's record chunk size.
     void ReplaceStore(std::unique_ptr<TParagraphsList> store);

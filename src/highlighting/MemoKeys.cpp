@@ -17,7 +17,7 @@ TVelaMemoKeys::~TVelaMemoKeys() {
 }
 
 bool TVelaMemoKeys::KeysDesigning() {
-    auto* c = dynamic_cast<tk::TComponent*>(this);
+    const tk::TComponent* c = KeysComponent();
     return c && (c->ComponentState() & tk::csDesigning) && !(c->ComponentState() & tk::csLoading);
 }
 
@@ -156,7 +156,7 @@ void TVelaMemoKeys::KeywordsBeforeLayout(int32_t ParNb) {
 }
 
 void TVelaMemoKeys::ReApplyKeywords() {
-    auto* c = dynamic_cast<tk::TComponent*>(this);
+    const tk::TComponent* c = KeysComponent();
     if (c && (c->ComponentState() & tk::csLoading)) return;
     IvmTextHost& memo = KeysHost();
     TParagraphsList& pars = *memo.IParList();

@@ -72,6 +72,8 @@ protected:
     virtual IvmTextHost& KeysHost() = 0;
     // The control as the highlighter's MemoList names it (none for a bare host).
     virtual TVelaMemo* KeysControl() { return nullptr; }
+    // The component whose designing and loading states the keys follow (none for a bare host).
+    virtual const tk::TComponent* KeysComponent() const { return nullptr; }
     // True in the form designer (re-applying at once) and not while loading.
     bool KeysDesigning();
 
