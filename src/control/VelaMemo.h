@@ -14,6 +14,7 @@
 #include "toolkit/rtl/Alignment.h"
 #include "toolkit/rtl/Threads.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -624,6 +625,13 @@ protected:
                     int32_t lengthChange, int32_t parChange);
     // Applies the keys again over the inserted text, widened over the keys the edit touched.
     void ReparseEdit(bool removed, int32_t startPar, int32_t newStart, int32_t newStop);
+    // Steps of a load. Reads the store from the stream (at least one paragraph stays); returns the
+    // failure to raise once the control is consistent again.
+    std::exception_ptr ReadStore(tk::TStream& Stream, bool Ascii);
+    // The selection, the widest line and every navigator start again at the text's start.
+    void ResetAfterLoad();
+    // Opens the loaded text for layout (or for the open update) and shows it.
+    void ShowLoaded(int32_t OldLines);
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

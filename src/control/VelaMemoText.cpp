@@ -333,6 +333,24 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
     ++fLockedCount;
     const int32_t oldLines = pars.fTrueLineCount;
     CleanUp();
+    std::exception_ptr failure = ReadStore(Stream, Ascii);
+    ResetAfterLoad();
+    if (OnParse) OnParse(this, 0, CharCount());
+    --fLockedCount;
+    fTopOrigin = 0;
+    fDisplayLeft = 0;
+    if (OnProgress) OnProgress(this);
+    ShowLoaded(oldLines);
+    if (failure) std::rethrow_exception(failure);
+    pars.fModified = false;
+    Change();
+    TvmEvents ev;
+    ev.Include(vmeNewContent);
+    Notify(ev);
+}
+
+std::exception_ptr TVelaMemo::ReadStore(tk::TStream& Stream, bool Ascii) {
+    TParagraphsList& pars = *fParagraphs;
     fLoadingContent = true;
     fLoadStreamSize = static_cast<int32_t>(std::min<int64_t>(Stream.Size(), INT32_MAX));
     std::exception_ptr failure;
@@ -357,6 +375,10 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
         pars.fTrueLineCount = pars.fVisibleLineCount = 1;
     }
     fLoadingContent = false;
+    return failure;
+}
+
+void TVelaMemo::ResetAfterLoad() {
     fMaxLineWidth = 0;
     fMaxLineNumber = -1;
     fStartLineSelection = -1;
@@ -369,14 +391,13 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
         nav->Invalidate();
         nav->fPos = 0;
     }
-    pars.MarkUnformatted();
-    if (OnParse) OnParse(this, 0, CharCount());
-    --fLockedCount;
-    fTopOrigin = 0;
-    fDisplayLeft = 0;
-    if (OnProgress) OnProgress(this);
+    fParagraphs->MarkUnformatted();
+}
+
+void TVelaMemo::ShowLoaded(int32_t OldLines) {
+    TParagraphsList& pars = *fParagraphs;
     if (fLockedCount > 0) {
-        pars.fModLinesOffset = pars.fTrueLineCount - oldLines;
+        pars.fModLinesOffset = pars.fTrueLineCount - OldLines;
         pars.ExtendMods(0, 0, pars.Count() - 1);
         pars.fModStartLine = 0;
     } else {
@@ -385,27 +406,20 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
         pars.fModStartLine = pars.fTrueLineCount;
         pars.fModLinesOffset = 0;
     }
-    if (!Loading() && fLockedCount == 0) {
-        if (TVelaMemoLayout::fCanvas || (Designing() && LiveDisplay())) {
-            FormatNow(0, pars.Count() - 1, true, true);
-        } else if (LiveDisplay()) {
-            Invalidate();
-            FormatAllForMode();
-        }
-        if (LiveDisplay()) {
-            ++fLockedCount;
-            SetVScrollParams();
-            --fLockedCount;
-            SetHScrollParams();
-            UpdateCaret();
-        }
+    if (Loading() || fLockedCount > 0) return;
+    if (TVelaMemoLayout::fCanvas || (Designing() && LiveDisplay())) {
+        FormatNow(0, pars.Count() - 1, true, true);
+    } else if (LiveDisplay()) {
+        Invalidate();
+        FormatAllForMode();
     }
-    if (failure) std::rethrow_exception(failure);
-    pars.fModified = false;
-    Change();
-    TvmEvents ev;
-    ev.Include(vmeNewContent);
-    Notify(ev);
+    if (LiveDisplay()) {
+        ++fLockedCount;
+        SetVScrollParams();
+        --fLockedCount;
+        SetHScrollParams();
+        UpdateCaret();
+    }
 }
 
 void TVelaMemo::SaveToStream(tk::TStream& Stream, bool Ascii) {
