@@ -8,7 +8,46 @@
 # toolkit/qt and forms alone. Prints each offending file and include, and fails when there is one.
 #
 # Usage: scripts/check-layers.sh [source root, default: the src/ beside this script]
+#        scripts/check-layers.sh --self-test   (checks the rules on a small made-up tree)
 set -uo pipefail
+
+if [[ ${1:-} == --self-test ]]; then
+  tree=$(mktemp -d)
+  trap 'rm -rf "$tree"' EXIT
+  put() { mkdir -p "$(dirname "$tree/$1")" && printf '%b' "$2" >"$tree/$1"; }
+  # Allowed: own layer, lower layers, siblings without a directory, peers, forms with backends.
+  put text_store/Ok.cpp '#include "text_store/VMSupport.h"\n#include "toolkit/rtl/Streams.h"\n#include "Local.h"\n'
+  put dialogs/SearchForm.cpp '#include <QDialog>\n#include "toolkit/qt/QtBackend.h"\n#include "export/Html.h"\n'
+  put toolkit/qt/QtOk.cpp '#include <QWidget>\n#include "toolkit/controls/Controls.h"\n'
+  if ! "$0" "$tree" >/dev/null 2>&1; then
+    echo "check-layers self-test: an allowed tree was refused" >&2
+    exit 1
+  fi
+  # Each of these must be refused, naming the file.
+  cases=(
+    'text_store/Up.cpp|#include "navigation_layout/Navigator.h"'
+    'highlighting/Ctl.h|#include "control/VelaMemo.h"'
+    'highlighters/Qt.cpp|#include <QString>'
+    'control/Backend.cpp|#include "toolkit/headless/HeadlessBackend.h"'
+    'toolkit/headless/Up.cpp|#include "text_store/VMSupport.h"'
+    'toolkit/headless/Other.cpp|#include "toolkit/qt/QtBackend.h"'
+    'newlayer/Any.cpp|#include <vector>'
+  )
+  for c in "${cases[@]}"; do
+    rm -rf "${tree:?}"/*
+    put "${c%%|*}" "${c#*|}\n"
+    out=$("$0" "$tree" 2>&1) && {
+      echo "check-layers self-test: ${c%%|*} with ${c#*|} passed" >&2
+      exit 1
+    }
+    [[ $out == *"${c%%|*}"* ]] || {
+      echo "check-layers self-test: the refusal of ${c%%|*} does not name it" >&2
+      exit 1
+    }
+  done
+  echo "check-layers self-test: passed"
+  exit 0
+fi
 
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 if [[ ! -d $root ]]; then
