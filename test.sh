@@ -3,6 +3,9 @@
 # UndefinedBehaviorSanitizer, and the threaded tests once more with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The include direction of src/ first: a file including a layer above its own fails the run.
+scripts/check-layers.sh --self-test
+scripts/check-layers.sh
 source scripts/deps.sh
 vela_ensure_packages "${VELA_PACKAGES[@]}" "${VELA_BENCH_PACKAGES[@]}"
 

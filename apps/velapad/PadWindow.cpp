@@ -412,8 +412,8 @@ void TPadWindow::UpdateProgress() {
     const int32_t done = m.FormatCompleted();
     // While loading the load position counts against the stream; while saving and laying out,
     // paragraphs count.
-    const bool streaming = m.fLoadingContent || m.fSavingContent;
-    const int64_t total = m.fLoadingContent ? m.LoadStreamSize() : m.ParagraphCount();
+    const bool streaming = m.LoadingContent() || m.SavingContent();
+    const int64_t total = m.LoadingContent() ? m.LoadStreamSize() : m.ParagraphCount();
     if (total <= 0 || done >= total) {
         fProgress->hide();
         fLayoutPoll->stop();

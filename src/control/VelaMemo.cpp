@@ -10,16 +10,25 @@
 #include "toolkit/rtl/Properties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace vela {
 
 namespace {
 
-int32_t gLiveCount = 0;
+// Controls live on more than one thread (batch rendering), so the count is atomic.
+std::atomic<int32_t> gLiveCount{0};
 constexpr const char16_t* kVersion = u"VelaMemo for Linux 1.0";
 
 } // namespace
+
+void TVelaMemo::ReplaceStore(std::unique_ptr<TParagraphsList> store) {
+    if (!store) return;
+    for (TVelaNavigator* nav : fNavigators) nav->Invalidate();
+    DropUpText();
+    fParagraphs = std::move(store);
+}
 
 int32_t LiveMemoCount() {
     return gLiveCount;

@@ -16,6 +16,7 @@
 #include "toolkit/rtl/Threads.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,9 +26,6 @@ class TEncoding;
 }
 
 namespace vela {
-
-using tk::TAlignment;
-using enum tk::TAlignment;
 
 enum TVelaMemoOption : uint8_t {
     vmoKeepColumnPos,
@@ -142,7 +140,8 @@ private:
 class TVelaMemo : public tk::TCustomControl,
                   public TVelaMemoKeys,
                   public TVelaMemoLayout,
-                  public IvmEditAction {
+                  public IvmEditAction,
+                  public IvmTextHost {
 public:
     explicit TVelaMemo(tk::TComponent* AOwner = nullptr);
     ~TVelaMemo() override;
@@ -162,7 +161,7 @@ public:
     tk::TPen* SpecUnderline() const { return fSpecUnderlinePen.get(); }
     tk::TPicture* BackgroundBmp() const { return fBackground.get(); }
     void SetBackgroundBmp(tk::TPicture* value);
-    tk::TFont* AltFontPtr() const { return const_cast<tk::TFont*>(&fAltFont); }
+    tk::TFont* AltFontPtr() { return &fAltFont; }
     void SetAltFont(const tk::TFont& value);
     tk::TBitmap* LineBmp() const { return fLineBmp.get(); }
     // A window with its line bitmap exists.
@@ -264,6 +263,9 @@ public:
     bool Modified() const { return fModifiedFlag; }
     void SetModified(bool v) { fModifiedFlag = v; }
     int32_t LoadStreamSize() const { return fLoadStreamSize; }
+    // A load or a save is running (OnProgress reports it).
+    bool LoadingContent() const { return fLoadingContent; }
+    bool SavingContent() const { return fSavingContent; }
     tk::TEncoding* Encoding() const { return fEncoding; }
     void SetEncoding(tk::TEncoding* e) { fEncoding = e; }
     // While loading the load position, while saving the save position, else the first paragraph not
@@ -342,24 +344,24 @@ public:
     void SetSelStart(int32_t v);
     int32_t SelLength() const { return fSelLen; }
     void SetSelLength(int32_t v);
-    UnicodeString SelText();
+    UnicodeString SelText() const;
     void SetSelText(const UnicodeString& s);
-    int32_t SelPar();
+    int32_t SelPar() const;
     void SetSelPar(int32_t v);
-    int32_t SelLine();
+    int32_t SelLine() const;
     void SetSelLine(int32_t v);
-    int32_t SelCol();
+    int32_t SelCol() const;
     void SetSelCol(int32_t v);
     TvmExtStyle SelStyle() { return getCurrentStyle(); }
-    TvmExtStyle getCurrentStyle();
-    int32_t SelContext();
-    UnicodeString CurrentWord();
+    TvmExtStyle getCurrentStyle() const;
+    int32_t SelContext() const;
+    UnicodeString CurrentWord() const;
     TVelaNavigator* SelStartNav() const { return fSelStart; }
     TVelaNavigator* SelStopNav() const { return fSelStop; }
     TVelaNavigator* CurrentPosNav() const { return fcp; }
     TVelaNavigator* MouseNav() const { return fMouseNav; }
     bool ColumnBlockSelection() const { return fBlockSelection; }
-    tk::TRect ColumnBlockXY();
+    tk::TRect ColumnBlockXY() const;
     const UnicodeString& ExtraCols() const { return fExtraCols; }
     void SelectAll();
     void SelectBlock(int32_t StartCol, int32_t StartLine, int32_t StopCol, int32_t StopLine);
@@ -369,13 +371,13 @@ public:
     UnicodeString Text() { return GetTextPart(0, CharCount()); }
     void SetText(const UnicodeString& s) { SetTextBuf(s.c_str()); }
     void SetTextBuf(const char16_t* t);
-    int32_t GetTextBuf(char16_t* Buffer, int32_t BufSize);
+    int32_t GetTextBuf(char16_t* Buffer, int32_t BufSize) const;
     int32_t GetTextLen() const { return fParagraphs->fTextLen; }
     int32_t CharCount() const { return GetTextLen(); }
-    int32_t GetSelTextBuf(char16_t* Buffer, int32_t BufSize);
-    UnicodeString GetTextPart(int32_t Start, int32_t Stop);
-    // A new copy with a terminating zero (delete[] it), none when Stop < Start.
-    char16_t* GetTextPartBuf(int32_t Start, int32_t Stop);
+    int32_t GetSelTextBuf(char16_t* Buffer, int32_t BufSize) const;
+    UnicodeString GetTextPart(int32_t Start, int32_t Stop) const;
+    // A copy with a terminating zero, owned by the caller; none when Stop < Start.
+    std::unique_ptr<char16_t[]> GetTextPartBuf(int32_t Start, int32_t Stop) const;
     int32_t LineCount() const { return fParagraphs->fTrueLineCount; }
     int32_t ParagraphCount() const { return fParagraphs->Count(); }
     void Clear();
@@ -384,21 +386,22 @@ public:
     virtual void SaveToStream(tk::TStream& Stream, bool Ascii);
 
     // Indexed accessors.
-    char16_t getChar(int32_t i);
-    UnicodeString getLineString(int32_t i);
-    char16_t* getLinesBuf(int32_t i);
-    UnicodeString getParString(int32_t i);
+    char16_t getChar(int32_t i) const;
+    UnicodeString getLineString(int32_t i) const;
+    // Owned zero-terminated copies of a line (none out of range) and of a paragraph.
+    std::unique_ptr<char16_t[]> getLinesBuf(int32_t i) const;
+    UnicodeString getParString(int32_t i) const;
     void setParString(int32_t i, const UnicodeString& s) { setParsBuf(i, s.c_str()); }
-    char16_t* getParsBuf(int32_t i);
+    std::unique_ptr<char16_t[]> getParsBuf(int32_t i) const;
     void setParsBuf(int32_t i, const char16_t* p);
-    const char16_t* getParBuffers(int32_t i);
-    int32_t getParsOffset(int32_t i);
-    int32_t GetParFromOffset(int32_t pos);
-    tk::TColor getParBackgnd(int32_t i);
+    const char16_t* getParBuffers(int32_t i) const;
+    int32_t getParsOffset(int32_t i) const;
+    int32_t GetParFromOffset(int32_t pos) const;
+    tk::TColor getParBackgnd(int32_t i) const;
     void setParBackgnd(int32_t i, tk::TColor c);
-    tk::TColor getParForegnd(int32_t i);
+    tk::TColor getParForegnd(int32_t i) const;
     void setParForegnd(int32_t i, tk::TColor c);
-    bool getParWrapable(int32_t i);
+    bool getParWrapable(int32_t i) const;
     void setParWrapable(int32_t i, bool b);
 
     // Static styles (only with StaticFormat).
@@ -417,7 +420,7 @@ public:
     void ClearStyle(int32_t Pos);
     void ClearStyleRange(int32_t FromRange, int32_t ToRange);
     // The text of [Start, Stop) with its dynamic attributes, in the transfer format.
-    UnicodeString DynText(int32_t Start, int32_t Stop);
+    UnicodeString DynText(int32_t Start, int32_t Stop) const;
     // Replaces [Start, Stop) by the text of a transfer string and gives it its attributes as fixed
     // ones. A malformed or truncated string raises an exception and changes nothing.
     void SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DText);
@@ -433,13 +436,14 @@ public:
     void MakeSelCollapsible();
     void RemoveCollapsibleBlock(int32_t ParNumber);
     void RemoveSelCollapsible();
-    std::vector<bool> GetBlocksStates(int32_t ParNumber);
+    std::vector<bool> GetBlocksStates(int32_t ParNumber) const;
 
     // Consistency of the store, the line records and the control's own state; raises
     // tk::Exception ("Error n in ...") at the first violation.
     void CheckIntegrity();
 
     // ---- keyboard commands (VelaMemoKeyboard.cpp) ----
+    friend struct TKeyCommand;
     void KeyDown(tk::WORD& Key, tk::TShiftState Shift) override;
     void KeyUp(tk::WORD& Key, tk::TShiftState Shift) override;
     void KeyPress(char16_t& Key) override;
@@ -463,6 +467,8 @@ public:
     void ClearUndo();
     int32_t UndoCount() const { return static_cast<int32_t>(fUndoList.size()); }
     int32_t UndoLevel() const { return fUndoLevel; }
+    // The units the undo records hold in all, counted against UndoMaxSpace.
+    int32_t UndoTotalSize() const { return fUndoTotalSize; }
     bool UndoBreak() const { return fUndoBreak; }
     void SetUndoBreak(bool v) { fUndoBreak = v; }
     // A view of record i, valid until the undo list changes; raises ERangeError for a bad index.
@@ -529,13 +535,28 @@ public:
     // FindTextP on this control (see VelaMemoFind.h).
     bool FindTxt(const UnicodeString& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
                  bool Global);
+    // ---- host of the store, layout and keys (VelaMemo.cpp) ----
+    TVelaMemoLayout* HostLayout() override { return this; }
+    TVelaMemoKeys* HostKeys() override { return this; }
+    void KeywordsBeforeLayout(int32_t ParNb) override { TVelaMemoKeys::KeywordsBeforeLayout(ParNb); }
+    IvmTextHost& LayoutHost() override { return *this; }
+    IvmTextHost& KeysHost() override { return *this; }
+    TVelaMemo* KeysControl() override { return this; }
+    const tk::TComponent* KeysComponent() const override { return this; }
+    // Puts store in place of the current one, whose state it is expected to carry over; every
+    // navigator forgets its place. Chooses, for one, the store's record chunk size.
+    void ReplaceStore(std::unique_ptr<TParagraphsList> store);
+
+    // Tests reach the control's inner state through this.
+    friend struct TVelaMemoProbe;
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
     void Notification(tk::TComponent* c, tk::TOperation operation) override;
 
-    // ---- owned state (public for the painting, key, layout and folding modules) ----
+protected:
+    // ---- owned state ----
     std::unique_ptr<TParagraphsList> fParagraphs;
     std::vector<TVelaNavigator*> fNavigators;
     std::unique_ptr<TVelaParaStrings> fPars;
@@ -721,6 +742,45 @@ protected:
     void FollowWidestLine(int32_t FromPar, int32_t ToPar);
     bool fCaretParLaidOut = false;
     int32_t fHScrollWidth = -1; // the widest line the horizontal bar was last set for
+
+    // ---- host of the store, layout and keys ----
+    // Readers lay out and parse on demand, and read through navigators of their own: what that fills
+    // in was due anyway and changes nothing a reader can see, so const readers run it on the control.
+    TVelaMemo& OnDemand() const { return const_cast<TVelaMemo&>(*this); }
+
+    // What laying out a run of paragraphs changed.
+    struct TRangeLayout {
+        int32_t trueChange = 0, visChange = 0;
+        int32_t nextLine = 0;    // the StartLine the paragraph after the run takes
+        int32_t last = -1;       // the last paragraph of the run
+        int32_t lastLine = -1;   // the last line laid out again
+        bool laidOut = false;    // any paragraph was laid out
+        bool laidOutPar = false; // the paragraph named by the caller was
+    };
+    // Walks paragraphs from From, whose first line is StartLine, while More(p, nextLine) holds: each
+    // takes its StartLine from the visible lines before it, and the ones Needed(par) names are laid
+    // out completely after Before(p). AdvanceUpdate moves the start of the update range past each
+    // paragraph walked.
+    template <class More, class Needed, class Before>
+    TRangeLayout LayoutRange(int32_t From, int32_t StartLine, int32_t NamedPar, bool AdvanceUpdate,
+                             bool& SetFont, More&& more, Needed&& needed, Before&& before);
+    // Puts the line-count changes of paragraphs From..Last into the store and tells the navigators.
+    void CommitRangeLayout(int32_t From, int32_t Last, int32_t TrueChange, int32_t VisChange);
+
+    // Steps of the one edit. Deletes a column block; true when the edit ends there.
+    bool DeleteColumnBlock(bool NothingToInsert);
+    // Moves every navigator but the selection's ends over the replacement of [oldStart, oldStop).
+    void FollowEdit(int32_t oldStart, int32_t oldStop, int32_t oldStopPar, int32_t startPar,
+                    int32_t lengthChange, int32_t parChange);
+    // Applies the keys again over the inserted text, widened over the keys the edit touched.
+    void ReparseEdit(bool removed, int32_t startPar, int32_t newStart, int32_t newStop);
+    // Steps of a load. Reads the store from the stream (at least one paragraph stays); returns the
+    // failure to raise once the control is consistent again.
+    std::exception_ptr ReadStore(tk::TStream& Stream, bool Ascii);
+    // The selection, the widest line and every navigator start again at the text's start.
+    void ResetAfterLoad();
+    // Opens the loaded text for layout (or for the open update) and shows it.
+    void ShowLoaded(int32_t OldLines);
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -19,10 +19,6 @@ using tk::ssAlt;
 using tk::ssCtrl;
 using tk::ssShift;
 
-bool IsStyleCode(char16_t c) {
-    return c == vmcItalic || c == vmcBold || c == vmcHighlight || c == vmcAltFont || c == vmcUnderline;
-}
-
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
@@ -81,9 +77,8 @@ int32_t TVelaMemo::CaretTextX() {
 
 // ---- helpers of the key handlers ----
 
-namespace {
-
-// The key handler's working state for one key-down.
+// The key handler's working state for one key-down; it works on the control's selection state
+// directly, as a friend of the control.
 struct TKeyCommand {
     TVelaMemo& m;
     TVelaNavigator& target;
@@ -513,8 +508,6 @@ struct TKeyCommand {
         if (m.fSelLen != oldLen) m.fsSelLenDirty = true;
     }
 };
-
-} // namespace
 
 // ---- key-down ----
 

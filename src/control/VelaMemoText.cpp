@@ -80,7 +80,7 @@ void TVelaMemo::SetSelLength(int32_t v) {
     DoSelMove();
 }
 
-UnicodeString TVelaMemo::SelText() {
+UnicodeString TVelaMemo::SelText() const {
     if (fBlockSelection) {
         UnicodeString out;
         const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol),
@@ -106,7 +106,7 @@ void TVelaMemo::SetSelText(const UnicodeString& s) {
     }
 }
 
-int32_t TVelaMemo::SelPar() {
+int32_t TVelaMemo::SelPar() const {
     return fcp->ParNumber();
 }
 
@@ -115,8 +115,8 @@ void TVelaMemo::SetSelPar(int32_t v) {
     SetSelStart(fParagraphs->Par(v)->StartOffset);
 }
 
-int32_t TVelaMemo::SelLine() {
-    if (fWordWrap) FormatUpTo(fcp->ParNumber());
+int32_t TVelaMemo::SelLine() const {
+    if (fWordWrap) OnDemand().FormatUpTo(fcp->ParNumber());
     return fcp->TrueLineNumber();
 }
 
@@ -138,7 +138,7 @@ void TVelaMemo::SetSelLine(int32_t v) {
     SetSelStart(ftmpnav1->Pos());
 }
 
-int32_t TVelaMemo::SelCol() {
+int32_t TVelaMemo::SelCol() const {
     return fcp->Col() + static_cast<int32_t>(fExtraCols.size());
 }
 
@@ -157,21 +157,21 @@ void TVelaMemo::SetSelCol(int32_t v) {
     if (LiveDisplay()) UpdateCaret();
 }
 
-TvmExtStyle TVelaMemo::getCurrentStyle() {
-    ParseStartStopNow(fcp->ParNumber());
-    return AttrToExtFontStyles(fcp->Style(), fcp->DynAttr().DynStyle);
+TvmExtStyle TVelaMemo::getCurrentStyle() const {
+    OnDemand().ParseStartStopNow(fcp->ParNumber());
+    return OnDemand().AttrToExtFontStyles(fcp->Style(), fcp->DynAttr().DynStyle);
 }
 
-int32_t TVelaMemo::SelContext() {
+int32_t TVelaMemo::SelContext() const {
     const DynInfoRec d = fcp->DynAttr();
     return d.Active() ? DynToContext(d) : 0;
 }
 
-UnicodeString TVelaMemo::CurrentWord() {
+UnicodeString TVelaMemo::CurrentWord() const {
     return fcp->Word();
 }
 
-tk::TRect TVelaMemo::ColumnBlockXY() {
+tk::TRect TVelaMemo::ColumnBlockXY() const {
     if (!fBlockSelection) return tk::TRect{0, 0, 0, 0};
     return tk::TRect{std::min(fBlockStartCol, fBlockStopCol), fSelStart->ParNumber(),
                      std::max(fBlockStartCol, fBlockStopCol), fSelStop->ParNumber()};
@@ -230,30 +230,37 @@ void TVelaMemo::SetTextBuf(const char16_t* t) {
     });
 }
 
-UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) {
+UnicodeString TVelaMemo::GetTextPart(int32_t Start, int32_t Stop) const {
     Start = std::max(Start, 0);
     Stop = std::min(Stop, CharCount());
     if (Start >= Stop) return UnicodeString();
     UnicodeString out(static_cast<size_t>(Stop - Start) + 1, u'\0');
-    TVelaNavigator nav(this);
+    TVelaNavigator nav(&OnDemand());
     nav.SetPos(Start);
     nav.GetTextBuf(out.data(), Stop - Start);
     out.resize(static_cast<size_t>(Stop - Start));
     return out;
 }
 
-char16_t* TVelaMemo::GetTextPartBuf(int32_t Start, int32_t Stop) {
-    Start = std::max(Start, 0);
-    Stop = std::min(Stop, CharCount());
-    if (Stop < Start) return nullptr;
-    const UnicodeString s = GetTextPart(Start, Stop);
-    auto* buf = new char16_t[s.size() + 1];
-    std::copy(s.begin(), s.end(), buf);
-    buf[s.size()] = 0;
+namespace {
+
+// A zero-terminated copy the caller owns.
+std::unique_ptr<char16_t[]> OwnedCopy(const UnicodeString& s) {
+    auto buf = std::make_unique<char16_t[]>(s.size() + 1); // zero-filled: the terminator is in place
+    std::copy(s.begin(), s.end(), buf.get());
     return buf;
 }
 
-int32_t TVelaMemo::GetTextBuf(char16_t* Buffer, int32_t BufSize) {
+} // namespace
+
+std::unique_ptr<char16_t[]> TVelaMemo::GetTextPartBuf(int32_t Start, int32_t Stop) const {
+    Start = std::max(Start, 0);
+    Stop = std::min(Stop, CharCount());
+    if (Stop < Start) return nullptr;
+    return OwnedCopy(GetTextPart(Start, Stop));
+}
+
+int32_t TVelaMemo::GetTextBuf(char16_t* Buffer, int32_t BufSize) const {
     if (!Buffer || BufSize <= 0) return 0;
     const int32_t n = std::min(CharCount(), BufSize - 1);
     const UnicodeString s = GetTextPart(0, n);
@@ -262,7 +269,7 @@ int32_t TVelaMemo::GetTextBuf(char16_t* Buffer, int32_t BufSize) {
     return n;
 }
 
-int32_t TVelaMemo::GetSelTextBuf(char16_t* Buffer, int32_t BufSize) {
+int32_t TVelaMemo::GetSelTextBuf(char16_t* Buffer, int32_t BufSize) const {
     if (!Buffer || BufSize <= 0) return 0;
     const int32_t n = std::min(std::abs(fSelLen), BufSize - 1);
     const UnicodeString s = GetTextPart(fSelStart->Pos(), fSelStart->Pos() + n);
@@ -325,6 +332,24 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
     ++fLockedCount;
     const int32_t oldLines = pars.fTrueLineCount;
     CleanUp();
+    std::exception_ptr failure = ReadStore(Stream, Ascii);
+    ResetAfterLoad();
+    if (OnParse) OnParse(this, 0, CharCount());
+    --fLockedCount;
+    fTopOrigin = 0;
+    fDisplayLeft = 0;
+    if (OnProgress) OnProgress(this);
+    ShowLoaded(oldLines);
+    if (failure) std::rethrow_exception(failure);
+    pars.fModified = false;
+    Change();
+    TvmEvents ev;
+    ev.Include(vmeNewContent);
+    Notify(ev);
+}
+
+std::exception_ptr TVelaMemo::ReadStore(tk::TStream& Stream, bool Ascii) {
+    TParagraphsList& pars = *fParagraphs;
     fLoadingContent = true;
     fLoadStreamSize = static_cast<int32_t>(std::min<int64_t>(Stream.Size(), INT32_MAX));
     std::exception_ptr failure;
@@ -349,6 +374,10 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
         pars.fTrueLineCount = pars.fVisibleLineCount = 1;
     }
     fLoadingContent = false;
+    return failure;
+}
+
+void TVelaMemo::ResetAfterLoad() {
     fMaxLineWidth = 0;
     fMaxLineNumber = -1;
     fStartLineSelection = -1;
@@ -361,14 +390,13 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
         nav->Invalidate();
         nav->fPos = 0;
     }
-    pars.MarkUnformatted();
-    if (OnParse) OnParse(this, 0, CharCount());
-    --fLockedCount;
-    fTopOrigin = 0;
-    fDisplayLeft = 0;
-    if (OnProgress) OnProgress(this);
+    fParagraphs->MarkUnformatted();
+}
+
+void TVelaMemo::ShowLoaded(int32_t OldLines) {
+    TParagraphsList& pars = *fParagraphs;
     if (fLockedCount > 0) {
-        pars.fModLinesOffset = pars.fTrueLineCount - oldLines;
+        pars.fModLinesOffset = pars.fTrueLineCount - OldLines;
         pars.ExtendMods(0, 0, pars.Count() - 1);
         pars.fModStartLine = 0;
     } else {
@@ -377,27 +405,20 @@ void TVelaMemo::LoadFromStream(tk::TStream& Stream, bool Ascii) {
         pars.fModStartLine = pars.fTrueLineCount;
         pars.fModLinesOffset = 0;
     }
-    if (!Loading() && fLockedCount == 0) {
-        if (TVelaMemoLayout::fCanvas || (Designing() && LiveDisplay())) {
-            FormatNow(0, pars.Count() - 1, true, true);
-        } else if (LiveDisplay()) {
-            Invalidate();
-            FormatAllForMode();
-        }
-        if (LiveDisplay()) {
-            ++fLockedCount;
-            SetVScrollParams();
-            --fLockedCount;
-            SetHScrollParams();
-            UpdateCaret();
-        }
+    if (Loading() || fLockedCount > 0) return;
+    if (TVelaMemoLayout::fCanvas || (Designing() && LiveDisplay())) {
+        FormatNow(0, pars.Count() - 1, true, true);
+    } else if (LiveDisplay()) {
+        Invalidate();
+        FormatAllForMode();
     }
-    if (failure) std::rethrow_exception(failure);
-    pars.fModified = false;
-    Change();
-    TvmEvents ev;
-    ev.Include(vmeNewContent);
-    Notify(ev);
+    if (LiveDisplay()) {
+        ++fLockedCount;
+        SetVScrollParams();
+        --fLockedCount;
+        SetHScrollParams();
+        UpdateCaret();
+    }
 }
 
 void TVelaMemo::SaveToStream(tk::TStream& Stream, bool Ascii) {
@@ -419,20 +440,20 @@ void TVelaMemo::SaveToStream(tk::TStream& Stream, bool Ascii) {
 
 // ---- paragraph and line accessors ----
 
-char16_t TVelaMemo::getChar(int32_t i) {
+char16_t TVelaMemo::getChar(int32_t i) const {
     if (i < 0 || i >= CharCount()) return 0;
     ftmpnav1->SetPos(i);
     return ftmpnav1->Text();
 }
 
-UnicodeString TVelaMemo::getLineString(int32_t i) {
+UnicodeString TVelaMemo::getLineString(int32_t i) const {
     if (i < 0 || i >= LineCount()) return UnicodeString();
     if (!fWordWrap) return i < ParagraphCount() ? getParString(i) : UnicodeString();
     ftmpnav1->SetTrueLineNumber(i);
     while (ftmpnav1->ParNumber() >= fParagraphs->fUpdateStartPar &&
            fParagraphs->fUpdateStopPar >= fParagraphs->fUpdateStartPar && fLockedCount == 0 &&
            LiveDisplay()) {
-        FormatUpTo(ftmpnav1->ParNumber());
+        OnDemand().FormatUpTo(ftmpnav1->ParNumber());
         if (i >= LineCount()) return UnicodeString();
         ftmpnav1->Invalidate();
         ftmpnav1->SetTrueLineNumber(i);
@@ -440,26 +461,18 @@ UnicodeString TVelaMemo::getLineString(int32_t i) {
     return ftmpnav1->Line();
 }
 
-char16_t* TVelaMemo::getLinesBuf(int32_t i) {
+std::unique_ptr<char16_t[]> TVelaMemo::getLinesBuf(int32_t i) const {
     if (i < 0 || i >= LineCount()) return nullptr;
-    const UnicodeString s = getLineString(i);
-    auto* buf = new char16_t[s.size() + 1];
-    std::copy(s.begin(), s.end(), buf);
-    buf[s.size()] = 0;
-    return buf;
+    return OwnedCopy(getLineString(i));
 }
 
-UnicodeString TVelaMemo::getParString(int32_t i) {
+UnicodeString TVelaMemo::getParString(int32_t i) const {
     const ParInfo& par = *fParagraphs->getParPointers(i);
     return par.ParText ? UnicodeString(par.ParText, static_cast<size_t>(GetParLength(par))) : UnicodeString();
 }
 
-char16_t* TVelaMemo::getParsBuf(int32_t i) {
-    const UnicodeString s = getParString(i);
-    auto* buf = new char16_t[s.size() + 1];
-    std::copy(s.begin(), s.end(), buf);
-    buf[s.size()] = 0;
-    return buf;
+std::unique_ptr<char16_t[]> TVelaMemo::getParsBuf(int32_t i) const {
+    return OwnedCopy(getParString(i));
 }
 
 void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
@@ -490,24 +503,24 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
     if (LiveDisplay()) UpdateCaret();
 }
 
-const char16_t* TVelaMemo::getParBuffers(int32_t i) {
+const char16_t* TVelaMemo::getParBuffers(int32_t i) const {
     return fParagraphs->getParPointers(i)->ParText;
 }
 
-int32_t TVelaMemo::getParsOffset(int32_t i) {
+int32_t TVelaMemo::getParsOffset(int32_t i) const {
     return fParagraphs->getParPointers(i)->StartOffset;
 }
 
-int32_t TVelaMemo::GetParFromOffset(int32_t pos) {
+int32_t TVelaMemo::GetParFromOffset(int32_t pos) const {
     ftmpnav1->SetPos(std::clamp(pos, 0, CharCount()));
     return ftmpnav1->ParNumber();
 }
 
-tk::TColor TVelaMemo::getParBackgnd(int32_t i) {
+tk::TColor TVelaMemo::getParBackgnd(int32_t i) const {
     return static_cast<tk::TColor>(vmsGetParBackgnd(*fParagraphs->getParPointers(i)));
 }
 
-tk::TColor TVelaMemo::getParForegnd(int32_t i) {
+tk::TColor TVelaMemo::getParForegnd(int32_t i) const {
     return static_cast<tk::TColor>(vmsGetParForegnd(*fParagraphs->getParPointers(i)));
 }
 
@@ -523,7 +536,7 @@ void TVelaMemo::setParForegnd(int32_t i, tk::TColor c) {
     InvalidateLines(par.StartLine, par.StartLine + GetLineCount(par) - 1, false);
 }
 
-bool TVelaMemo::getParWrapable(int32_t i) {
+bool TVelaMemo::getParWrapable(int32_t i) const {
     return !fParagraphs->getParPointers(i)->ParState.Contains(vmpNoWrap);
 }
 
@@ -642,7 +655,7 @@ void TVelaMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
 
 // The transfer string: a 32-bit entry count, 4 unused bytes, 124-byte entries (the attribute record,
 // unused bytes, its 32-bit offset from the range start, unused bytes), then the text of the range.
-UnicodeString TVelaMemo::DynText(int32_t Start, int32_t Stop) {
+UnicodeString TVelaMemo::DynText(int32_t Start, int32_t Stop) const {
     Start = std::clamp(Start, 0, CharCount());
     Stop = std::clamp(Stop, 0, CharCount());
     if (Start == Stop) return UnicodeString();
@@ -652,7 +665,7 @@ UnicodeString TVelaMemo::DynText(int32_t Start, int32_t Stop) {
         int32_t offset;
     };
     std::vector<Entry> entries;
-    TVelaNavigator nav(this);
+    TVelaNavigator nav(&OnDemand());
     nav.SetPos(Start);
     nav.RightOfDyn();
     entries.push_back({nav.DynAttr(), 0});
@@ -831,7 +844,7 @@ void TVelaMemo::RemoveSelCollapsible() {
     RemoveCollapsibleBlock(fcp->ParNumber());
 }
 
-std::vector<bool> TVelaMemo::GetBlocksStates(int32_t ParNumber) {
+std::vector<bool> TVelaMemo::GetBlocksStates(int32_t ParNumber) const {
     const ParInfo& par = *fParagraphs->getParPointers(ParNumber);
     const int32_t n = BlockLevel(par.BlockState);
     std::vector<bool> out(static_cast<size_t>(n));

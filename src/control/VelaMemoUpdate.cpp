@@ -49,97 +49,21 @@ struct TLockRaise {
 
 // ---- the edit ----
 
-void TVelaMemo::SetSelTextBuf(const char16_t* t) {
-    if (OnBeforeChange) OnBeforeChange(this, t);
-    {
-        TvmEvents ev;
-        ev.Include(vmeBeforeChange);
-        Notify(ev);
-    }
-    if (!t) t = u"";
-    // An end between the two halves of a break goes back to its paragraph's end.
-    const int32_t sign = fSelLen < 0 ? -1 : 1;
-    if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);
-    if (fSelStop->Text() == 10) fSelStop->SetPos(fSelStop->Pos() - 1);
-    fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
-    if (fSelLen == 0 && *t == 0 && !fBlockSelection) return;
+namespace {
 
+// A navigator takes the place of an end of the edit and finds its line and record again.
+void TakeFrom(TVelaNavigator& nav, const TVelaNavigator& end) {
+    nav.Assign(end);
+    nav.fParLine = nav.fDynNb = -1;
+}
+
+} // namespace
+
+// Every other navigator follows the edit. A navigator keeps its paragraph where it can: finding a
+// paragraph again from a position costs a search through the whole store.
+void TVelaMemo::FollowEdit(int32_t oldStart, int32_t oldStop, int32_t oldStopPar, int32_t startPar,
+                           int32_t lengthChange, int32_t parChange) {
     TParagraphsList& pars = *fParagraphs;
-    if (fBlockSelection) {
-        fBlockSelection = false;
-        const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol),
-                      c2 = std::max(fBlockStartCol, fBlockStopCol);
-        const int32_t p1 = fSelStart->ParNumber(), p2 = fSelStop->ParNumber();
-        Updating([&] {
-            for (int32_t p = p1; p <= p2; ++p) {
-                const ParInfo& par = *pars.getParPointers(p);
-                const int32_t o1 = ColToOffset(par, c1, fTabStops, pars.StaticFormat());
-                const int32_t o2 = ColToOffset(par, c2, fTabStops, pars.StaticFormat());
-                fSelStart->SetParNumber(p);
-                fSelStart->SetParOffset(o1);
-                fSelStop->SetParNumber(p);
-                fSelStop->SetParOffset(o2);
-                fSelLen = fSelStop->Pos() - fSelStart->Pos();
-                if (fSelLen > 0) SetSelTextBuf(nullptr);
-            }
-        });
-        if (*t == 0) return;
-        fSelStop->Assign(*fSelStart);
-        fSelLen = 0;
-    }
-
-    // Undo and redo put back text exactly as it stood: no trailing blanks are discarded on the way.
-    const bool trimSpaces = HasOption(vmoDiscardTrailingSpaces) && !fInUndo;
-    if (trimSpaces && StartsWithBlankRow(t)) {
-        // A break that follows only blanks ends its paragraph at the last character that is not
-        // blank: the blanks before the start are replaced too, and recorded with the rest.
-        while (fSelStart->ParOffset() > 0 && IsBlank(fSelStart->Par()->ParText[fSelStart->ParOffset() - 1]))
-            fSelStart->SetPos(fSelStart->Pos() - 1);
-        fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
-    }
-
-    fExtraCols.clear();
-    fXCaretRunningPos = vmNoRunningPos;
-    fModifiedFlag = true;
-    const int32_t oldStop = fSelStop->Pos();
-    const int32_t oldStart = fSelStart->Pos();
-    const int32_t oldStopPar = fSelStop->ParNumber();
-    const int32_t startPar = fSelStart->ParNumber();
-    fSelStop->RightOfDyn();
-    fOldFinalDyn = fSelStop->DynAttr();
-    if (fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= pars.Par(oldStopPar)->StartLine)
-        fMaxLineNumber = -1;
-    fStartLineSelection = -1;
-    const int32_t undoRecord = RecordUndo();
-
-    const int32_t parsBefore = pars.Count();
-    int32_t lengthChange = 0, linesChange = 0;
-    bool removed = false;
-    {
-        TLockRaise lock(fLockedCount);
-        pars.InsertBuf(t, *fSelStart, *fSelStop, trimSpaces, !fNoCheckFormat, lengthChange, linesChange,
-                       removed);
-    }
-    const int32_t parChange = pars.Count() - parsBefore;
-    // The pending range covers the paragraphs the insertion made.
-    pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
-                    fSelStop->ParNumber());
-    const int32_t newStart = fSelStart->Pos(), newStop = fSelStop->Pos();
-    FinishUndoRecord(undoRecord, newStop);
-    if (fLockedCount > 0) pars.Par(startPar)->ParState.Exclude(vmpFormatted);
-    if (fUpParNb >= startPar) {
-        if (fUpParNb > oldStopPar)
-            fUpParNb += parChange;
-        else
-            DropUpText();
-    }
-
-    // Every other navigator follows the edit. A navigator keeps its paragraph where it can: finding a
-    // paragraph again from a position costs a search through the whole store.
-    auto takeFrom = [](TVelaNavigator& nav, const TVelaNavigator& end) {
-        nav.Assign(end);
-        nav.fParLine = nav.fDynNb = -1;
-    };
     for (size_t i = 0; i < fNavigators.size();) {
         TVelaNavigator* nav = fNavigators[i];
         if (nav == fSelStart || nav == fSelStop) {
@@ -165,16 +89,45 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                 delete nav; // leaves the list: the same slot holds the next navigator
                 continue;
             }
-            takeFrom(*nav, nav->AdjustRight() ? *fSelStop : *fSelStart);
+            TakeFrom(*nav, nav->AdjustRight() ? *fSelStop : *fSelStart);
         } else if (nav->fParNb == startPar) {
             nav->fParLine = nav->fDynNb = -1;
         }
         ++i;
     }
+}
 
-    // The stretch parsed again: the inserted text, widened over keys the edit touched.
-    takeFrom(*fformnav1, *fSelStart);
-    takeFrom(*fformnav2, *fSelStop);
+// A column block goes paragraph by paragraph, each piece through the one edit; the insertion that
+// follows, if any, goes to the block's first position.
+bool TVelaMemo::DeleteColumnBlock(bool NothingToInsert) {
+    TParagraphsList& pars = *fParagraphs;
+    fBlockSelection = false;
+    const int32_t c1 = std::min(fBlockStartCol, fBlockStopCol), c2 = std::max(fBlockStartCol, fBlockStopCol);
+    const int32_t p1 = fSelStart->ParNumber(), p2 = fSelStop->ParNumber();
+    Updating([&] {
+        for (int32_t p = p1; p <= p2; ++p) {
+            const ParInfo& par = *pars.getParPointers(p);
+            const int32_t o1 = ColToOffset(par, c1, fTabStops, pars.StaticFormat());
+            const int32_t o2 = ColToOffset(par, c2, fTabStops, pars.StaticFormat());
+            fSelStart->SetParNumber(p);
+            fSelStart->SetParOffset(o1);
+            fSelStop->SetParNumber(p);
+            fSelStop->SetParOffset(o2);
+            fSelLen = fSelStop->Pos() - fSelStart->Pos();
+            if (fSelLen > 0) SetSelTextBuf(nullptr);
+        }
+    });
+    if (NothingToInsert) return true;
+    fSelStop->Assign(*fSelStart);
+    fSelLen = 0;
+    return false;
+}
+
+// The stretch parsed again: the inserted text, widened over keys the edit touched.
+void TVelaMemo::ReparseEdit(bool removed, int32_t startPar, int32_t newStart, int32_t newStop) {
+    TParagraphsList& pars = *fParagraphs;
+    TakeFrom(*fformnav1, *fSelStart);
+    TakeFrom(*fformnav2, *fSelStop);
     const DynInfoRec startDyn = fformnav1->DynAttr();
     bool reparse = true;
     auto widenStart = [&]() {
@@ -275,6 +228,75 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
             par->ParState.Exclude(vmpKeywDone);
         }
     }
+}
+
+void TVelaMemo::SetSelTextBuf(const char16_t* t) {
+    if (OnBeforeChange) OnBeforeChange(this, t);
+    {
+        TvmEvents ev;
+        ev.Include(vmeBeforeChange);
+        Notify(ev);
+    }
+    if (!t) t = u"";
+    // An end between the two halves of a break goes back to its paragraph's end.
+    const int32_t sign = fSelLen < 0 ? -1 : 1;
+    if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);
+    if (fSelStop->Text() == 10) fSelStop->SetPos(fSelStop->Pos() - 1);
+    fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
+    if (fSelLen == 0 && *t == 0 && !fBlockSelection) return;
+
+    if (fBlockSelection && DeleteColumnBlock(*t == 0)) return;
+
+    // Undo and redo put back text exactly as it stood: no trailing blanks are discarded on the way.
+    const bool trimSpaces = HasOption(vmoDiscardTrailingSpaces) && !fInUndo;
+    if (trimSpaces && StartsWithBlankRow(t)) {
+        // A break that follows only blanks ends its paragraph at the last character that is not
+        // blank: the blanks before the start are replaced too, and recorded with the rest.
+        while (fSelStart->ParOffset() > 0 && IsBlank(fSelStart->Par()->ParText[fSelStart->ParOffset() - 1]))
+            fSelStart->SetPos(fSelStart->Pos() - 1);
+        fSelLen = sign * (fSelStop->Pos() - fSelStart->Pos());
+    }
+
+    TParagraphsList& pars = *fParagraphs;
+    fExtraCols.clear();
+    fXCaretRunningPos = vmNoRunningPos;
+    fModifiedFlag = true;
+    const int32_t oldStop = fSelStop->Pos();
+    const int32_t oldStart = fSelStart->Pos();
+    const int32_t oldStopPar = fSelStop->ParNumber();
+    const int32_t startPar = fSelStart->ParNumber();
+    fSelStop->RightOfDyn();
+    fOldFinalDyn = fSelStop->DynAttr();
+    if (fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= pars.Par(oldStopPar)->StartLine)
+        fMaxLineNumber = -1;
+    fStartLineSelection = -1;
+    const int32_t undoRecord = RecordUndo();
+
+    const int32_t parsBefore = pars.Count();
+    int32_t lengthChange = 0, linesChange = 0;
+    bool removed = false;
+    {
+        TLockRaise lock(fLockedCount);
+        pars.InsertBuf(t, *fSelStart, *fSelStop, trimSpaces, !fNoCheckFormat, lengthChange, linesChange,
+                       removed);
+    }
+    const int32_t parChange = pars.Count() - parsBefore;
+    // The pending range covers the paragraphs the insertion made.
+    pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
+                    fSelStop->ParNumber());
+    const int32_t newStart = fSelStart->Pos(), newStop = fSelStop->Pos();
+    FinishUndoRecord(undoRecord, newStop);
+    if (fLockedCount > 0) pars.Par(startPar)->ParState.Exclude(vmpFormatted);
+    if (fUpParNb >= startPar) {
+        if (fUpParNb > oldStopPar)
+            fUpParNb += parChange;
+        else
+            DropUpText();
+    }
+
+    FollowEdit(oldStart, oldStop, oldStopPar, startPar, lengthChange, parChange);
+
+    ReparseEdit(removed, startPar, newStart, newStop);
 
     fExtraCols.clear();
     fSelLen = 0;
@@ -341,6 +363,43 @@ void TVelaMemo::LayoutPar(int32_t ParNb, int32_t FirstLine, bool Complete, int32
     SetFont = false;
 }
 
+template <class More, class Needed, class Before>
+TVelaMemo::TRangeLayout TVelaMemo::LayoutRange(int32_t From, int32_t StartLine, int32_t NamedPar,
+                                               bool AdvanceUpdate, bool& SetFont, More&& more,
+                                               Needed&& needed, Before&& before) {
+    TParagraphsList& pars = *fParagraphs;
+    TRangeLayout r;
+    r.last = From - 1;
+    r.nextLine = StartLine;
+    for (int32_t p = From; more(p, r.nextLine); ++p) {
+        ParInfo* par = pars.Par(p);
+        par->StartLine = r.nextLine;
+        int32_t n = GetLineCount(*par);
+        if (needed(*par)) {
+            before(p);
+            int32_t a = 0, b = 0, c = 0;
+            LayoutPar(p, 0, true, a, b, c, n, SetFont);
+            r.trueChange += c;
+            if (!par->ParState.Contains(vmpHidden)) r.visChange += c;
+            r.lastLine = par->StartLine + b;
+            r.laidOut = true;
+            if (p == NamedPar) r.laidOutPar = true;
+        }
+        if (AdvanceUpdate && p >= pars.fUpdateStartPar) pars.fUpdateStartPar = p + 1;
+        if (!par->ParState.Contains(vmpHidden)) r.nextLine += n;
+        r.last = p;
+    }
+    return r;
+}
+
+void TVelaMemo::CommitRangeLayout(int32_t From, int32_t Last, int32_t TrueChange, int32_t VisChange) {
+    TParagraphsList& pars = *fParagraphs;
+    InvalidateNavs(fNavigators, pars.Par(From)->StartOffset, Last);
+    pars.fTrueLineCount += TrueChange;
+    pars.fVisibleLineCount += VisChange;
+    if (VisChange != 0 && Last + 1 < pars.Count()) pars.UpdateLines(Last + 1, VisChange);
+}
+
 void TVelaMemo::EndModifications() {
     TParagraphsList& pars = *fParagraphs;
     const bool live = LiveDisplay();
@@ -368,24 +427,23 @@ void TVelaMemo::EndModifications() {
         int32_t lastChangedLine = first->StartLine + ll;
         int32_t trueChange = change;
         int32_t visChange = first->ParState.Contains(vmpHidden) ? 0 : change;
-        int32_t nextLine = first->StartLine + (first->ParState.Contains(vmpHidden) ? 0 : lineCount);
+        const int32_t nextLine = first->StartLine + (first->ParState.Contains(vmpHidden) ? 0 : lineCount);
         // Following paragraphs that are visible and modified or not yet laid out.
         int32_t last = modStart;
         const bool aboveTop = pars.fModStopPar < fDisplayTop->ParNumber();
         if (!aboveTop) {
-            while (last + 1 < count && nextLine <= lastVisible + 1 &&
-                   (last + 1 <= pars.fModStopPar || !pars.Par(last + 1)->ParState.Contains(vmpFormatted))) {
-                ++last;
-                ParInfo* par = pars.Par(last);
-                par->StartLine = nextLine;
-                int32_t c = 0, n = 0, a = 0, b = 0;
-                LayoutPar(last, 0, true, a, b, c, n, setFont);
-                trueChange += c;
-                if (!par->ParState.Contains(vmpHidden)) {
-                    visChange += c;
-                    nextLine += n;
-                }
-                lastChangedLine = par->StartLine + b;
+            const TRangeLayout r = LayoutRange(
+                modStart + 1, nextLine, -1, false, setFont,
+                [&](int32_t p, int32_t line) {
+                    return p < count && line <= lastVisible + 1 &&
+                           (p <= pars.fModStopPar || !pars.Par(p)->ParState.Contains(vmpFormatted));
+                },
+                [](const ParInfo&) { return true; }, [](int32_t) {});
+            trueChange += r.trueChange;
+            visChange += r.visChange;
+            if (r.laidOut) {
+                last = r.last;
+                lastChangedLine = r.lastLine;
             }
         }
         if (pars.fUpdateStartPar == modStart)
@@ -396,11 +454,8 @@ void TVelaMemo::EndModifications() {
         if (pars.fUpdateStartPar > pars.fUpdateStopPar) {
             pars.ClearUpdateRange();
         }
-        if (visChange != 0 && last + 1 < count) pars.UpdateLines(last + 1, visChange);
-        pars.fTrueLineCount += trueChange;
-        pars.fVisibleLineCount += visChange;
+        CommitRangeLayout(modStart, last, trueChange, visChange);
         visChange += pars.fModLinesOffset;
-        InvalidateNavs(fNavigators, pars.Par(modStart)->StartOffset, last);
 
         if (live) {
             const int32_t oldOrigin = fTopOrigin;
@@ -498,44 +553,29 @@ void TVelaMemo::FormatNow(int32_t StartPar, int32_t StopPar, bool Full, bool Wit
     fNoPaint = true;
     const int32_t oldUpdateStart = pars.fUpdateStartPar;
     if (!progress) ParseStartStopNow(StopPar);
-    int32_t trueChange = 0, visChange = 0;
-    bool laidOut = false, caretPar = false;
     bool setFont = true;
-    int32_t running = pars.Par(StartPar)->StartLine;
-    const int32_t caretParNb = fcp->ParNumber();
-    for (int32_t p = StartPar; p <= StopPar; ++p) {
-        ParInfo* par = pars.Par(p);
-        if (p > StartPar) par->StartLine = running;
-        int32_t n = GetLineCount(*par);
-        if (Full || !par->ParState.Contains(vmpFormatted)) {
-            if (progress) {
-                ParseStartStopNow(p);
-                if (tk::GetTickCount() - fLastProgress > fProgressInterval) {
-                    fLastProgress = tk::GetTickCount();
-                    OnProgress(this);
-                    setFont = true;
-                }
+    const TRangeLayout r = LayoutRange(
+        StartPar, pars.Par(StartPar)->StartLine, fcp->ParNumber(), true, setFont,
+        [&](int32_t p, int32_t) { return p <= StopPar; },
+        [&](const ParInfo& par) { return Full || !par.ParState.Contains(vmpFormatted); },
+        [&](int32_t p) {
+            if (!progress) return;
+            ParseStartStopNow(p);
+            if (tk::GetTickCount() - fLastProgress > fProgressInterval) {
+                fLastProgress = tk::GetTickCount();
+                OnProgress(this);
+                setFont = true;
             }
-            int32_t a = 0, b = 0, c = 0;
-            LayoutPar(p, 0, true, a, b, c, n, setFont);
-            trueChange += c;
-            if (!par->ParState.Contains(vmpHidden)) visChange += c;
-            laidOut = true;
-            if (p == caretParNb) caretPar = true;
-        }
-        if (p >= pars.fUpdateStartPar) pars.fUpdateStartPar = p + 1;
-        if (!par->ParState.Contains(vmpHidden)) running += n;
-    }
-    if (laidOut) {
+        });
+    const int32_t visChange = r.visChange;
+    const bool caretPar = r.laidOutPar;
+    if (r.laidOut) {
         // A line selection below the range moves with its lines; one inside it ends.
-        if (fStartLineSelection >= running - visChange)
+        if (fStartLineSelection >= r.nextLine - visChange)
             fStartLineSelection += visChange;
         else
             fStartLineSelection = -1;
-        InvalidateNavs(fNavigators, pars.Par(StartPar)->StartOffset, StopPar);
-        pars.fTrueLineCount += trueChange;
-        pars.fVisibleLineCount += visChange;
-        if (visChange != 0 && StopPar + 1 < pars.Count()) pars.UpdateLines(StopPar + 1, visChange);
+        CommitRangeLayout(StartPar, StopPar, r.trueChange, visChange);
         if (updateDisplay) {
             const int32_t oldOrigin = fTopOrigin;
             if (fTopOrigin >= 0)
@@ -577,41 +617,28 @@ void TVelaMemo::VMUpdateBkg() {
     if (fLockedCount > 0 || pars.fUpdateStartPar >= pars.Count()) return;
     const uint32_t started = tk::GetTickCount();
     const int32_t from = pars.fUpdateStartPar;
-    int32_t trueChange = 0, visChange = 0;
-    bool laidOut = false, setFont = true;
-    int32_t running = pars.Par(from)->StartLine;
-    const int32_t caretPar = fcp->ParNumber();
-    bool caretDropped = false;
-    while (pars.fUpdateStopPar >= pars.fUpdateStartPar && pars.fUpdateStartPar < pars.Count() &&
-           tk::GetTickCount() - started < vmChunkMillis) {
-        const int32_t p = pars.fUpdateStartPar;
-        ParInfo* par = pars.Par(p);
-        par->StartLine = running;
-        int32_t n = GetLineCount(*par);
-        if (!par->ParState.Contains(vmpFormatted)) {
-            if (!par->ParState.Contains(vmpSSDone)) ParseStartStopNow(p);
-            int32_t a = 0, b = 0, c = 0;
-            LayoutPar(p, 0, true, a, b, c, n, setFont);
-            trueChange += c;
-            if (!par->ParState.Contains(vmpHidden)) visChange += c;
-            laidOut = true;
-            if (p == caretPar) caretDropped = true;
-        }
-        if (!par->ParState.Contains(vmpHidden)) running += n;
-        pars.fUpdateStartPar = p + 1;
-    }
-    if (laidOut) {
-        const int32_t done = pars.fUpdateStartPar - 1;
+    bool setFont = true;
+    const TRangeLayout r = LayoutRange(
+        from, pars.Par(from)->StartLine, fcp->ParNumber(), true, setFont,
+        [&](int32_t p, int32_t) {
+            return pars.fUpdateStopPar >= p && p < pars.Count() &&
+                   tk::GetTickCount() - started < vmChunkMillis;
+        },
+        [](const ParInfo& par) { return !par.ParState.Contains(vmpFormatted); },
+        [&](int32_t p) {
+            if (!pars.Par(p)->ParState.Contains(vmpSSDone)) ParseStartStopNow(p);
+        });
+    const bool caretDropped = r.laidOutPar;
+    if (r.laidOut) {
+        const int32_t done = r.last;
+        const int32_t visChange = r.visChange;
         // A line selection below the chunk moves with its lines; one inside it ends.
-        if (fStartLineSelection >= running - visChange)
+        if (fStartLineSelection >= r.nextLine - visChange)
             fStartLineSelection += visChange;
         else if (fStartLineSelection >= pars.Par(from)->StartLine)
             fStartLineSelection = -1;
-        InvalidateNavs(fNavigators, pars.Par(from)->StartOffset, done);
-        pars.fTrueLineCount += trueChange;
-        pars.fVisibleLineCount += visChange;
+        CommitRangeLayout(from, done, r.trueChange, visChange);
         if (visChange != 0) {
-            if (done + 1 < pars.Count()) pars.UpdateLines(done + 1, visChange);
             if (fMaxLineNumber > pars.Par(done)->StartLine) fMaxLineNumber += visChange;
             SetVScrollParams();
         }

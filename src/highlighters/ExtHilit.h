@@ -184,10 +184,10 @@ private:
     // Whether an own start key admitted where it stands begins after Nav1 and before offset.
     bool NestedStartBefore(TVelaNavigator& Nav1, int32_t offset, int32_t SSBase);
     // Applies keyword k at offset p (length n) of a paragraph when every acceptance test passes.
-    bool ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
+    bool ApplyKeyword(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
                       int32_t SSBase);
     // The index of this highlighter's first start/stop key in a control's chain of highlighters.
-    int32_t SSBaseIn(TVelaMemo& memo) const;
+    int32_t SSBaseIn(IvmTextHost& memo) const;
 
     // The keywords indexed by their first two compared characters, rebuilt when the list changes.
     std::unique_ptr<struct ExtKeywordIndex> fIndex;

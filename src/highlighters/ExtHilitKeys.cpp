@@ -59,9 +59,9 @@ int32_t ContextOf(const DynInfoRec& d) {
 }
 
 // An upper-cased copy of a window of paragraph text.
-void UpperWindow(TVelaMemo& memo, ParInfo* par, int32_t parNb, int32_t from, int32_t n,
+void UpperWindow(IvmTextHost& memo, ParInfo* par, int32_t parNb, int32_t from, int32_t n,
                  std::vector<char16_t>& out) {
-    const char16_t* up = KeysOf(memo)->GetUpText(par, parNb, from, n);
+    const char16_t* up = memo.HostKeys()->GetUpText(par, parNb, from, n);
     out.assign(up, up + n);
 }
 
@@ -194,7 +194,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
                                               int32_t KeywordBase) {
     const int32_t own = fKeywords->Count();
     if (fActive && own > 0) {
-        TVelaMemo& memo = *Start.fVMemo;
+        IvmTextHost& memo = *Start.fVMemo;
         TParagraphsList& pars = *memo.IParList();
         const auto& entries = fKeywords->KeyList();
         if (!fIndex) fIndex = std::make_unique<ExtKeywordIndex>();
@@ -297,9 +297,9 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
     if (fSubHighlighter) fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + own);
 }
 
-int32_t TCustomExtHighlighter::SSBaseIn(TVelaMemo& memo) const {
-    int32_t base = memo.StartStopKeys()->Count();
-    for (TVelaHighlighter* h = memo.Highlighter(); h && h != this;) {
+int32_t TCustomExtHighlighter::SSBaseIn(IvmTextHost& memo) const {
+    int32_t base = memo.HostKeys()->StartStopKeys()->Count();
+    for (TVelaHighlighter* h = memo.HostKeys()->Highlighter(); h && h != this;) {
         auto* ext = dynamic_cast<TCustomExtHighlighter*>(h);
         if (!ext) break;
         base += ext->fStartStopKeys->Count();
@@ -308,7 +308,7 @@ int32_t TCustomExtHighlighter::SSBaseIn(TVelaMemo& memo) const {
     return base;
 }
 
-bool TCustomExtHighlighter::ApplyKeyword(TVelaMemo& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
+bool TCustomExtHighlighter::ApplyKeyword(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
                                          int32_t KeywordBase, int32_t SSBase) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = pars.Par(parNb);
@@ -403,7 +403,7 @@ bool TCustomExtHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2
 
 bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase,
                                          int32_t* probe) {
-    TVelaMemo& memo = *Nav1.fVMemo;
+    IvmTextHost& memo = *Nav1.fVMemo;
     TExtStartStopList& ss = *fStartStopKeys;
     CheckKeys();
     TParagraphsList& pars = *memo.IParList();
@@ -520,7 +520,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
 }
 
 bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
-    TVelaMemo& memo = *Nav1.fVMemo;
+    IvmTextHost& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
     Nav1.RightOfDyn();
     const DynInfoRec d = *Nav1.GetpDynInfo();

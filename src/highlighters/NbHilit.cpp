@@ -51,7 +51,7 @@ bool TNumberHighlighter::IsNumber(const char16_t* w, int32_t n) const {
 }
 
 void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) {
-    TVelaMemo& memo = *Start.fVMemo;
+    IvmTextHost& memo = *Start.fVMemo;
     ParInfo* par = Start.Par();
     const int32_t parNb = Start.ParNumber();
     const int32_t len = GetParLength(*par);
@@ -117,7 +117,7 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
     ForgetDynNb(Stop);
 }
 
-void TNumberHighlighter::ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, int32_t e,
+void TNumberHighlighter::ApplyNumber(IvmTextHost& memo, int32_t parNb, int32_t s, int32_t e,
                                      int32_t KeywordBase) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = pars.Par(parNb);

@@ -25,7 +25,7 @@ public:
     const tk::TPropertyTable* PublishedProperties() const override;
 
 private:
-    void ApplyNumber(TVelaMemo& memo, int32_t parNb, int32_t s, int32_t e, int32_t KeywordBase);
+    void ApplyNumber(IvmTextHost& memo, int32_t parNb, int32_t s, int32_t e, int32_t KeywordBase);
     bool fCTypeHex = false;
     std::vector<std::pair<int32_t, int32_t>> fFound; // the numbers of a pass, kept between passes
 };

@@ -1,7 +1,5 @@
 #include "highlighting/KeyEngineWork.h"
 
-#include "control/VelaMemo.h"
-
 #include <algorithm>
 
 namespace vela {
@@ -29,17 +27,18 @@ bool SameDynKey(const DynInfoRec& a, const DynInfoRec& b) {
 namespace keyengine {
 
 namespace {
-std::unique_ptr<TVelaNavigator> gWork[5];
-bool gWorkInUse = false;
+// Each thread leases its own set, so controls on different threads never share one.
+thread_local std::unique_ptr<TVelaNavigator> gWork[5];
+thread_local bool gWorkInUse = false;
 
-void Bind(TVelaNavigator& nav, TVelaMemo* memo) {
+void Bind(TVelaNavigator& nav, IvmTextHost* memo) {
     nav.fVMemo = memo;
     nav.fPos = 0;
     nav.Invalidate();
 }
 } // namespace
 
-WorkNavs::WorkNavs(TVelaMemo& memo) {
+WorkNavs::WorkNavs(IvmTextHost& memo) {
     fShared = !gWorkInUse;
     for (int i = 0; i < 5; ++i) {
         std::unique_ptr<TVelaNavigator>& slot = fShared ? gWork[i] : fOwn[i];

@@ -62,7 +62,7 @@ bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
 // the stop's end, where Nav2 then stands.
 bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
 
-// Frees the shared work navigators (they are made again on the next use).
+// Frees the calling thread's work navigators (they are made again on the next use).
 void FreeWorkNavigators();
 
 } // namespace vela

@@ -8,15 +8,13 @@
 
 namespace vela {
 
-class TVelaMemo;
-
 namespace keyengine {
 
 // A lease of the five work navigators, bound to one control for the time of a pass.  A nested pass
 // (a highlighter calling back into the engine) gets navigators of its own.
 class WorkNavs {
 public:
-    explicit WorkNavs(TVelaMemo& memo);
+    explicit WorkNavs(IvmTextHost& memo);
     ~WorkNavs();
     WorkNavs(const WorkNavs&) = delete;
     WorkNavs& operator=(const WorkNavs&) = delete;

@@ -2,6 +2,8 @@
 
 #include "highlighting/KeyListForms.h"
 
+#include <atomic>
+
 namespace vela {
 
 TKeywordList::TKeywordList() {
@@ -25,7 +27,8 @@ void TKeywordList::SetUpperCaseType(TvmUpperCase value) {
 }
 
 namespace {
-uint64_t gGeneration = 0;
+// Unique over the process, so an index built for one list is never taken for another.
+std::atomic<uint64_t> gGeneration{0};
 } // namespace
 
 void TKeywordList::Changed() {

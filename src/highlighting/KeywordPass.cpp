@@ -1,7 +1,6 @@
 // The keyword pass: marks the words of the control's keyword list inside paragraphs.
 #include "highlighting/KeyEngineWork.h"
 
-#include "control/VelaMemo.h"
 #include "highlighting/KeywordList.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaHighlighter.h"
@@ -75,7 +74,8 @@ struct KeywordIndex {
 };
 
 const KeywordIndex& IndexFor(const TKeywordList& list, const TvmCharSet& dels) {
-    static KeywordIndex index;
+    // One index per thread: controls on different threads keep their own.
+    thread_local KeywordIndex index;
     if (index.generation == list.Generation() && index.dels == dels) return index;
     index.generation = list.Generation();
     index.dels = dels;
@@ -100,7 +100,7 @@ const KeywordIndex& IndexFor(const TKeywordList& list, const TvmCharSet& dels) {
 }
 
 struct KeywordScan {
-    TVelaMemo& memo;
+    IvmTextHost& memo;
     TVelaMemoKeys& keys;
     TParagraphsList& pars;
     TKeywordList& list;
@@ -265,8 +265,8 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
 } // namespace
 
 void ApplyKeywordsListP(TVelaNavigator& Start, TVelaNavigator& Stop) {
-    TVelaMemo& memo = *Start.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Start.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return;
     TKeywordList* list = keys->Keywords();
     const int32_t base = list ? list->Count() : 0;

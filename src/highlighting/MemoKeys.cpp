@@ -1,6 +1,5 @@
 #include "highlighting/MemoKeys.h"
 
-#include "control/VelaMemo.h"
 #include "highlighting/KeyEngine.h"
 #include "highlighting/VelaHighlighter.h"
 #include "toolkit/rtl/Component.h"
@@ -9,27 +8,16 @@
 
 namespace vela {
 
-TVelaMemoKeys* KeysOf(TVelaMemo& memo) {
-    return dynamic_cast<TVelaMemoKeys*>(&memo);
-}
-
 TVelaMemoKeys::TVelaMemoKeys()
     : fOldFinalDyn(DefaultDynInfo), fKeywords(std::make_unique<TKeywordList>()),
       fStartStopKeys(std::make_unique<TStartStopKeyList>()) {}
 
 TVelaMemoKeys::~TVelaMemoKeys() {
-    if (fHighlighter) {
-        auto& list = fHighlighter->MemoList;
-        list.erase(std::remove(list.begin(), list.end(), fAttachedAs), list.end());
-    }
-}
-
-TVelaMemo& TVelaMemoKeys::KeysMemo() {
-    return dynamic_cast<TVelaMemo&>(*this);
+    if (fHighlighter) fHighlighter->Detach(this, fAttachedAs);
 }
 
 bool TVelaMemoKeys::KeysDesigning() {
-    auto* c = dynamic_cast<tk::TComponent*>(this);
+    const tk::TComponent* c = KeysComponent();
     return c && (c->ComponentState() & tk::csDesigning) && !(c->ComponentState() & tk::csLoading);
 }
 
@@ -60,14 +48,10 @@ void TVelaMemoKeys::SetUpperCaseType(TvmUpperCase value) {
 
 void TVelaMemoKeys::SetHighlighter(TVelaHighlighter* value) {
     if (value == fHighlighter) return;
-    TVelaMemo* self = &KeysMemo();
-    fAttachedAs = self;
-    if (fHighlighter) {
-        auto& list = fHighlighter->MemoList;
-        list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    }
+    if (fHighlighter) fHighlighter->Detach(this, fAttachedAs);
+    fAttachedAs = KeysControl();
     fHighlighter = value;
-    if (fHighlighter) fHighlighter->MemoList.push_back(self);
+    if (fHighlighter) fHighlighter->Attach(this, fAttachedAs);
     if (KeysDesigning()) ReApplyKeywords();
 }
 
@@ -78,7 +62,7 @@ void TVelaMemoKeys::HighlighterGone(TVelaHighlighter* h) {
 // The window grows to the right or to the left as long as requests touch it, so a pass that walks a
 // paragraph upper-cases each character once.
 const char16_t* TVelaMemoKeys::GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t Len) {
-    TParagraphsList& pars = *KeysMemo().IParList();
+    TParagraphsList& pars = *KeysHost().IParList();
     if (!Par) Par = pars.getParPointers(ParNb);
     const char16_t* text = Par->ParText ? Par->ParText : u"";
     const int32_t end = Start + Len;
@@ -117,7 +101,7 @@ const char16_t* TVelaMemoKeys::GetUpText(ParInfo* Par, int32_t ParNb, int32_t St
 // The pass also runs without keys: it clears what the keys of an earlier state left, and the flags it
 // sets tell the typing path that an edited paragraph is to be parsed again.
 void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
-    TVelaMemo& memo = KeysMemo();
+    IvmTextHost& memo = KeysHost();
     TParagraphsList& pars = *memo.IParList();
     ParNb = std::min(ParNb, pars.Count() - 1);
     if (ParNb > pars.fLastStartStopParsed) {
@@ -137,7 +121,7 @@ void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
 }
 
 void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool SectionsOnly) {
-    TVelaMemo& memo = KeysMemo();
+    IvmTextHost& memo = KeysHost();
     TParagraphsList& pars = *memo.IParList();
     StopPar = std::min(StopPar, pars.Count() - 1);
     ParseStartStopNow(StopPar);
@@ -158,10 +142,23 @@ void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool Section
     start.fVMemo = stop.fVMemo = nullptr;
 }
 
+void TVelaMemoKeys::KeywordsBeforeLayout(int32_t ParNb) {
+    if (!fApplyKeyWords && !fHighlighter) return;
+    IvmTextHost& memo = KeysHost();
+    ParInfo* par = memo.IParList()->getParPointers(ParNb);
+    TVelaNavigator start(nullptr), stop(nullptr);
+    start.fVMemo = stop.fVMemo = &memo;
+    start.SetParNumber(ParNb);
+    stop.SetParNumber(ParNb);
+    stop.SetParOffset(GetParLength(*par));
+    ApplyKeywordsListP(start, stop);
+    start.fVMemo = stop.fVMemo = nullptr;
+}
+
 void TVelaMemoKeys::ReApplyKeywords() {
-    auto* c = dynamic_cast<tk::TComponent*>(this);
+    const tk::TComponent* c = KeysComponent();
     if (c && (c->ComponentState() & tk::csLoading)) return;
-    TVelaMemo& memo = KeysMemo();
+    IvmTextHost& memo = KeysHost();
     TParagraphsList& pars = *memo.IParList();
     for (int32_t p = 0; p < pars.Count(); ++p) {
         ParInfo* par = pars.Par(p);

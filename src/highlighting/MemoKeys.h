@@ -1,10 +1,11 @@
 // The highlighting face of the editor control: its own key lists, the switches for them, the attached
 // highlighter, the upper-cased text cache and the parse steps that keep dynamic attributes current.
-// TVelaMemo inherits it.
+// The control inherits it and names itself as its host.
 #pragma once
 
 #include "highlighting/KeywordList.h"
 #include "highlighting/StartStopKeyList.h"
+#include "navigation_layout/TextHost.h"
 #include "text_store/VMSupport.h"
 
 #include <memory>
@@ -53,6 +54,9 @@ public:
     void DynParseKeys(int32_t StartPar, int32_t StopPar, bool SectionsOnly);
     // Drops every dynamic attribute and parses again from the first paragraph.
     void ReApplyKeywords();
+    // Gives paragraph ParNb its keywords (the highlighter's first) when keywords or a highlighter
+    // apply; layout calls it before measuring, as keywords may change the fonts.
+    void KeywordsBeforeLayout(int32_t ParNb);
     // The own start/stop keys must be checked against new delimiters.
     void DelimitersChanged() { fStartStopKeys->SetDelChecked(false); }
 
@@ -64,7 +68,12 @@ public:
     std::vector<char16_t> fUpText;
 
 protected:
-    TVelaMemo& KeysMemo();
+    // The host whose store these keys mark.
+    virtual IvmTextHost& KeysHost() = 0;
+    // The control as the highlighter's MemoList names it (none for a bare host).
+    virtual TVelaMemo* KeysControl() { return nullptr; }
+    // The component whose designing and loading states the keys follow (none for a bare host).
+    virtual const tk::TComponent* KeysComponent() const { return nullptr; }
     // True in the form designer (re-applying at once) and not while loading.
     bool KeysDesigning();
 
@@ -77,8 +86,5 @@ private:
     TVelaHighlighter* fHighlighter = nullptr;
     TVelaMemo* fAttachedAs = nullptr; // this control as listed in the highlighter's MemoList
 };
-
-// The highlighting face of a control.
-TVelaMemoKeys* KeysOf(TVelaMemo& memo);
 
 } // namespace vela

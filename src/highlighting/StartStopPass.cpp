@@ -2,7 +2,6 @@
 // carried across paragraphs through their start attributes.
 #include "highlighting/KeyEngineWork.h"
 
-#include "control/VelaMemo.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/StartStopKeyList.h"
 #include "highlighting/VelaHighlighter.h"
@@ -72,7 +71,7 @@ struct ByteSet {
 
 // The keys of a list, reached without index checks in the inner loops.
 std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
-    static std::vector<const StartStopInfo*> items;
+    thread_local std::vector<const StartStopInfo*> items;
     items.resize(static_cast<size_t>(ss.Count()));
     for (int32_t k = 0; k < ss.Count(); ++k) items[k] = ss.Items(k);
     return items;
@@ -86,7 +85,7 @@ void CarryInto(ParInfo& next, const DynInfoRec& entry) {
     SetStartDynAttrib(next, &carried, true);
 }
 
-bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
+bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
                   TVelaNavigator& nav2) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = nav1.Par();
@@ -193,8 +192,8 @@ bool OwnFindStart(TVelaMemo& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, T
 } // namespace
 
 bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
-    TVelaMemo& memo = *Nav1.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Nav1.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return false;
     Nav1.RightOfDyn();
     if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
@@ -209,8 +208,8 @@ bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
 }
 
 bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
-    TVelaMemo& memo = *Nav1.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Nav1.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return false;
     TParagraphsList& pars = *memo.IParList();
     Nav1.RightOfDyn();
@@ -290,208 +289,245 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     return true;
 }
 
+namespace {
+
+// Inside a range or a keyword the stretch begins where the text was last at top level (or at the
+// paragraph start), so the keys are searched as a parse of the whole paragraph would meet them,
+// whatever nested keywords lie before Start.
+void BackToTopLevel(TVelaNavigator& Start) {
+    ParInfo* sp = Start.Par();
+    const TDynInfoArray& dyn = GetDynArray(*sp);
+    const int32_t off = Start.ParOffset();
+    int32_t idx = 0;
+    while (idx < GetDynCount(*sp) && dyn[idx].DynOffset < off) ++idx;
+    int32_t back = off;
+    while (DynToLevel(idx > 0 ? dyn[idx - 1] : *GetStartDynAttrib(*sp)) >= 0) {
+        if (idx == 0) {
+            back = 0;
+            break;
+        }
+        back = dyn[--idx].DynOffset;
+    }
+    if (back < off) {
+        // Right of the entries there that close what came before, left of the one that opens.
+        ForgetDynNb(Start);
+        Start.SetPos(sp->StartOffset + back);
+        Start.fDynNb = idx;
+    } else {
+        ForgetDynNb(Start);
+    }
+}
+
+// A range that closed or a key that began shortly after Stop may have depended on the text before
+// Stop (a stop key reaching back over it, a word check of the character before a key): the stretch
+// then reaches to that entry, whose attribute becomes the one to meet again.
+void ReachEntryAfterStop(TVelaNavigator& Stop, const TStartStopKeyList& ss) {
+    Stop.RightOfDyn();
+    const int32_t nb = Stop.DynNb();
+    ParInfo* sp = Stop.Par();
+    if (nb < GetDynCount(*sp) && GetDynArray(*sp)[nb].DynOffset - Stop.ParOffset() <= ss.LongestStopKey() + 1)
+        GoToOffset(Stop, GetDynArray(*sp)[nb].DynOffset);
+}
+
+// The state of one start/stop pass over a stretch.
+struct TStartStopRun {
+    TParagraphsList& pars;
+    WorkNavs& work; // 0 and 1 walk the stretch of a paragraph, 2 ends a search, 4 is scratch
+    DynInfoRec& FinalDyn;
+    const int32_t parCount;
+    bool modified = false;
+    // FinalDyn came from an entry at Stop that opens a key there.
+    bool finalOpensAtStop = false;
+
+    // Searches the keys of paragraph i of the stretch, from work[0] to the stretch end.
+    void ParseParagraph(int32_t i, int32_t firstPar, int32_t lastPar, TVelaNavigator& Stop);
+    // Removes the old entries from work[0] to work[1] up to the first hand-set one, where work[2]
+    // then stands (else at work[1]).
+    void ClearOldEntries(ParInfo* par, int32_t i);
+    // After a stretch up to work[1]: false when its end state meets FinalDyn again, or when a changed
+    // paragraph end was handed to the next paragraph; true, with the stretch set to the rest of the
+    // paragraph, when the state inside the paragraph changed.
+    bool WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, int32_t& firstPar, int32_t& lastPar);
+};
+
+} // namespace
+
+void TStartStopRun::ParseParagraph(int32_t i, int32_t firstPar, int32_t lastPar, TVelaNavigator& Stop) {
+    TVelaNavigator& A = work[0];
+    TVelaNavigator& B = work[1];
+    TVelaNavigator& C = work[2];
+    ParInfo* par = pars.Par(i);
+    const int32_t len = GetParLength(*par);
+    if (i > firstPar) A.SetParNumber(i);
+    if (i == lastPar) {
+        B.Assign(Stop);
+    } else {
+        B.SetParNumber(i);
+        B.SetParOffset(len);
+    }
+    B.RightOfDyn();
+    if (i == lastPar && B.ParOffset() < len) {
+        const int32_t nb = B.DynNb();
+        if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset()) {
+            FinalDyn = GetDynArray(*par)[nb - 1];
+            finalOpensAtStop = FinalDyn.StartKlen > 0;
+        }
+    }
+
+    bool found;
+    // Every round either advances A or changes the attributes; the guard only stops a
+    // highlighter that reports finds without progress.
+    int32_t guard = 4 * (len + 8);
+    do {
+        found = false;
+        // Hand-set styles are kept as they are.
+        while (A.Pos() < B.Pos() && IsHandSet(*A.GetpDynInfo())) {
+            const int32_t nb = A.DynNb();
+            if (nb < GetDynCount(*par) && GetDynArray(*par)[nb].DynOffset <= B.ParOffset()) {
+                GoToOffset(A, GetDynArray(*par)[nb].DynOffset);
+            } else {
+                A.Assign(B);
+            }
+        }
+        // The old entries of the stretch go, up to the first hand-set one, which limits it.
+        ClearOldEntries(par, i);
+        if (FindStop(A, C)) modified = found = true;
+        if (FindStart(A, C)) modified = found = true;
+        A.Assign(C);
+        A.RightOfDyn();
+        if (C.Pos() > B.Pos()) {
+            // A key reached past the stretch end: parse on to the paragraph end.
+            ForgetDynNb(B);
+            B.SetPos(par->StartOffset + len);
+            B.RightOfDyn();
+            if (i >= lastPar && i + 1 < parCount) {
+                FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
+                finalOpensAtStop = false;
+            }
+        } else if (modified) {
+            ForgetDynNb(B);
+            B.RightOfDyn();
+        }
+    } while ((A.Pos() < B.Pos() || found) && --guard > 0);
+
+    par->ParState.Include(vmpSSDone);
+    if (i < lastPar) {
+        ParInfo* next = pars.Par(i + 1);
+        const int32_t nb = A.DynNb();
+        if (nb > 0)
+            CarryInto(*next, GetDynArray(*par)[nb - 1]);
+        else
+            SetStartDynAttrib(*next, GetStartDynAttrib(*par), false);
+    }
+}
+
+void TStartStopRun::ClearOldEntries(ParInfo* par, int32_t i) {
+    TVelaNavigator& A = work[0];
+    TVelaNavigator& B = work[1];
+    TVelaNavigator& C = work[2];
+    C.Assign(B);
+    TDynInfoArray& dyn = GetDynArray(*par);
+    int32_t idx = A.DynNb();
+    while (idx < GetDynCount(*par) && dyn[idx].DynOffset <= B.ParOffset()) {
+        if (IsHandSet(dyn[idx])) {
+            C.SetPos(par->StartOffset + dyn[idx].DynOffset);
+            C.fDynNb = idx;
+            break;
+        }
+        if (dyn[idx].Active() && dyn[idx].CollpsState.Contains(vmdCollapsed)) {
+            // A collapsed section that loses its entry is shown again first.
+            TVelaNavigator& x = work[4];
+            x.SetParNumber(i);
+            x.SetPos(par->StartOffset + dyn[idx].DynOffset);
+            x.fDynNb = idx + 1;
+            x.Expand(false);
+        }
+        EraseEntries(*par, idx, idx + 1);
+        par->ParState.Exclude(vmpFormatted);
+        modified = true;
+        B.fDynNb = std::max(0, B.fDynNb - 1);
+        if (C.fDynNb > idx) C.fDynNb = B.fDynNb;
+    }
+}
+
+bool TStartStopRun::WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, int32_t& firstPar,
+                                  int32_t& lastPar) {
+    TVelaNavigator& B = work[1];
+    B.RightOfDyn();
+    Stop.Assign(B);
+    const DynInfoRec atEnd = *B.GetpDynInfo();
+    ParInfo* bPar = B.Par();
+    const int32_t bParNb = B.ParNumber();
+    const int32_t bLen = GetParLength(*bPar);
+    // Inside a paragraph the states only agree when both or neither begin with a key right here:
+    // the characters of an opening key cannot belong to a stop, those of a continued range can.
+    bool same = SameDynKey(atEnd, FinalDyn);
+    if (same && B.ParOffset() < bLen) {
+        const int32_t nb = B.DynNb();
+        const bool opensHere = nb > 0 && GetDynArray(*bPar)[nb - 1].DynOffset == B.ParOffset() &&
+                               GetDynArray(*bPar)[nb - 1].StartKlen > 0;
+        same = opensHere == finalOpensAtStop;
+    }
+    if (same) return false;
+    if (B.ParOffset() < bLen) {
+        // The state after the stretch changed: parse the rest of the paragraph.
+        from.Assign(B);
+        ForgetDynNb(from);
+        B.SetPos(bPar->StartOffset + bLen);
+        B.RightOfDyn();
+        Stop.Assign(B);
+        firstPar = lastPar = bParNb;
+        return true;
+    }
+    if (bParNb + 1 < parCount) {
+        // The paragraph end changed: the next paragraph starts with the new attribute and is parsed
+        // when it is needed.
+        ParInfo* next = pars.Par(bParNb + 1);
+        next->ParState.Exclude(vmpFormatted);
+        next->ParState.Exclude(vmpSSDone);
+        next->ParState.Exclude(vmpKeywDone);
+        const int32_t nb = B.DynNb();
+        if (nb > 0)
+            CarryInto(*next, GetDynArray(*bPar)[nb - 1]);
+        else
+            SetStartDynAttrib(*next, GetStartDynAttrib(*bPar), false);
+        pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);
+        if (pars.fModStopPar >= 0) pars.fModStopPar = std::max(pars.fModStopPar, bParNb + 1);
+    }
+    return false;
+}
+
 void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
-    TVelaMemo& memo = *Start.fVMemo;
-    TVelaMemoKeys* keys = KeysOf(memo);
+    IvmTextHost& memo = *Start.fVMemo;
+    TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return;
     TParagraphsList& pars = *memo.IParList();
     if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && !ss->DelChecked()) {
         const TvmCharSet& dels = memo.Delimiters();
         ss->CheckDelimiters([&dels](char16_t c) { return IsDelimiter(dels, c); });
     }
-    // Inside a range or a keyword the stretch begins where the text was last at top level (or at the
-    // paragraph start), so the keys are searched as a parse of the whole paragraph would meet them,
-    // whatever nested keywords lie before Start.
-    {
-        ParInfo* sp = Start.Par();
-        const TDynInfoArray& dyn = GetDynArray(*sp);
-        const int32_t off = Start.ParOffset();
-        int32_t idx = 0;
-        while (idx < GetDynCount(*sp) && dyn[idx].DynOffset < off) ++idx;
-        int32_t back = off;
-        while (DynToLevel(idx > 0 ? dyn[idx - 1] : *GetStartDynAttrib(*sp)) >= 0) {
-            if (idx == 0) {
-                back = 0;
-                break;
-            }
-            back = dyn[--idx].DynOffset;
-        }
-        if (back < off) {
-            // Right of the entries there that close what came before, left of the one that opens.
-            ForgetDynNb(Start);
-            Start.SetPos(sp->StartOffset + back);
-            Start.fDynNb = idx;
-        } else {
-            ForgetDynNb(Start);
-        }
-    }
-    // A range that closed or a key that began shortly after Stop may have depended on the text before
-    // Stop (a stop key reaching back over it, a word check of the character before a key): the stretch
-    // then reaches to that entry, whose attribute becomes the one to meet again.
-    if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && Stop.ParOffset() < GetParLength(*Stop.Par())) {
-        Stop.RightOfDyn();
-        const int32_t nb = Stop.DynNb();
-        ParInfo* sp = Stop.Par();
-        if (nb < GetDynCount(*sp) &&
-            GetDynArray(*sp)[nb].DynOffset - Stop.ParOffset() <= ss->LongestStopKey() + 1)
-            GoToOffset(Stop, GetDynArray(*sp)[nb].DynOffset);
-    }
+    BackToTopLevel(Start);
+    if (TStartStopKeyList* ss = keys->StartStopKeys(); ss && Stop.ParOffset() < GetParLength(*Stop.Par()))
+        ReachEntryAfterStop(Stop, *ss);
     WorkNavs work(memo);
-    TVelaNavigator& A = work[0];
-    TVelaNavigator& B = work[1];
-    TVelaNavigator& C = work[2];
     TVelaNavigator& from = work[3];
     from.Assign(Start);
     const int32_t origStart = Start.Pos();
     int32_t firstPar = Start.ParNumber();
     int32_t lastPar = Stop.ParNumber();
-    const int32_t parCount = pars.Count();
-    bool modified = false;
-    // FinalDyn came from an entry at Stop that opens a key there.
-    bool finalOpensAtStop = false;
-
+    TStartStopRun run{pars, work, FinalDyn, pars.Count()};
     for (;;) {
-        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < parCount) {
+        if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < run.parCount) {
             FinalDyn = *GetStartDynAttrib(*pars.Par(lastPar + 1));
-            finalOpensAtStop = false;
+            run.finalOpensAtStop = false;
         }
-        A.Assign(from);
-        for (int32_t i = firstPar; i <= lastPar; ++i) {
-            ParInfo* par = pars.Par(i);
-            const int32_t len = GetParLength(*par);
-            if (i > firstPar) A.SetParNumber(i);
-            if (i == lastPar) {
-                B.Assign(Stop);
-            } else {
-                B.SetParNumber(i);
-                B.SetParOffset(len);
-            }
-            B.RightOfDyn();
-            if (i == lastPar && B.ParOffset() < len) {
-                const int32_t nb = B.DynNb();
-                if (nb > 0 && GetDynArray(*par)[nb - 1].DynOffset == B.ParOffset()) {
-                    FinalDyn = GetDynArray(*par)[nb - 1];
-                    finalOpensAtStop = FinalDyn.StartKlen > 0;
-                }
-            }
-
-            bool found;
-            // Every round either advances A or changes the attributes; the guard only stops a
-            // highlighter that reports finds without progress.
-            int32_t guard = 4 * (len + 8);
-            do {
-                found = false;
-                // Hand-set styles are kept as they are.
-                while (A.Pos() < B.Pos() && IsHandSet(*A.GetpDynInfo())) {
-                    const int32_t nb = A.DynNb();
-                    if (nb < GetDynCount(*par) && GetDynArray(*par)[nb].DynOffset <= B.ParOffset()) {
-                        GoToOffset(A, GetDynArray(*par)[nb].DynOffset);
-                    } else {
-                        A.Assign(B);
-                    }
-                }
-                // The old entries of the stretch go, up to the first hand-set one, which limits it.
-                C.Assign(B);
-                {
-                    TDynInfoArray& dyn = GetDynArray(*par);
-                    int32_t idx = A.DynNb();
-                    while (idx < GetDynCount(*par) && dyn[idx].DynOffset <= B.ParOffset()) {
-                        if (IsHandSet(dyn[idx])) {
-                            C.SetPos(par->StartOffset + dyn[idx].DynOffset);
-                            C.fDynNb = idx;
-                            break;
-                        }
-                        if (dyn[idx].Active() && dyn[idx].CollpsState.Contains(vmdCollapsed)) {
-                            // A collapsed section that loses its entry is shown again first.
-                            TVelaNavigator& x = work[4];
-                            x.SetParNumber(i);
-                            x.SetPos(par->StartOffset + dyn[idx].DynOffset);
-                            x.fDynNb = idx + 1;
-                            x.Expand(false);
-                        }
-                        EraseEntries(*par, idx, idx + 1);
-                        par->ParState.Exclude(vmpFormatted);
-                        modified = true;
-                        B.fDynNb = std::max(0, B.fDynNb - 1);
-                        if (C.fDynNb > idx) C.fDynNb = B.fDynNb;
-                    }
-                }
-                if (FindStop(A, C)) modified = found = true;
-                if (FindStart(A, C)) modified = found = true;
-                A.Assign(C);
-                A.RightOfDyn();
-                if (C.Pos() > B.Pos()) {
-                    // A key reached past the stretch end: parse on to the paragraph end.
-                    ForgetDynNb(B);
-                    B.SetPos(par->StartOffset + len);
-                    B.RightOfDyn();
-                    if (i >= lastPar && i + 1 < parCount) {
-                        FinalDyn = *GetStartDynAttrib(*pars.Par(i + 1));
-                        finalOpensAtStop = false;
-                    }
-                } else if (modified) {
-                    ForgetDynNb(B);
-                    B.RightOfDyn();
-                }
-            } while ((A.Pos() < B.Pos() || found) && --guard > 0);
-
-            par->ParState.Include(vmpSSDone);
-            if (i < lastPar) {
-                ParInfo* next = pars.Par(i + 1);
-                const int32_t nb = A.DynNb();
-                if (nb > 0)
-                    CarryInto(*next, GetDynArray(*par)[nb - 1]);
-                else
-                    SetStartDynAttrib(*next, GetStartDynAttrib(*par), false);
-            }
-        }
-
+        work[0].Assign(from);
+        for (int32_t i = firstPar; i <= lastPar; ++i) run.ParseParagraph(i, firstPar, lastPar, Stop);
         pars.fLastStartStopParsed = lastPar;
-        B.RightOfDyn();
-        Stop.Assign(B);
-        const DynInfoRec atEnd = *B.GetpDynInfo();
-        ParInfo* bPar = B.Par();
-        const int32_t bParNb = B.ParNumber();
-        const int32_t bLen = GetParLength(*bPar);
-        // Inside a paragraph the states only agree when both or neither begin with a key right here:
-        // the characters of an opening key cannot belong to a stop, those of a continued range can.
-        bool same = SameDynKey(atEnd, FinalDyn);
-        if (same && B.ParOffset() < bLen) {
-            const int32_t nb = B.DynNb();
-            const bool opensHere = nb > 0 && GetDynArray(*bPar)[nb - 1].DynOffset == B.ParOffset() &&
-                                   GetDynArray(*bPar)[nb - 1].StartKlen > 0;
-            same = opensHere == finalOpensAtStop;
-        }
-        if (same) break;
-        if (B.ParOffset() < bLen) {
-            // The state after the stretch changed: parse the rest of the paragraph.
-            from.Assign(B);
-            ForgetDynNb(from);
-            B.SetPos(bPar->StartOffset + bLen);
-            B.RightOfDyn();
-            Stop.Assign(B);
-            firstPar = lastPar = bParNb;
-            continue;
-        }
-        if (bParNb + 1 < parCount) {
-            // The paragraph end changed: the next paragraph starts with the new attribute and is parsed
-            // when it is needed.
-            ParInfo* next = pars.Par(bParNb + 1);
-            next->ParState.Exclude(vmpFormatted);
-            next->ParState.Exclude(vmpSSDone);
-            next->ParState.Exclude(vmpKeywDone);
-            const int32_t nb = B.DynNb();
-            if (nb > 0)
-                CarryInto(*next, GetDynArray(*bPar)[nb - 1]);
-            else
-                SetStartDynAttrib(*next, GetStartDynAttrib(*bPar), false);
-            pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);
-            if (pars.fModStopPar >= 0) pars.fModStopPar = std::max(pars.fModStopPar, bParNb + 1);
-        }
-        break;
+        if (!run.WidenOrSettle(Stop, from, firstPar, lastPar)) break;
     }
 
-    if (modified) {
+    if (run.modified) {
         pars.fNoCompleteFormat = false;
         InvalidateNavs(memo.INavigators(), origStart, Stop.ParNumber());
     }

@@ -1,17 +1,28 @@
 #include "highlighting/VelaHighlighter.h"
 
-#include "control/VelaMemo.h"
 #include "highlighting/MemoKeys.h"
+
+#include <algorithm>
 
 namespace vela {
 
 TVelaHighlighter::TVelaHighlighter(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
 
 TVelaHighlighter::~TVelaHighlighter() {
-    const std::vector<TVelaMemo*> attached = std::move(MemoList);
+    const std::vector<TVelaMemoKeys*> attached = std::move(fAttachedKeys);
+    fAttachedKeys.clear();
     MemoList.clear();
-    for (TVelaMemo* memo : attached)
-        if (TVelaMemoKeys* keys = KeysOf(*memo)) keys->HighlighterGone(this);
+    for (TVelaMemoKeys* keys : attached) keys->HighlighterGone(this);
+}
+
+void TVelaHighlighter::Attach(TVelaMemoKeys* keys, TVelaMemo* control) {
+    fAttachedKeys.push_back(keys);
+    if (control) MemoList.push_back(control);
+}
+
+void TVelaHighlighter::Detach(TVelaMemoKeys* keys, TVelaMemo* control) {
+    fAttachedKeys.erase(std::remove(fAttachedKeys.begin(), fAttachedKeys.end(), keys), fAttachedKeys.end());
+    if (control) MemoList.erase(std::remove(MemoList.begin(), MemoList.end(), control), MemoList.end());
 }
 
 void TVelaHighlighter::ApplyKeywordsList(TVelaNavigator&, TVelaNavigator&, int32_t) {}

@@ -11,6 +11,7 @@
 namespace vela {
 
 class TVelaMemo;
+class TVelaMemoKeys;
 
 // Key indices: a control passes the number of its own keywords (KeywordBase) and start/stop keys
 // (SSBase); a highlighter stores its keys offset by them, so indices at or above a base are its own.
@@ -33,6 +34,14 @@ public:
 
     // The attached controls, in attachment order; the controls maintain it.
     std::vector<TVelaMemo*> MemoList;
+
+private:
+    friend class TVelaMemoKeys;
+    // A key face joins (and leaves) with the control it stands for; a bare host has none.
+    void Attach(TVelaMemoKeys* keys, TVelaMemo* control);
+    void Detach(TVelaMemoKeys* keys, TVelaMemo* control);
+    // Every attached key face, the bare hosts' too, in attachment order.
+    std::vector<TVelaMemoKeys*> fAttachedKeys;
 };
 
 } // namespace vela

@@ -1,6 +1,5 @@
 #include "navigation_layout/DisplayCoords.h"
 
-#include "control/VelaMemo.h"
 #include "navigation_layout/MemoLayout.h"
 
 #include <algorithm>
@@ -11,7 +10,7 @@ namespace {
 
 // What reading and hit-testing share about one display line.
 struct TLineWalk {
-    TVelaMemo& memo;
+    IvmTextHost& memo;
     TVelaMemoLayout& lay;
     ParInfo* par;
     LineInfo li;
@@ -82,12 +81,12 @@ struct TLineWalk {
     bool Code(char16_t c) const { return staticFormat && IsStyleCode(c); }
 };
 
-int32_t TextLength(TVelaMemo& memo) {
+int32_t TextLength(IvmTextHost& memo) {
     return memo.IParList()->fTextLen;
 }
 
 TVelaMemoLayout& Layout(TVelaNavigator& nav) {
-    TVelaMemoLayout* lay = nav.fVMemo ? LayoutOf(*nav.fVMemo) : nullptr;
+    TVelaMemoLayout* lay = nav.fVMemo ? nav.fVMemo->HostLayout() : nullptr;
     if (!lay) throw tk::Exception(u"Internal VelaMemo error");
     return *lay;
 }

@@ -2,7 +2,7 @@
 // mirror what painting draws from the line records: alignment, margins, horizontal scrolling, tab
 // stops, zero-width style codes, fonts of static and dynamic styles, and justification.
 //
-// Each needs a control with a layout face (LayoutOf); measuring sets the layout canvas's font, so
+// Each needs a host with a layout face; measuring sets the layout canvas's font, so
 // callers that draw set their font again afterwards.
 #pragma once
 

@@ -3,9 +3,6 @@
 // columns, and the incremental stop where new breaks meet old ones.
 #include "navigation_layout/Layout.h"
 
-#include "control/VelaMemo.h"
-#include "highlighting/KeyEngine.h"
-#include "highlighting/MemoKeys.h"
 #include "navigation_layout/MemoLayout.h"
 
 #include <algorithm>
@@ -26,7 +23,7 @@ uint32_t DynBefore(const TDynInfoArray& dyn, int32_t offset) {
 // font in step with the position.
 class TParLayout {
 public:
-    TParLayout(TVelaMemo& memo, TVelaMemoLayout& lay, tk::TCanvas* canvas, ParInfo& par, int32_t& rsw,
+    TParLayout(IvmTextHost& memo, TVelaMemoLayout& lay, tk::TCanvas* canvas, ParInfo& par, int32_t& rsw,
                int32_t& kern)
         : fMemo(memo), fLay(lay), fCanvas(canvas), fDC(canvas->Handle()), fPar(par),
           fText(par.ParText ? par.ParText : u""), fLen(GetParLength(par)), fDyn(GetDynArray(par)),
@@ -53,7 +50,27 @@ private:
         int32_t dn;
     };
 
-    TVelaMemo& fMemo;
+    // The steps of Run.
+    struct TBlankRun {
+        int32_t start = 0, xBefore = 0, spaces = 0;
+        bool innerTab = false; // a tab after the run's first character
+    };
+    enum class TWordBreak { Fits, Stopped, TooWide };
+    void SetWrapLimit(int32_t width);
+    // Starts at the first line to lay out again, in its style and record.
+    void Begin(int32_t firstLine, bool setFont);
+    TBlankRun TakeBlanks();
+    // A wrapped line does not start with blanks: they hang at the end of the line before.
+    void HangBlanks(const TBlankRun& run);
+    // Moves the word into the line before the first line laid out again when it fits there.
+    bool PullBack(int32_t wordStart, int32_t wordEnd, int32_t ww);
+    // Ends the line before a word that does not fit: TooWide when the word is wider than a line.
+    TWordBreak BreakBefore(const TMark& wordMark, const TBlankRun& run, int32_t xAtWord, int32_t ww,
+                           bool complete);
+    // The last line of the paragraph; returns the last old line replaced.
+    int32_t EndParagraph();
+
+    IvmTextHost& fMemo;
     TVelaMemoLayout& fLay;
     tk::TCanvas* fCanvas;
     tk::HDC fDC;
@@ -294,7 +311,41 @@ bool TParLayout::BreakWord(bool complete, bool& stopped) {
 
 void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& lastLine, bool complete,
                      int32_t& linesChange, int32_t& lineCount) {
-    // Wrap limit.
+    SetWrapLimit(width);
+    if (!fPar.HasExtra()) fCompactFirst = GetFirstLine(fPar);
+    fOldCount = GetLineCount(fPar);
+    firstLine = std::clamp(firstLine, 0, fOldCount - 1);
+    Begin(firstLine, setFont);
+
+    bool stopped = false;
+    while (!stopped && fPos < fLen) {
+        const TBlankRun run = TakeBlanks();
+        HangBlanks(run);
+        if (fPos >= fLen) break;
+
+        // Word.
+        const TMark wordMark = Mark();
+        const int32_t xAtWord = fX;
+        const int32_t wordEnd = WordEnd(fPos);
+        const int32_t ww = MeasureWord(wordEnd);
+        if (PullBack(wordMark.pos, wordEnd, ww)) continue;
+
+        fX += ww;
+        if (fX <= fW) continue;
+        const TWordBreak brk = BreakBefore(wordMark, run, xAtWord, ww, complete);
+        if (brk == TWordBreak::Stopped) break;
+        if (brk == TWordBreak::Fits) continue;
+        // The word alone is wider than a line: break it by characters.
+        GoBack(wordMark);
+        if (!BreakWord(complete, stopped)) break;
+    }
+
+    const int32_t lastOld = EndParagraph();
+    Store(firstLine, lastOld, linesChange, lineCount, lastLine);
+    if (fPrevModified) --firstLine;
+}
+
+void TParLayout::SetWrapLimit(int32_t width) {
     if (fPar.ParState.Contains(vmpNoWrap))
         fW = INT_MAX;
     else if (fMemo.WordWrap() || fMemo.Alignment() != taLeftJustify)
@@ -304,13 +355,11 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
     else
         fW = INT_MAX - fLay.fRightMargin;
     fW = std::max(fW, 1);
+}
 
-    if (!fPar.HasExtra()) fCompactFirst = GetFirstLine(fPar);
-    fOldCount = GetLineCount(fPar);
-    firstLine = std::clamp(firstLine, 0, fOldCount - 1);
+void TParLayout::Begin(int32_t firstLine, bool setFont) {
     fOldIdx = firstLine;
     Out().clear();
-
     const LineInfo& start = OldLine(firstLine);
     fPos = std::clamp(start.Start, 0, fLen);
     fSt = start.StartAttrib;
@@ -330,102 +379,85 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
         fPrevOld = true;
         fPrevOldRec = OldLine(firstLine - 1);
     }
+}
 
-    bool stopped = false;
-    while (!stopped && fPos < fLen) {
-        // Blank run.
-        const int32_t runStart = fPos;
-        const int32_t xBefore = fX;
-        int32_t runSpaces = 0;
-        bool innerTab = false;
-        while (fPos < fLen) {
-            PassDyn();
-            const char16_t c = fText[fPos];
-            if (c == u' ') {
-                fX += fColumns ? 1 : fRsw;
-                ++fSpaces;
-                ++runSpaces;
-            } else if (c == u'\t') {
-                if (fPos != runStart) innerTab = true;
-                fX = NextTab(fX);
-                fSpaces = runSpaces = 0;
-                fLine.JustifyStart = fPos;
-            } else if (IsCode(c)) {
-                TakeCode();
-                continue;
-            } else {
-                break;
-            }
-            ++fPos;
-        }
-        // Hanging blanks: a wrapped line does not start with blanks.
-        if (fHavePrev && runStart == fLine.Start && fPos > runStart && !innerTab) {
-            LineInfo& prev = Prev();
-            prev.Stop = fPos;
-            prev.TotalWidth += fX - xBefore;
-            if (fPrevOld) fPrevModified = true;
-            StartLine(fPos);
-        }
-        if (fPos >= fLen) break;
-
-        // Word.
-        const TMark wordMark = Mark();
-        const int32_t xAtWord = fX;
-        const int32_t wordEnd = WordEnd(fPos);
-        const int32_t ww = MeasureWord(wordEnd);
-
-        // Pull-back into the line before the first line laid out again.
-        if (fFirstRelaid && wordMark.pos == fLine.Start && fPrevOld &&
-            int64_t(fPrevOldRec.TotalWidth) + ww <= fW) {
-            LineInfo& prev = fPrevOldRec;
-            int32_t k = prev.Stop;
-            int32_t trailing = 0;
-            while (k > prev.Start && k > prev.JustifyStart &&
-                   (fText[k - 1] == u' ' || IsCode(fText[k - 1]))) {
-                if (fText[k - 1] == u' ') ++trailing;
-                --k;
-            }
-            prev.Spaces += trailing;
-            prev.Stop = wordEnd;
-            prev.TotalWidth += ww;
-            prev.LineWidth = prev.TotalWidth;
-            fPrevModified = true;
-            NoteWidest(prev); // the line before grew: it may be the widest now
-            StartLine(wordEnd);
+TParLayout::TBlankRun TParLayout::TakeBlanks() {
+    TBlankRun run;
+    run.start = fPos;
+    run.xBefore = fX;
+    while (fPos < fLen) {
+        PassDyn();
+        const char16_t c = fText[fPos];
+        if (c == u' ') {
+            fX += fColumns ? 1 : fRsw;
+            ++fSpaces;
+            ++run.spaces;
+        } else if (c == u'\t') {
+            if (fPos != run.start) run.innerTab = true;
+            fX = NextTab(fX);
+            fSpaces = run.spaces = 0;
+            fLine.JustifyStart = fPos;
+        } else if (IsCode(c)) {
+            TakeCode();
             continue;
+        } else {
+            break;
         }
-
-        fX += ww;
-        if (fX <= fW) continue;
-
-        if (wordMark.pos > fLine.Start) {
-            LineInfo line = fLine;
-            line.Stop = wordMark.pos;
-            line.LineWidth = xBefore;
-            line.TotalWidth = xAtWord;
-            line.Spaces = fSpaces - runSpaces;
-            // The word after the break is measured already: the next line starts with the style
-            // before it.
-            if (Emit(line, complete, wordMark.st)) {
-                stopped = true;
-                break;
-            }
-            const TVelaFontStyles endSt = fSt;
-            fSt = wordMark.st;
-            StartLine(wordMark.pos);
-            fSt = endSt;
-            fX = ww;
-            if (ww <= fW) continue;
-        }
-        // The word alone is wider than a line: break it by characters.
-        GoBack(wordMark);
-        if (!BreakWord(complete, stopped)) break;
+        ++fPos;
     }
+    return run;
+}
 
-    int32_t lastOld = fOldCount - 1;
-    if (fStopped) {
-        lastOld = fStopOld;
-    } else if (fHavePrev && fLine.Start >= fLen) {
+void TParLayout::HangBlanks(const TBlankRun& run) {
+    if (!fHavePrev || run.start != fLine.Start || fPos <= run.start || run.innerTab) return;
+    LineInfo& prev = Prev();
+    prev.Stop = fPos;
+    prev.TotalWidth += fX - run.xBefore;
+    if (fPrevOld) fPrevModified = true;
+    StartLine(fPos);
+}
+
+bool TParLayout::PullBack(int32_t wordStart, int32_t wordEnd, int32_t ww) {
+    if (!fFirstRelaid || wordStart != fLine.Start || !fPrevOld || int64_t(fPrevOldRec.TotalWidth) + ww > fW)
+        return false;
+    LineInfo& prev = fPrevOldRec;
+    int32_t k = prev.Stop;
+    int32_t trailing = 0;
+    while (k > prev.Start && k > prev.JustifyStart && (fText[k - 1] == u' ' || IsCode(fText[k - 1]))) {
+        if (fText[k - 1] == u' ') ++trailing;
+        --k;
+    }
+    prev.Spaces += trailing;
+    prev.Stop = wordEnd;
+    prev.TotalWidth += ww;
+    prev.LineWidth = prev.TotalWidth;
+    fPrevModified = true;
+    NoteWidest(prev); // the line before grew: it may be the widest now
+    StartLine(wordEnd);
+    return true;
+}
+
+TParLayout::TWordBreak TParLayout::BreakBefore(const TMark& wordMark, const TBlankRun& run, int32_t xAtWord,
+                                               int32_t ww, bool complete) {
+    if (wordMark.pos <= fLine.Start) return TWordBreak::TooWide;
+    LineInfo line = fLine;
+    line.Stop = wordMark.pos;
+    line.LineWidth = run.xBefore;
+    line.TotalWidth = xAtWord;
+    line.Spaces = fSpaces - run.spaces;
+    // The word after the break is measured already: the next line starts with the style before it.
+    if (Emit(line, complete, wordMark.st)) return TWordBreak::Stopped;
+    const TVelaFontStyles endSt = fSt;
+    fSt = wordMark.st;
+    StartLine(wordMark.pos);
+    fSt = endSt;
+    fX = ww;
+    return ww <= fW ? TWordBreak::Fits : TWordBreak::TooWide;
+}
+
+int32_t TParLayout::EndParagraph() {
+    if (fStopped) return fStopOld;
+    if (fHavePrev && fLine.Start >= fLen) {
         // Everything after the line before went into it (pulled back or hanging): that line ends
         // the paragraph, as a full layout would make it, and no empty line follows.
         LineInfo& prev = Prev();
@@ -444,8 +476,7 @@ void TParLayout::Run(bool setFont, int32_t width, int32_t& firstLine, int32_t& l
         Out().push_back(line);
         NoteWidest(line);
     }
-    Store(firstLine, lastOld, linesChange, lineCount, lastLine);
-    if (fPrevModified) --firstLine;
+    return fOldCount - 1;
 }
 
 void TParLayout::Store(int32_t firstLine, int32_t lastOld, int32_t& linesChange, int32_t& lineCount,
@@ -487,27 +518,16 @@ void TParLayout::Store(int32_t firstLine, int32_t lastOld, int32_t& linesChange,
 
 } // namespace
 
-void ReformatParP(TVelaMemo& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t Width, ParInfo* Par,
+void ReformatParP(IvmTextHost& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t Width, ParInfo* Par,
                   int32_t ParNb, int32_t& FirstLine, int32_t& LastLine, bool Complete,
                   int32_t& RunningSpaceWidth, int32_t& SpaceKern, int32_t& LinesChange, int32_t& LineCount) {
     TParagraphsList& list = *Memo.IParList();
     if (!Par) Par = list.getParPointers(ParNb);
-    TVelaMemoLayout* lay = LayoutOf(Memo);
+    TVelaMemoLayout* lay = Memo.HostLayout();
     if (!lay) throw tk::Exception(u"Internal VelaMemo error");
 
     // Keywords first: they may change the fonts of the text.
-    if (!Par->ParState.Contains(vmpKeywDone)) {
-        TVelaMemoKeys* keys = KeysOf(Memo);
-        if (keys && (keys->ApplyKeyWords() || keys->Highlighter())) {
-            TVelaNavigator start(nullptr), stop(nullptr);
-            start.fVMemo = stop.fVMemo = &Memo;
-            start.SetParNumber(ParNb);
-            stop.SetParNumber(ParNb);
-            stop.SetParOffset(GetParLength(*Par));
-            ApplyKeywordsListP(start, stop);
-            start.fVMemo = stop.fVMemo = nullptr;
-        }
-    }
+    if (!Par->ParState.Contains(vmpKeywDone)) Memo.KeywordsBeforeLayout(ParNb);
     Par->ParState.Include(vmpFormatted);
     Par->ParState.Include(vmpKeywDone);
 

@@ -2,6 +2,7 @@
 // and text columns used by column blocks and virtual caret columns.
 #pragma once
 
+#include "navigation_layout/TextHost.h"
 #include "text_store/VMSupport.h"
 #include "toolkit/graphics/Graphics.h"
 
@@ -20,9 +21,9 @@ namespace vela {
 //   old line starts in the current static style; the old line records must already be shifted to the
 //   edited text.
 //  LinesChange, LineCount: out, the change of the line count and the new count.
-// Without a canvas the paragraph gets one unmeasured line covering it. The control must have a layout
-// face (LayoutOf).
-void ReformatParP(TVelaMemo& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t Width, ParInfo* Par,
+// Keywords come first, through the host, as they may change the fonts. Without a canvas the paragraph
+// gets one unmeasured line covering it. The host must have a layout face.
+void ReformatParP(IvmTextHost& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t Width, ParInfo* Par,
                   int32_t ParNb, int32_t& FirstLine, int32_t& LastLine, bool Complete,
                   int32_t& RunningSpaceWidth, int32_t& SpaceKern, int32_t& LinesChange, int32_t& LineCount);
 

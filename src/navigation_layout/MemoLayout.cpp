@@ -2,24 +2,16 @@
 // laid out.
 #include "navigation_layout/MemoLayout.h"
 
-#include "control/VelaMemo.h"
 #include "navigation_layout/Layout.h"
+#include "navigation_layout/Navigator.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace vela {
 
-TVelaMemoLayout* LayoutOf(TVelaMemo& memo) {
-    return dynamic_cast<TVelaMemoLayout*>(&memo);
-}
-
 TVelaMemoLayout::TVelaMemoLayout() = default;
 TVelaMemoLayout::~TVelaMemoLayout() = default;
-
-TVelaMemo& TVelaMemoLayout::LayoutMemo() {
-    return dynamic_cast<TVelaMemo&>(*this);
-}
 
 TvmExtStyle TVelaMemoLayout::AttrToExtFontStyles(TVelaFontStyles StaticAttrib, uint8_t DynAttrib) {
     if (DynAttrib & vmdsActive) {
@@ -53,7 +45,7 @@ void TVelaMemoLayout::UpdateFontDependantFields() {
     else
         fLineHeight = fLineHeightSetting;
     // Line positions must fit in 32 bits: visible lines times height stays below 2^31.
-    const int32_t visible = LayoutMemo().IParList()->fVisibleLineCount;
+    const int32_t visible = LayoutHost().IParList()->fVisibleLineCount;
     if (visible > 65535) fLineHeight = std::min(std::max(INT_MAX / visible, 1), fLineHeight);
     const int32_t leading = std::max(tm.tmInternalLeading, 0);
     const int32_t bound = tm.tmHeight - leading - tm.tmDescent;
@@ -73,7 +65,7 @@ void TVelaMemoLayout::UpdateFontDependantFields() {
 bool TVelaMemoLayout::FormatPar(int32_t ParNb) {
     tk::TCanvas* canvas = LayoutCanvas();
     if (!canvas || !canvas->Handle()) return false;
-    TVelaMemo& memo = LayoutMemo();
+    IvmTextHost& memo = LayoutHost();
     TParagraphsList& list = *memo.IParList();
     ParInfo* par = list.getParPointers(ParNb);
     int32_t first = 0, last = 0, change = 0, count = 0;
@@ -93,8 +85,8 @@ bool TVelaMemoLayout::FormatPar(int32_t ParNb) {
 
 // A paragraph that is not laid out yet is laid out when the control can measure and no update is
 // open; otherwise it keeps the one line that covers it, as an unwrapped store holds.
-void PrepareNavLines(TVelaMemo& memo, int32_t parNb) {
-    TVelaMemoLayout* lay = LayoutOf(memo);
+void PrepareNavLines(IvmTextHost& memo, int32_t parNb) {
+    TVelaMemoLayout* lay = memo.HostLayout();
     ParInfo& par = *memo.IParList()->getParPointers(parNb);
     if (lay && memo.LockedCount() == 0 && !par.ParState.Contains(vmpFormatted) && lay->FormatPar(parNb))
         return;

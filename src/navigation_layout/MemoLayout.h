@@ -1,8 +1,9 @@
 // The layout face of the editor control: the settings line layout and display coordinates read, the
 // font-dependent fields, the extended style of a run and the font set-up for it, the widest-line
-// bookkeeping and the canvas layout measures on. TVelaMemo inherits it.
+// bookkeeping and the canvas layout measures on. The control inherits it and names itself as its host.
 #pragma once
 
+#include "navigation_layout/TextHost.h"
 #include "navigation_layout/TextMetrics.h"
 #include "text_store/VMSupport.h"
 #include "toolkit/graphics/Graphics.h"
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace vela {
-
-class TVelaMemo;
 
 class TVelaMemoLayout {
 public:
@@ -110,10 +109,8 @@ public:
     std::vector<LineInfo> fNewLines;
 
 protected:
-    TVelaMemo& LayoutMemo();
+    // The host whose store this face lays out.
+    virtual IvmTextHost& LayoutHost() = 0;
 };
-
-// The layout face of a control (null for a control without one).
-TVelaMemoLayout* LayoutOf(TVelaMemo& memo);
 
 } // namespace vela

@@ -2,20 +2,18 @@
 // word motion and text reading.
 #include "navigation_layout/Navigator.h"
 
-#include "control/VelaMemo.h"
-
 #include <algorithm>
 #include <climits>
 
 namespace vela {
 
-TVelaNavigator::TVelaNavigator(TVelaMemo* control) : fVMemo(control) {
-    if (fVMemo) fVMemo->fNavigators.push_back(this);
+TVelaNavigator::TVelaNavigator(IvmTextHost* control) : fVMemo(control) {
+    if (fVMemo) fVMemo->INavigators().push_back(this);
 }
 
 TVelaNavigator::~TVelaNavigator() {
     if (fVMemo) {
-        auto& navs = fVMemo->fNavigators;
+        auto& navs = fVMemo->INavigators();
         auto it = std::find(navs.begin(), navs.end(), this);
         if (it != navs.end()) navs.erase(it);
     }
@@ -24,18 +22,11 @@ TVelaNavigator::~TVelaNavigator() {
 }
 
 TParagraphsList& TVelaNavigator::List() const {
-    return *fVMemo->fParagraphs;
+    return *fVMemo->IParList();
 }
 
 void TVelaNavigator::Assign(const TVelaNavigator& source) {
-    fPos = source.fPos;
-    fPar = source.fPar;
-    fShiftGeneration = source.fShiftGeneration;
-    if (fNavLines) fNavLines->LLPar = fPar;
-    fParNb = source.fParNb;
-    fParLine = source.fParLine;
-    fOffset = source.fOffset;
-    fDynNb = source.fDynNb;
+    CopyPosition(source);
 }
 
 void TVelaNavigator::Invalidate() {

@@ -3,6 +3,8 @@
 // dynamic record in effect).
 #pragma once
 
+#include "navigation_layout/TextHost.h"
+#include "text_store/StorePosition.h"
 #include "text_store/VMSupport.h"
 
 #include <functional>
@@ -10,11 +12,11 @@
 
 namespace vela {
 
-class TVelaNavigator : public tk::TObject {
+class TVelaNavigator : public TvmStorePos {
 public:
     // With a control the navigator registers itself in the control's navigator list; a null control
     // makes a detached scratch navigator (its owner sets fVMemo afterwards).
-    explicit TVelaNavigator(TVelaMemo* control);
+    explicit TVelaNavigator(IvmTextHost* control);
     virtual ~TVelaNavigator();
     TVelaNavigator(const TVelaNavigator&) = delete;
     TVelaNavigator& operator=(const TVelaNavigator&) = delete;
@@ -24,13 +26,12 @@ public:
     // Forgets everything but Pos.
     void Invalidate();
 
-    int32_t Pos() const { return fPos; }
-    void SetPos(int32_t a);
-    int32_t ParNumber();
+    void SetPos(int32_t a) final;
+    int32_t ParNumber() final;
     void SetParNumber(int32_t v);
-    int32_t ParOffset();
+    int32_t ParOffset() final;
     void SetParOffset(int32_t v);
-    int32_t ParLine();
+    int32_t ParLine() final;
     void SetParLine(int32_t v);
     int32_t Col();
     void SetCol(int32_t v);
@@ -39,10 +40,10 @@ public:
     int32_t VisibleLineNumber();
     void SetVisibleLineNumber(int32_t a);
     bool IsVisible();
-    int32_t DynNb();
+    int32_t DynNb() final;
     void SetDynNb(int32_t v);
-    ParInfo* Par();
-    const DynInfoRec* GetpDynInfo();
+    ParInfo* Par() final;
+    const DynInfoRec* GetpDynInfo() final;
     DynInfoRec GetDynInfo() { return *GetpDynInfo(); }
     const DynInfoRec* pDynAttr() { return GetpDynInfo(); }
     DynInfoRec DynAttr() { return *GetpDynInfo(); }
@@ -83,19 +84,13 @@ public:
     bool GetCollapseLevels(int32_t& StartLevel, int32_t& EndLevel, int32_t& BarLevel);
     bool Collapse(bool DoOuterSection);
     bool Expand(bool DoOuterSection);
-    bool ExpandAllLevels();
+    bool ExpandAllLevels() final;
 
     tk::TNotifyEvent OnFree;
 
     bool fAdjustRight = false;
-    TVelaMemo* fVMemo = nullptr;
-    int32_t fPos = 0;
-    ParInfo* fPar = nullptr;
-    int32_t fParNb = -1;
-    int32_t fOffset = -1;
-    int32_t fDynNb = -1;
-    int32_t fParLine = -1;
-    TLinesList* fNavLines = nullptr;
+    // The owning control (the host whose store the navigator walks).
+    IvmTextHost* fVMemo = nullptr;
     bool fFreeOnDelete = false;
     int32_t fExtra = 0;
 
@@ -105,14 +100,13 @@ private:
     void Bind(int32_t parNb);
     // The bound record, its StartOffset and StartLine including every shift made since it was bound.
     ParInfo* Fresh() {
-        const TParagraphsList& list = List();
+        TParagraphsList& list = List();
         if (fShiftGeneration != list.ShiftGeneration()) {
             fPar = list.Par(fParNb);
             fShiftGeneration = list.ShiftGeneration();
         }
         return fPar;
     }
-    uint32_t fShiftGeneration = 0; // of the store when fPar was last taken
     // Binds paragraph parNb and moves to the start of its line that carries number line (clamped
     // to the paragraph's lines).
     void BindLine(int32_t parNb, int32_t line);
@@ -129,6 +123,6 @@ void InvalidateNavs(std::vector<TVelaNavigator*>& navs, int32_t pos, int32_t par
 // Makes the line records of a paragraph usable by a navigator: a paragraph not laid out yet is laid
 // out when the control is not locked; one left without line records keeps the single line that
 // covers it, as an unwrapped store holds.
-void PrepareNavLines(TVelaMemo& memo, int32_t parNb);
+void PrepareNavLines(IvmTextHost& memo, int32_t parNb);
 
 } // namespace vela

@@ -2,8 +2,6 @@
 // vmdCollapsible, and ends at the first later record whose collapse level is lower.
 #include "navigation_layout/Navigator.h"
 
-#include "control/VelaMemo.h"
-
 namespace vela {
 
 namespace {
@@ -27,8 +25,8 @@ struct Scratch : TVelaNavigator {
 
 // Brackets a change with the control's BeginUpdate/EndUpdate.
 struct UpdateBracket {
-    TVelaMemo* memo;
-    explicit UpdateBracket(TVelaMemo* m) : memo(m) {
+    IvmTextHost* memo;
+    explicit UpdateBracket(IvmTextHost* m) : memo(m) {
         if (memo) memo->BeginUpdate();
     }
     ~UpdateBracket() {

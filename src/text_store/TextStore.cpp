@@ -17,7 +17,7 @@ const DynInfoRec DefaultDynInfo = [] {
 namespace {
 
 constexpr int32_t kClNone = 0x1FFFFFFF;
-TDynInfoArray gNoDyns;
+thread_local TDynInfoArray gNoDyns;
 
 // A compact paragraph's line 0, as a paragraph without extension stands for it.
 LineInfo CompactFirstLine(const ParInfo& par) {
@@ -434,7 +434,7 @@ int32_t TDynArray2::Add(const void* item) {
     return fCount++;
 }
 
-void* TDynArray2::GetPointer(int32_t i) const {
+const void* TDynArray2::GetPointer(int32_t i) const {
     if (i < 0 || i >= fCount) throw tk::ERangeError();
     return At(i);
 }

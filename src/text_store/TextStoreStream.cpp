@@ -77,181 +77,238 @@ void TParagraphsList::AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyl
     }
 }
 
-void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t NullReplacement,
-                                     bool DiscardTrailingSpaces, TvmsLineBreak& LineBreak,
-                                     const TvmProgressEvent& OnProgress, uint32_t Interval) {
-    const int64_t startPos = Stream.Position();
-    int64_t C = Stream.Size() - startPos;
-    if (C < 0) C = 0;
-    if (!Ascii) C /= 2;
-    const int width = Ascii ? 1 : 2;
+// One load from a stream: the text is read into large buffers that the paragraphs point into, a
+// paragraph ending at each break.
+struct TParagraphsList::TStreamLoader {
+    TStreamLoader(TParagraphsList& list, tk::TStream& stream, bool ascii, char16_t nullReplacement,
+                  bool discardTrailingSpaces, TvmsLineBreak& lineBreak, const TvmProgressEvent& onProgress,
+                  uint32_t interval)
+        : L(list), Stream(stream), Ascii(ascii), NullReplacement(nullReplacement),
+          DiscardTrailingSpaces(discardTrailingSpaces), LineBreak(lineBreak), OnProgress(onProgress),
+          Interval(interval) {}
 
-    // Characters that need a look: the breaks, NUL and, with static format, the style codes.
-    uint32_t special = (1u << 0) | (1u << 10) | (1u << 13);
-    if (fStaticFormat) special |= (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 21);
+    TParagraphsList& L;
+    tk::TStream& Stream;
+    const bool Ascii;
+    const char16_t NullReplacement;
+    const bool DiscardTrailingSpaces;
+    TvmsLineBreak& LineBreak;
+    const TvmProgressEvent& OnProgress;
+    const uint32_t Interval;
 
+    int64_t startPos = 0;
+    int64_t C = 0; // characters in the stream
+    int width = 2; // bytes per character
+    uint32_t special = 0;
     std::vector<uint8_t> bytes;
     std::vector<int32_t> offsets;
     char16_t* buf = nullptr;
     int32_t cap = 0;       // characters the current buffer takes (one more slot holds a final 0)
     int32_t filled = 0;    // characters read into it
     int64_t readTotal = 0; // characters read from the stream
-    int32_t k = 0, j = 0;
-    int32_t bufFirstPar = fCount;
+    int32_t k = 0, j = 0;  // the start of the paragraph being read and the scan position in buf
+    int32_t bufFirstPar = 0;
     char16_t prevBreak = 0;
     TVelaFontStyles running = 0, parStyle = 0;
-    uint32_t deadline = OnProgress ? TickCount() + Interval : 0;
+    uint32_t deadline = 0;
     bool stoppedAtNul = false;
     bool failed = false;
 
-    auto trimmedLength = [&](int32_t from, int32_t to) {
-        int32_t len = to - from;
-        if (DiscardTrailingSpaces)
-            while (len > 0 && IsBlank(buf[from + len - 1])) --len;
-        return len;
-    };
-    auto finishLast = [&]() {
-        if (!buf) {
-            // Nothing could be allocated or read: the text is one empty paragraph.
-            static char16_t empty = 0;
-            AddLoadedPar(&empty, 0, 0);
-            return;
-        }
-        int32_t len = trimmedLength(k, j);
-        if (int64_t(fTextLen) + len > INT32_MAX) {
-            // A text past the position range is refused; after a failure the paragraph is cut at
-            // the range's end so that the store stays consistent.
-            if (!failed) throw tk::Exception(tk::U("Text too long"));
-            len = INT32_MAX - fTextLen;
-        }
-        buf[k + len] = 0;
-        AddLoadedPar(buf + k, len, parStyle);
-        fTextLen += len;
-    };
-    auto finalState = [&]() {
-        fModified = false;
-        fModStartPar = 0;
-        fModStartLine = 0;
-        fModStopPar = fCount - 1;
-        fModLinesOffset = 0;
-        fLastStartStopParsed = -1;
-        fUpdateStartPar = 0;
-        fUpdateStopPar = fCount;
-        fTrueLineCount = fCount;
-        fVisibleLineCount = fTrueLineCount;
-    };
+    void Run();
+    int32_t TrimmedLength(int32_t from, int32_t to) const;
+    // The last paragraph, also after a failure.
+    void FinishLast();
+    // The store as a whole load leaves it: everything to lay out and parse.
+    void FinalState();
     // The current buffer is full while characters remain: move the unfinished paragraph to a new one.
-    auto grow = [&]() {
-        int32_t n = j - k;
-        int64_t newCap = int64_t(n) + (n > 4 * kFirstBufferChars ? n / 8 : kFirstBufferChars);
-        if (newCap >= INT32_MAX) newCap = INT32_MAX - 1;
-        // The unfinished paragraph alone already passes the position range, or no buffer can hold
-        // more of it.
-        if (int64_t(fTextLen) + trimmedLength(k, j) > INT32_MAX || newCap <= n)
-            throw tk::Exception(tk::U("Text too long"));
-        if (k == 0) {
-            // No paragraph ended here: the buffer is simply enlarged.
-            buf = ReallocChars(buf, newCap + 1);
-            fBufferList.back().Buf = buf;
-        } else {
-            char16_t* nb = ReallocChars(nullptr, newCap + 1);
-            std::memcpy(nb, buf + k, static_cast<size_t>(n) * sizeof(char16_t));
-            fBufferList.push_back(TBufferRecord{nb, 0, 0});
-            if (k < kTrimBelow) {
-                // Keep only the finished paragraphs of the old buffer. The block may move when it
-                // shrinks, so the texts' places are taken as offsets first and no pointer into the
-                // old block is used after it.
-                offsets.clear();
-                for (int32_t p = bufFirstPar; p < fCount; ++p)
-                    offsets.push_back(static_cast<int32_t>(Par(p)->ParText - buf));
-                char16_t* trimmed = ReallocChars(buf, k + 1);
-                for (size_t q = 0; q < offsets.size(); ++q)
-                    Par(bufFirstPar + static_cast<int32_t>(q))->ParText = trimmed + offsets[q];
-                fBufferList[fBufferList.size() - 2].Buf = trimmed;
-            }
-            buf = nb;
-            bufFirstPar = fCount;
-        }
-        cap = static_cast<int32_t>(newCap);
-        k = 0;
-        j = n;
-        filled = n;
-        int64_t more = C - readTotal < cap - n ? C - readTotal : cap - n;
-        ReadChars(Stream, buf + n, more, Ascii, bytes);
-        filled += static_cast<int32_t>(more);
-        readTotal += more;
-    };
+    void Grow();
+    // Reads the first buffer.
+    void ReadFirst();
+    // Scans the characters read, reading on as buffers fill.
+    void Scan();
+    // A break at j: the second half of a pair, or the end of a paragraph.
+    void TakeBreak(char16_t c);
+};
 
+void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t NullReplacement,
+                                     bool DiscardTrailingSpaces, TvmsLineBreak& LineBreak,
+                                     const TvmProgressEvent& OnProgress, uint32_t Interval) {
+    TStreamLoader loader(*this, Stream, Ascii, NullReplacement, DiscardTrailingSpaces, LineBreak, OnProgress,
+                         Interval);
+    loader.Run();
+}
+
+void TParagraphsList::TStreamLoader::Run() {
+    startPos = Stream.Position();
+    C = Stream.Size() - startPos;
+    if (C < 0) C = 0;
+    if (!Ascii) C /= 2;
+    width = Ascii ? 1 : 2;
+    // Characters that need a look: the breaks, NUL and, with static format, the style codes.
+    special = (1u << 0) | (1u << 10) | (1u << 13);
+    if (L.fStaticFormat) special |= (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 21);
+    bufFirstPar = L.fCount;
+    deadline = OnProgress ? TickCount() + Interval : 0;
     try {
-        cap = kFirstBufferChars;
-        buf = ReallocChars(nullptr, cap + 1);
-        fBufferList.clear();
-        fBufferList.push_back(TBufferRecord{buf, 0, 0});
-        bufFirstPar = fCount;
-        int64_t first = C < cap ? C : cap;
-        ReadChars(Stream, buf, first, Ascii, bytes);
-        filled = static_cast<int32_t>(first);
-        readTotal = first;
-
-        for (;;) {
-            // Plain characters only extend the paragraph; skip them in a tight loop.
-            const char16_t* p = buf + j;
-            const char16_t* end = buf + filled;
-            while (p < end && !(*p < 32 && ((special >> *p) & 1))) ++p;
-            j = static_cast<int32_t>(p - buf);
-            if (j == filled) {
-                if (readTotal >= C) break;
-                grow();
-                continue;
-            }
-            char16_t c = buf[j];
-            if (c == 0) {
-                if (NullReplacement == 0) {
-                    stoppedAtNul = true;
-                    break;
-                }
-                buf[j] = NullReplacement;
-                if (NullReplacement >= 32 || !((special >> NullReplacement) & 1)) continue;
-                c = NullReplacement;
-            }
-            if (c == 10 || c == 13) {
-                if (j == k && ((c == 10 && prevBreak == 13) || (c == 13 && prevBreak == 10))) {
-                    buf[j] = 0;
-                    ++k;
-                    prevBreak = 0;
-                    LineBreak = c == 10 ? vsbCRLF : vsbLFCR;
-                } else {
-                    LineBreak = c == 10 ? vsbLF : vsbCR;
-                    prevBreak = c;
-                    int32_t len = trimmedLength(k, j);
-                    if (int64_t(fTextLen) + len + 2 > INT32_MAX) throw tk::Exception(tk::U("Text too long"));
-                    buf[k + len] = 0;
-                    AddLoadedPar(buf + k, len, parStyle);
-                    fTextLen += len + 2;
-                    parStyle = running;
-                    k = j + 1;
-                    if (OnProgress && (fCount & 15) == 0 &&
-                        static_cast<int32_t>(TickCount() - deadline) >= 0) {
-                        int64_t pos = Stream.Position();
-                        fLoadPosition = static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos);
-                        deadline = TickCount() + Interval;
-                        OnProgress(this);
-                    }
-                }
-            } else if (IsStyleCode(c)) {
-                XORStyleCode(running, c);
-            }
-            ++j;
-        }
-        finishLast();
+        ReadFirst();
+        Scan();
+        FinishLast();
         if (stoppedAtNul) Stream.SetPosition(startPos + (readTotal - (filled - j)) * width);
     } catch (...) {
         failed = true;
-        finishLast();
-        finalState();
+        FinishLast();
+        FinalState();
         throw;
     }
-    finalState();
+    FinalState();
+}
+
+int32_t TParagraphsList::TStreamLoader::TrimmedLength(int32_t from, int32_t to) const {
+    int32_t len = to - from;
+    if (DiscardTrailingSpaces)
+        while (len > 0 && IsBlank(buf[from + len - 1])) --len;
+    return len;
+}
+
+void TParagraphsList::TStreamLoader::FinishLast() {
+    if (!buf) {
+        // Nothing could be allocated or read: the text is one empty paragraph.
+        static char16_t empty = 0;
+        L.AddLoadedPar(&empty, 0, 0);
+        return;
+    }
+    int32_t len = TrimmedLength(k, j);
+    if (int64_t(L.fTextLen) + len > INT32_MAX) {
+        // A text past the position range is refused; after a failure the paragraph is cut at
+        // the range's end so that the store stays consistent.
+        if (!failed) throw tk::Exception(tk::U("Text too long"));
+        len = INT32_MAX - L.fTextLen;
+    }
+    buf[k + len] = 0;
+    L.AddLoadedPar(buf + k, len, parStyle);
+    L.fTextLen += len;
+}
+
+void TParagraphsList::TStreamLoader::FinalState() {
+    L.fModified = false;
+    L.fModStartPar = 0;
+    L.fModStartLine = 0;
+    L.fModStopPar = L.fCount - 1;
+    L.fModLinesOffset = 0;
+    L.fLastStartStopParsed = -1;
+    L.fUpdateStartPar = 0;
+    L.fUpdateStopPar = L.fCount;
+    L.fTrueLineCount = L.fCount;
+    L.fVisibleLineCount = L.fTrueLineCount;
+}
+
+void TParagraphsList::TStreamLoader::Grow() {
+    int32_t n = j - k;
+    int64_t newCap = int64_t(n) + (n > 4 * kFirstBufferChars ? n / 8 : kFirstBufferChars);
+    if (newCap >= INT32_MAX) newCap = INT32_MAX - 1;
+    // The unfinished paragraph alone already passes the position range, or no buffer can hold
+    // more of it.
+    if (int64_t(L.fTextLen) + TrimmedLength(k, j) > INT32_MAX || newCap <= n)
+        throw tk::Exception(tk::U("Text too long"));
+    if (k == 0) {
+        // No paragraph ended here: the buffer is simply enlarged.
+        buf = ReallocChars(buf, newCap + 1);
+        L.fBufferList.back().Buf = buf;
+    } else {
+        char16_t* nb = ReallocChars(nullptr, newCap + 1);
+        std::memcpy(nb, buf + k, static_cast<size_t>(n) * sizeof(char16_t));
+        L.fBufferList.push_back(TBufferRecord{nb, 0, 0});
+        if (k < kTrimBelow) {
+            // Keep only the finished paragraphs of the old buffer. The block may move when it
+            // shrinks, so the texts' places are taken as offsets first and no pointer into the
+            // old block is used after it.
+            offsets.clear();
+            for (int32_t p = bufFirstPar; p < L.fCount; ++p)
+                offsets.push_back(static_cast<int32_t>(L.Par(p)->ParText - buf));
+            char16_t* trimmed = ReallocChars(buf, k + 1);
+            for (size_t q = 0; q < offsets.size(); ++q)
+                L.Par(bufFirstPar + static_cast<int32_t>(q))->ParText = trimmed + offsets[q];
+            L.fBufferList[L.fBufferList.size() - 2].Buf = trimmed;
+        }
+        buf = nb;
+        bufFirstPar = L.fCount;
+    }
+    cap = static_cast<int32_t>(newCap);
+    k = 0;
+    j = n;
+    filled = n;
+    int64_t more = C - readTotal < cap - n ? C - readTotal : cap - n;
+    ReadChars(Stream, buf + n, more, Ascii, bytes);
+    filled += static_cast<int32_t>(more);
+    readTotal += more;
+}
+
+void TParagraphsList::TStreamLoader::ReadFirst() {
+    cap = kFirstBufferChars;
+    buf = ReallocChars(nullptr, cap + 1);
+    L.fBufferList.clear();
+    L.fBufferList.push_back(TBufferRecord{buf, 0, 0});
+    bufFirstPar = L.fCount;
+    int64_t first = C < cap ? C : cap;
+    ReadChars(Stream, buf, first, Ascii, bytes);
+    filled = static_cast<int32_t>(first);
+    readTotal = first;
+}
+
+void TParagraphsList::TStreamLoader::Scan() {
+    for (;;) {
+        // Plain characters only extend the paragraph; skip them in a tight loop.
+        const char16_t* p = buf + j;
+        const char16_t* end = buf + filled;
+        while (p < end && !(*p < 32 && ((special >> *p) & 1))) ++p;
+        j = static_cast<int32_t>(p - buf);
+        if (j == filled) {
+            if (readTotal >= C) break;
+            Grow();
+            continue;
+        }
+        char16_t c = buf[j];
+        if (c == 0) {
+            if (NullReplacement == 0) {
+                stoppedAtNul = true;
+                break;
+            }
+            buf[j] = NullReplacement;
+            if (NullReplacement >= 32 || !((special >> NullReplacement) & 1)) continue;
+            c = NullReplacement;
+        }
+        if (c == 10 || c == 13) {
+            TakeBreak(c);
+        } else if (IsStyleCode(c)) {
+            XORStyleCode(running, c);
+        }
+        ++j;
+    }
+}
+
+void TParagraphsList::TStreamLoader::TakeBreak(char16_t c) {
+    if (j == k && ((c == 10 && prevBreak == 13) || (c == 13 && prevBreak == 10))) {
+        buf[j] = 0;
+        ++k;
+        prevBreak = 0;
+        LineBreak = c == 10 ? vsbCRLF : vsbLFCR;
+    } else {
+        LineBreak = c == 10 ? vsbLF : vsbCR;
+        prevBreak = c;
+        int32_t len = TrimmedLength(k, j);
+        if (int64_t(L.fTextLen) + len + 2 > INT32_MAX) throw tk::Exception(tk::U("Text too long"));
+        buf[k + len] = 0;
+        L.AddLoadedPar(buf + k, len, parStyle);
+        L.fTextLen += len + 2;
+        parStyle = running;
+        k = j + 1;
+        if (OnProgress && (L.fCount & 15) == 0 && static_cast<int32_t>(TickCount() - deadline) >= 0) {
+            int64_t pos = Stream.Position();
+            L.fLoadPosition = static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos);
+            deadline = TickCount() + Interval;
+            OnProgress(&L);
+        }
+    }
 }
 
 void TParagraphsList::SaveToStream(tk::TStream& Stream, bool Ascii, bool StripStray,

@@ -10,14 +10,14 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vela {
 
 using tk::UnicodeString;
 
-class TVelaNavigator;
-class TVelaMemo;
+class TvmStorePos;
 
 // A small set over an enumeration: bit n stands for the enumerator of value n.
 template <class E, class Bits> struct TSmallSet {
@@ -194,8 +194,9 @@ public:
 
     // Grows Count by one and copies the item into the new last element; returns its index.
     int32_t Add(const void* item);
-    // Raises ERangeError unless 0 <= i < Count.
-    void* GetPointer(int32_t i) const;
+    // Raises ERangeError unless 0 <= i < Count. A const container hands out const records only.
+    void* GetPointer(int32_t i) { return const_cast<void*>(std::as_const(*this).GetPointer(i)); }
+    const void* GetPointer(int32_t i) const;
 
     int32_t Capacity() const { return fCapacity; }
     void SetCapacity(int32_t n);
@@ -232,18 +233,26 @@ public:
     // whole chunk. So an edit costs one chunk and one counter per later chunk, not a pass over every
     // later record. A record pointer reads StartOffset and StartLine right until the next shift that
     // starts in an earlier chunk: to read them after an edit, take the pointer again.
+    // A const store hands out const records only.
     ParInfo GetItem(int32_t i) const { return *getParPointers(i); }
     void SetItem(int32_t i, const ParInfo& par) { *getParPointers(i) = par; }
-    ParInfo* getParPointers(int32_t i) const {
+    ParInfo* getParPointers(int32_t i) {
+        return const_cast<ParInfo*>(std::as_const(*this).getParPointers(i));
+    }
+    const ParInfo* getParPointers(int32_t i) const {
         if (i < 0 || i >= fCount) throw tk::ERangeError();
         return Par(i);
     }
-    void* GetPointer(int32_t i) const { return getParPointers(i); }
+    void* GetPointer(int32_t i) { return getParPointers(i); }
+    const void* GetPointer(int32_t i) const { return getParPointers(i); }
     // Without the range check, for loops over known-good indexes.
-    ParInfo* Par(int32_t i) const {
+    ParInfo* Par(int32_t i) { return const_cast<ParInfo*>(std::as_const(*this).Par(i)); }
+    const ParInfo* Par(int32_t i) const {
         const uint32_t c = static_cast<uint32_t>(i) / fElementsPerBuffer;
+        // Applying a pending shift brings the stored fields up to date; it changes no value read.
         if (c < fShifts.size() && fShifts[c].Pending()) ApplyShift(c);
-        return reinterpret_cast<ParInfo*>(fList[c]) + (static_cast<uint32_t>(i) - c * fElementsPerBuffer);
+        return reinterpret_cast<const ParInfo*>(fList[c]) +
+               (static_cast<uint32_t>(i) - c * fElementsPerBuffer);
     }
     // Reading without applying pending shifts (consistency checks): the record as stored, and its
     // current offset and line number.
@@ -286,8 +295,8 @@ public:
 
     // The one edit primitive: replaces the text between Nav1 and Nav2 by t (null = empty). On return
     // Nav1 stands at the start of the new text and Nav2 at its end.
-    void InsertBuf(const char16_t* t, TVelaNavigator& Nav1, TVelaNavigator& Nav2, bool TrimSpaces,
-                   bool CheckFormat, int32_t& LengthChange, int32_t& LinesChange, bool& RemovedDyn);
+    void InsertBuf(const char16_t* t, TvmStorePos& Nav1, TvmStorePos& Nav2, bool TrimSpaces, bool CheckFormat,
+                   int32_t& LengthChange, int32_t& LinesChange, bool& RemovedDyn);
 
     // Paragraph blocks.
     void MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar);
@@ -326,6 +335,15 @@ private:
     void ApplyShiftsFrom(int32_t from);
     void MoveElements(int32_t dst, int32_t src, int32_t count);
 
+    // The steps of InsertBuf.
+    struct TEditPlan;
+    void TrimEditBlanks(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
+    void PlanEdit(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2, bool CheckFormat);
+    void EditInPlace(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
+    void ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStorePos& Nav2);
+    void FinishEdit(const TEditPlan& e);
+
+    struct TStreamLoader;
     void AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyles startStyle);
     void ReleasePar(ParInfo& par);
     void ShiftStartLines(int32_t fromPar, int32_t change);

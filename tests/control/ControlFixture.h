@@ -76,7 +76,7 @@ struct TRecorder : IvmsNotify {
 // chunks and edits leave shifts pending in later chunks.
 inline void UseSmallChunks(TVelaMemo& m, uint16_t per) {
     auto list = std::make_unique<TParagraphsList>(per);
-    const TParagraphsList& old = *m.fParagraphs;
+    const TParagraphsList& old = *m.IParList();
     ParInfo par{};
     par.ParState.Include(vmpOwnTextBuffer);
     list->Add(&par);
@@ -87,8 +87,7 @@ inline void UseSmallChunks(TVelaMemo& m, uint16_t per) {
     list->fModStartLine = old.fModStartLine;
     list->fUpdateStartPar = old.fUpdateStartPar;
     list->fUpdateStopPar = old.fUpdateStopPar;
-    for (TVelaNavigator* nav : m.fNavigators) nav->Invalidate();
-    m.fParagraphs = std::move(list);
+    m.ReplaceStore(std::move(list));
 }
 
 inline std::string Str(const UnicodeString& s) {

@@ -289,14 +289,14 @@ TEST_F(ControlClipboard, IntegrityCheckNamesTheFirstViolationAndTheVersion) {
     EXPECT_NO_THROW(m.CheckIntegrity());
     m.SetText(u"one\r\ntwo");
     EXPECT_NO_THROW(m.CheckIntegrity());
-    m.fParagraphs->fTextLen += 1;
+    m.IParList()->fTextLen += 1;
     try {
         m.CheckIntegrity();
         ADD_FAILURE() << "no exception";
     } catch (const tk::Exception& e) {
         EXPECT_EQ(e.Message(), u"Error 5 in " + m.Version());
     }
-    m.fParagraphs->fTextLen -= 1;
+    m.IParList()->fTextLen -= 1;
     m.CheckIntegrity();
 }
 

@@ -4,6 +4,7 @@
 //
 // A state is written as its text with markers: '|' the caret, '[' and ']' the selection ends, '_'
 // (space) and '>' (tab) the virtual columns after the caret; "\n" stands for a paragraph break.
+#include "MemoProbe.h"
 #include "ControlFixture.h"
 
 #include "toolkit/controls/Clipbrd.h"
@@ -573,7 +574,7 @@ TEST(ControlKeys, RandomKeysUnderRandomOptionsKeepTheControlConsistent) {
             const int32_t n = m.CharCount();
             const int32_t a = m.SelStartNav()->Pos(), b = m.SelStopNav()->Pos(), c = m.CurrentPosNav()->Pos();
             ASSERT_TRUE(0 <= a && a <= b && b <= n && 0 <= c && c <= n) << seq;
-            if (!m.ColumnBlockSelection() && m.CurrentPosNav() != m.fIndependantCpNav) {
+            if (!m.ColumnBlockSelection() && m.CurrentPosNav() != TVelaMemoProbe::IndependentCaret(m)) {
                 ASSERT_EQ(std::abs(m.SelLength()), b - a) << seq;
             }
         }

@@ -57,8 +57,8 @@ int32_t ModelReplace(std::u16string& model, int32_t a, int32_t b, const std::u16
 // Every navigator with a bound paragraph agrees with its position, read without applying pending
 // shifts.
 void ExpectNavigatorsAgree(TVelaMemo& m) {
-    const TParagraphsList& list = *m.fParagraphs;
-    for (const TVelaNavigator* nav : m.fNavigators) {
+    const TParagraphsList& list = *m.IParList();
+    for (const TVelaNavigator* nav : m.INavigators()) {
         if (!nav->fPar) continue;
         ASSERT_LT(nav->fParNb, list.Count());
         ASSERT_EQ(nav->fPar, list.PeekPar(nav->fParNb));

@@ -1,6 +1,7 @@
 // The painter on the Qt backend: every painting fixture paints off screen without error, and the
 // window's geometry (line tops, caret rectangle) is the layout's, with Qt's own font metrics. With
 // VELA_SCREENSHOT set to a file, a highlighted text with a selection and marks is grabbed into it.
+#include "MemoProbe.h"
 #include "paint_cases_support.h"
 
 #include "control/VelaMemoStrings.h"
@@ -76,7 +77,7 @@ TEST(ControlPaintQt, LineTopsAndCaretFollowTheLayout) {
     const int lh = q.memo->fLineHeight;
     ASSERT_GT(lh, 4);
     q.memo->SetFocus();
-    ASSERT_TRUE(q.memo->fFocused);
+    ASSERT_TRUE(TVelaMemoProbe::Focused(*q.memo));
     for (int line = 0; line < 3; ++line) {
         q.memo->SetSelStart(q.memo->getParsOffset(line) + 2);
         EXPECT_EQ(DisplayY(*q.memo->CurrentPosNav()), line * lh + q.memo->fLineBase);
@@ -121,7 +122,7 @@ TEST(ControlPaintQt, InputMethodRectangleIsTheCaret) {
     TQtMemo q(320, 120);
     q.memo->SetText(u"ab\r\ncd");
     q.memo->SetFocus();
-    ASSERT_TRUE(q.memo->fFocused);
+    ASSERT_TRUE(TVelaMemoProbe::Focused(*q.memo));
     q.memo->SetSelStart(5);
     QWidget* client = tk::qt::ClientWidget(q.memo->Handle());
     const QRect r = client->inputMethodQuery(Qt::ImCursorRectangle).toRect();

@@ -1,5 +1,6 @@
 // Scrolling, the caret and input methods: how the origins move and what the window repaints, the
 // scroll bars and their scale factors, the scroll messages, resizing and the caret's geometry and life.
+#include "MemoProbe.h"
 #include "ControlFixture.h"
 
 #include "toolkit/controls/WinApi.h"
@@ -134,7 +135,7 @@ TEST(ControlScroll, VerticalScrollMessages) {
         s.memo->SetTopLeft(c.startTop, 0, 0);
         tk::headless::ScrollBarAction(s.memo, tk::SB_VERT, c.code, c.pos);
         EXPECT_EQ(s.memo->TopOrigin(), c.top) << "code " << c.code << " from " << c.startTop;
-        EXPECT_FALSE(s.memo->fInternalScroll);
+        EXPECT_FALSE(TVelaMemoProbe::InternalScroll(*s.memo));
     }
 }
 
@@ -237,14 +238,14 @@ TEST(ControlScroll, RepeatedInternalScrollingIsNotAnimated) {
     TScrolled s;
     s.memo->SetText(Numbered(40));
     s.memo->SetScrollTime(300);
-    s.memo->fInternalScroll = true;
-    s.memo->fLastScrollTime = tk::GetTickCount();
+    TVelaMemoProbe::InternalScroll(*s.memo) = true;
+    TVelaMemoProbe::LastScrollTime(*s.memo) = tk::GetTickCount();
     s.Paint();
     const int before = s.Window().PaintCount();
     s.memo->SetTopLeft(100, 0, 300);
     EXPECT_EQ(s.Window().PaintCount(), before);
     EXPECT_EQ(s.memo->TopOrigin(), 100);
-    s.memo->fInternalScroll = false;
+    TVelaMemoProbe::InternalScroll(*s.memo) = false;
 }
 
 TEST(ControlScroll, CaretLivesWithFocus) {
@@ -252,12 +253,12 @@ TEST(ControlScroll, CaretLivesWithFocus) {
     s.memo->SetText(u"abc");
     EXPECT_EQ(s.Window().Caret().Owner, nullptr);
     tk::headless::Focus(s.memo);
-    EXPECT_TRUE(s.memo->fFocused);
+    EXPECT_TRUE(TVelaMemoProbe::Focused(*s.memo));
     EXPECT_TRUE(tk::CaretState().Visible());
     EXPECT_EQ(tk::CaretState().Height, 17);
     EXPECT_EQ(tk::CaretState().Width, s.memo->CaretWidth());
     tk::headless::Focus(nullptr);
-    EXPECT_FALSE(s.memo->fFocused);
+    EXPECT_FALSE(TVelaMemoProbe::Focused(*s.memo));
     EXPECT_EQ(tk::CaretState().Owner, nullptr);
 }
 
@@ -280,7 +281,7 @@ TEST(ControlScroll, WrappedCaretPastTheLastColumnStaysInsideTheWindow) {
     TScrolled s;
     tk::headless::Focus(s.memo);
     s.memo->SetText(u"a");
-    s.memo->fCaretX = 250;
+    TVelaMemoProbe::CaretX(*s.memo) = 250;
     s.memo->PlaceCaret();
     EXPECT_EQ(tk::CaretState().X, 199);
 }
@@ -292,13 +293,13 @@ TEST(ControlScroll, CompositionWindowOpensAtTheCaretWithTheControlFont) {
     tk::headless::Focus(s.memo);
     s.memo->SetSelStart(5);
     tk::SendMessage(s.memo->Handle(), tk::WM_IME_STARTCOMPOSITION);
-    EXPECT_TRUE(s.memo->fInComposition);
+    EXPECT_TRUE(TVelaMemoProbe::InComposition(*s.memo));
     EXPECT_EQ(s.Window().CompositionPosition(), tk::TPoint(s.memo->CaretX(), s.memo->CaretY()));
     EXPECT_EQ(s.Window().CompositionFont().Size, 12);
     tk::SendMessage(s.memo->Handle(), tk::WM_CHAR, u'x');
     EXPECT_EQ(s.Window().CompositionPosition(), tk::TPoint(s.memo->CaretX(), s.memo->CaretY()));
     tk::SendMessage(s.memo->Handle(), tk::WM_IME_ENDCOMPOSITION);
-    EXPECT_FALSE(s.memo->fInComposition);
+    EXPECT_FALSE(TVelaMemoProbe::InComposition(*s.memo));
 }
 
 TEST(ControlScroll, FirstVisibleLineAndRefreshDisplay) {

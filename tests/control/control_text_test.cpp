@@ -2,6 +2,7 @@
 #include "ControlFixture.h"
 
 #include "highlighting/KeyEngine.h"
+#include "highlighting/VelaHighlighter.h"
 
 #include <cstring>
 
@@ -30,6 +31,46 @@ TEST(ControlCore, NewControlDefaults) {
     RegisterVelaMemo();
     EXPECT_EQ(tk::PalettePageOf(u"TVelaMemo"), u"");
     EXPECT_NO_THROW(tk::FindClass(u"TVelaMemo"));
+}
+
+// The control frees the navigators registered with it when it goes; one that goes first leaves the list.
+TEST(ControlCore, NavigatorOwnershipAndOnFree) {
+    auto memo = std::make_unique<TVelaMemo>();
+    const size_t own = memo->INavigators().size(); // the control's own navigators
+    auto* nav = new TVelaNavigator(memo.get());
+    bool freed = false;
+    nav->OnFree = [&](tk::TObject* sender) { freed = sender == nav; };
+    EXPECT_EQ(memo->INavigators().size(), own + 1);
+    memo.reset(); // the control frees its registered navigators
+    EXPECT_TRUE(freed);
+    TVelaMemo m2;
+    { TVelaNavigator local(&m2); }
+    EXPECT_EQ(m2.INavigators().size(), own);
+}
+
+// The highlighter's MemoList names the attached controls in attachment order.
+TEST(ControlCore, HighlighterMemoListFollowsAttachment) {
+    auto a = std::make_unique<TVelaMemo>();
+    auto b = std::make_unique<TVelaMemo>();
+    auto* hl = new TVelaHighlighter(nullptr);
+    TVelaHighlighter other(nullptr);
+    a->SetHighlighter(hl);
+    b->SetHighlighter(hl);
+    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get(), b.get()}));
+    b->SetHighlighter(&other); // leaves the old list, joins the new one
+    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get()}));
+    EXPECT_EQ(other.MemoList, (std::vector<TVelaMemo*>{b.get()}));
+    b->SetHighlighter(hl);
+    EXPECT_TRUE(other.MemoList.empty());
+    delete hl;
+    EXPECT_EQ(a->Highlighter(), nullptr);
+    EXPECT_EQ(b->Highlighter(), nullptr);
+    // A control destroyed first leaves the list of the highlighter it had.
+    {
+        auto c = std::make_unique<TVelaMemo>();
+        c->SetHighlighter(&other);
+    }
+    EXPECT_TRUE(other.MemoList.empty());
 }
 
 TEST(ControlCore, ApplyKeyWordsWaitsForReApplyKeywords) {
@@ -118,6 +159,34 @@ TEST(ControlText, ReadingAndWriting) {
     EXPECT_EQ(m.SelStart(), 0);
     EXPECT_TRUE(m.Modified());
     EXPECT_THROW(m.getParString(3), tk::ERangeError);
+}
+
+// The buffer readers hand out zero-terminated copies the caller owns, read through a const control.
+TEST(ControlText, BufferReadersReturnOwnedCopies) {
+    TVelaMemo m;
+    m.SetText(u"one\r\ntwo\r\nthree");
+    const TVelaMemo& c = m;
+    auto str = [](const std::unique_ptr<char16_t[]>& p) {
+        return p ? UnicodeString(p.get()) : UnicodeString(u"<none>");
+    };
+    struct Case {
+        std::unique_ptr<char16_t[]> got;
+        const char16_t* want;
+    };
+    Case cases[] = {
+        {c.GetTextPartBuf(2, 6), u"e\r\nt"},
+        {c.GetTextPartBuf(3, 3), u""},
+        {c.GetTextPartBuf(-5, 99), u"one\r\ntwo\r\nthree"},
+        {c.GetTextPartBuf(6, 2), u"<none>"},
+        {c.getLinesBuf(2), u"three"},
+        {c.getLinesBuf(3), u"<none>"},
+        {c.getLinesBuf(-1), u"<none>"},
+        {c.getParsBuf(1), u"two"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(str(k.got), UnicodeString(k.want));
+    EXPECT_THROW(c.getParsBuf(3), tk::ERangeError);
+    EXPECT_EQ(c.SelText(), u"");
+    EXPECT_EQ(c.DynText(0, 0), u"");
 }
 
 TEST(ControlText, EmptyEditIsNoEdit) {

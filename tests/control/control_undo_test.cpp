@@ -57,7 +57,7 @@ TEST(ControlUndo, TypedRunIsOneStepAndARecordHoldsWhatItReplaced) {
     EXPECT_EQ(r.UndoStop, 6);
     EXPECT_EQ(r.LockCount, 0);
     EXPECT_EQ(UnicodeString(r.UndoText), u"");
-    EXPECT_EQ(m.fUndoTotalSize, 13);
+    EXPECT_EQ(m.UndoTotalSize(), 13);
     m.Undo();
     EXPECT_EQ(m.Text(), u"one");
     EXPECT_FALSE(m.CanUndo());
@@ -67,7 +67,7 @@ TEST(ControlUndo, TypedRunIsOneStepAndARecordHoldsWhatItReplaced) {
     EXPECT_EQ(m.getUndoList(0).UndoStop, 3);
     m.Redo();
     EXPECT_EQ(m.Text(), u"oneabc");
-    EXPECT_EQ(m.fUndoTotalSize, SumOfSizes(m));
+    EXPECT_EQ(m.UndoTotalSize(), SumOfSizes(m));
 }
 
 // Each case edits "hello world" and states the undo steps it makes and the text after one Undo.
@@ -222,7 +222,7 @@ TEST(ControlUndo, CountLimitAppliesBeforeEachNewRecord) {
     m.SetUndoMaxLevel(1);
     EXPECT_EQ(m.UndoCount(), 1);
     EXPECT_EQ(m.UndoLevel(), 1);
-    EXPECT_EQ(m.fUndoTotalSize, SumOfSizes(m));
+    EXPECT_EQ(m.UndoTotalSize(), SumOfSizes(m));
     m.Undo();
     EXPECT_EQ(m.Text(), u"xx");
 }
@@ -235,7 +235,7 @@ TEST(ControlUndo, SpaceLimitDropsRedoRecordsFirstThenTheOldest) {
         Select(m, a, a + 2);
         m.SetSelTextBuf(u"--");
     }
-    ASSERT_EQ(m.fUndoTotalSize, 3 * 15);
+    ASSERT_EQ(m.UndoTotalSize(), 3 * 15);
     m.Undo();
     m.SetUndoMaxSpace(30);
     EXPECT_EQ(m.UndoCount(), 2);
@@ -243,7 +243,7 @@ TEST(ControlUndo, SpaceLimitDropsRedoRecordsFirstThenTheOldest) {
     m.SetUndoMaxSpace(20);
     EXPECT_EQ(m.UndoCount(), 1);
     EXPECT_EQ(m.UndoLevel(), 1);
-    EXPECT_EQ(m.fUndoTotalSize, 15);
+    EXPECT_EQ(m.UndoTotalSize(), 15);
     m.Undo();
     EXPECT_EQ(m.Text(), u"--23456789");
     // A record alone above the limit is not kept.
@@ -251,7 +251,7 @@ TEST(ControlUndo, SpaceLimitDropsRedoRecordsFirstThenTheOldest) {
     Select(m, 0, 10);
     m.SetSelTextBuf(u"z");
     EXPECT_EQ(m.UndoCount(), 0);
-    EXPECT_EQ(m.fUndoTotalSize, 0);
+    EXPECT_EQ(m.UndoTotalSize(), 0);
 }
 
 TEST(ControlUndo, RemoveUndoLowersTheLevelBelowIt) {
@@ -266,7 +266,7 @@ TEST(ControlUndo, RemoveUndoLowersTheLevelBelowIt) {
     EXPECT_EQ(m.UndoLevel(), 1);
     m.RemoveUndo(1);
     EXPECT_EQ(m.UndoLevel(), 1);
-    EXPECT_EQ(m.fUndoTotalSize, 13);
+    EXPECT_EQ(m.UndoTotalSize(), 13);
     EXPECT_THROW(m.RemoveUndo(1), tk::ERangeError);
     EXPECT_THROW(m.getUndoList(-1), tk::ERangeError);
 }
@@ -276,7 +276,7 @@ TEST(ControlUndo, LoadingTextClearsTheList) {
     Type(m, u"ab");
     m.Clear();
     EXPECT_EQ(m.UndoCount(), 0);
-    EXPECT_EQ(m.fUndoTotalSize, 0);
+    EXPECT_EQ(m.UndoTotalSize(), 0);
     EXPECT_FALSE(m.CanUndo());
 }
 
@@ -297,7 +297,7 @@ TEST(ControlUndo, RecordBeyondTheTextIsRefused) {
     m.Undo();
     EXPECT_EQ(m.Text(), u"");
     EXPECT_EQ(m.UndoCount(), 0);
-    EXPECT_EQ(m.fUndoTotalSize, 0);
+    EXPECT_EQ(m.UndoTotalSize(), 0);
     m.CheckIntegrity();
 }
 
@@ -373,12 +373,12 @@ TEST(ControlUndo, RandomEditsUndoneAndRedoneAgainstAString) {
         m.SetSelStart(0);
         Type(m, u"!");
         model.insert(0, u"!");
-        EXPECT_EQ(m.fUndoTotalSize, SumOfSizes(m));
+        EXPECT_EQ(m.UndoTotalSize(), SumOfSizes(m));
         UndoAll(m);
         EXPECT_EQ(std::u16string(m.Text()), start);
         RedoAll(m);
         EXPECT_EQ(std::u16string(m.Text()), model);
-        EXPECT_EQ(m.fUndoTotalSize, SumOfSizes(m));
+        EXPECT_EQ(m.UndoTotalSize(), SumOfSizes(m));
     }
 }
 
@@ -465,7 +465,7 @@ TEST(ControlUndoStream, RoundTripOnAFreshControl) {
     Load(b, saved);
     EXPECT_EQ(b.UndoCount(), a.UndoCount());
     EXPECT_EQ(b.UndoLevel(), a.UndoLevel());
-    EXPECT_EQ(b.fUndoTotalSize, a.fUndoTotalSize);
+    EXPECT_EQ(b.UndoTotalSize(), a.UndoTotalSize());
     EXPECT_EQ(Saved(b), saved);
     UndoAll(a);
     UndoAll(b);
@@ -518,7 +518,7 @@ TEST(ControlUndoStream, CorruptedStreamsAreRefused) {
         EXPECT_THROW(Load(m, c.bytes), EUndoStreamError);
         EXPECT_EQ(m.UndoCount(), 0);
         EXPECT_EQ(m.UndoLevel(), 0);
-        EXPECT_EQ(m.fUndoTotalSize, 0);
+        EXPECT_EQ(m.UndoTotalSize(), 0);
         EXPECT_EQ(m.Text(), u"abcd");
         m.CheckIntegrity();
     }

@@ -1,7 +1,9 @@
 // The extended highlighter's component face: lists in text form, separators, the sub-highlighter link,
 // vetoes, chained keys, streaming and registration.
 #include "HighlightDump.h"
+#include "control/VelaMemo.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighting/KeyEngineWork.h"
 #include "toolkit/rtl/Filer.h"
 
 #include <gtest/gtest.h>
@@ -199,19 +201,29 @@ TEST(ExtHighlighter, RegistrationPutsTheNumberHighlighterOnThePalette) {
 }
 
 TEST(ExtHighlighter, ReApplyKeysShowsListChangesInEveryAttachedControl) {
+    // The highlighter keeps the controls it styles: real controls, not bare hosts.
     TExtHighlighter h(nullptr);
-    auto a = MemoWith("if x");
-    auto b = MemoWith("x if");
-    a->SetHighlighter(&h);
-    b->SetHighlighter(&h);
-    ParseAll(*a);
-    ParseAll(*b);
+    TVelaMemo a(nullptr), b(nullptr);
+    a.SetText(u"if x");
+    b.SetText(u"x if");
+    a.SetHighlighter(&h);
+    b.SetHighlighter(&h);
+    auto contexts = [](TVelaMemo& m) {
+        m.DoDynParse(0, m.ParagraphCount() - 1, false);
+        ParInfo& par = *m.IParList()->Par(0);
+        std::string out;
+        int32_t j = 0;
+        for (int32_t x = 0; x < GetParLength(par); ++x) {
+            const DynInfoRec& d = keyengine::GoverningAt(par, x, j);
+            out += d.Active() && d.Context != 0 ? static_cast<char>(d.Context) : '.';
+        }
+        return out;
+    };
+    EXPECT_EQ(contexts(a), "....");
     h.Keywords()->AddExtKeyWord(u"if", kWhole, 1, 'I', 0, 0, 0, clKeyNone, 255);
     h.ReApplyKeys();
-    ParseAll(*a);
-    ParseAll(*b);
-    EXPECT_EQ(AllContexts(*a), "II..");
-    EXPECT_EQ(AllContexts(*b), "..II");
-    a->SetHighlighter(nullptr);
-    b->SetHighlighter(nullptr);
+    EXPECT_EQ(contexts(a), "II..");
+    EXPECT_EQ(contexts(b), "..II");
+    a.SetHighlighter(nullptr);
+    b.SetHighlighter(nullptr);
 }

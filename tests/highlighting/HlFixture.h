@@ -1,12 +1,12 @@
-// Helpers of the highlighting tests: a control loaded from a text, its lists filled from a compact
-// description, both passes run over everything, and the attributes read back one character at a time.
+// Helpers of the highlighting tests: a bare host with key lists loaded from a text, its lists filled from a
+// compact description, both passes run over everything, and the attributes read back one character at a time.
 #pragma once
 
-#include "control/VelaMemo.h"
 #include "highlighting/KeyEngine.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaHighlighter.h"
 #include "navigation_layout/Navigator.h"
+#include "navigation_layout/TestHost.h"
 #include "text_store/VMSupport.h"
 
 #include <memory>
@@ -17,10 +17,30 @@ namespace vela::test {
 
 using tk::U;
 
-using HlMemo = TVelaMemo;
+// The store host with the key lists on it, as a control carries them.
+class TKeysHost : public TTestHost, public TVelaMemoKeys {
+public:
+    TVelaMemoKeys* HostKeys() override { return this; }
+    void KeywordsBeforeLayout(int32_t ParNb) override { TVelaMemoKeys::KeywordsBeforeLayout(ParNb); }
+    void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) override {
+        DynParseKeys(StartPar, StopPar, SectionsOnly);
+    }
+    // Line feed and carriage return always end words; the start/stop keys are checked again.
+    void SetDelimiters(const TvmCharSet& v) {
+        fDelimiters = v;
+        fDelimiters.set(10);
+        fDelimiters.set(13);
+        DelimitersChanged();
+    }
+
+protected:
+    IvmTextHost& KeysHost() override { return *this; }
+};
+
+using HlMemo = TKeysHost;
 
 // Replaces the whole text; breaks as CR LF.
-void LoadText(TVelaMemo& memo, const std::u16string& text);
+void LoadText(HlMemo& memo, const std::u16string& text);
 std::unique_ptr<HlMemo> MemoWith(const std::string& utf8);
 
 // Both passes over every paragraph, as a control does before it shows or exports its text.

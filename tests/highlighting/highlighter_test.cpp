@@ -14,7 +14,7 @@ public:
     std::vector<int32_t> bases;
     void ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) override {
         bases.push_back(KeywordBase);
-        TVelaMemo& memo = *Start.fVMemo;
+        IvmTextHost& memo = *Start.fVMemo;
         for (int32_t p = Start.ParNumber(); p <= Stop.ParNumber(); ++p) {
             ParInfo& par = *memo.IParList()->Par(p);
             const std::u16string_view text(par.ParText ? par.ParText : u"", GetParLength(par));
@@ -71,6 +71,8 @@ TEST(Highlighter, KeyIndicesStartAtTheControlsOwnCount) {
     }
 }
 
+// A highlighter being destroyed detaches every host still attached, also one that moved to it from
+// another highlighter; a host destroyed first leaves the highlighter it had.
 TEST(Highlighter, AttachDetachAndDestroy) {
     auto a = MemoWith("x");
     auto b = MemoWith("y");
@@ -78,19 +80,21 @@ TEST(Highlighter, AttachDetachAndDestroy) {
     TVelaHighlighter other(nullptr);
     a->SetHighlighter(hl);
     b->SetHighlighter(hl);
-    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get(), b.get()}));
-    b->SetHighlighter(&other); // leaves the old list, joins the new one
-    EXPECT_EQ(hl->MemoList, (std::vector<TVelaMemo*>{a.get()}));
-    EXPECT_EQ(other.MemoList, (std::vector<TVelaMemo*>{b.get()}));
+    b->SetHighlighter(&other);
+    EXPECT_EQ(b->Highlighter(), &other);
     b->SetHighlighter(hl);
-    EXPECT_TRUE(other.MemoList.empty());
     delete hl;
     EXPECT_EQ(a->Highlighter(), nullptr);
     EXPECT_EQ(b->Highlighter(), nullptr);
-    // A control destroyed first leaves the list of the highlighter it had.
     {
         auto c = MemoWith("z");
         c->SetHighlighter(&other);
     }
-    EXPECT_TRUE(other.MemoList.empty());
+    // Nothing is left to detach: the highlighter's end touches no freed host.
+    auto d = MemoWith("w");
+    {
+        TVelaHighlighter last(nullptr);
+        d->SetHighlighter(&last);
+    }
+    EXPECT_EQ(d->Highlighter(), nullptr);
 }

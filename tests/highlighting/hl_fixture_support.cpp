@@ -5,7 +5,7 @@
 
 namespace vela::test {
 
-void LoadText(TVelaMemo& memo, const std::u16string& text) {
+void LoadText(HlMemo& memo, const std::u16string& text) {
     TParagraphsList& list = *memo.IParList();
     list.CleanUp();
     tk::TMemoryStream s;
@@ -18,7 +18,7 @@ void LoadText(TVelaMemo& memo, const std::u16string& text) {
         nav->Invalidate();
         nav->fPos = 0;
     }
-    if (TVelaMemoKeys* keys = KeysOf(memo)) {
+    if (TVelaMemoKeys* keys = memo.HostKeys()) {
         keys->DropUpText();
         keys->fOldFinalDyn = DefaultDynInfo;
     }

@@ -1,9 +1,7 @@
-// A control with a layout face measuring on a headless bitmap, loaded from a text and laid out
+// A bare host with a layout face measuring on a headless bitmap, loaded from a text and laid out
 // paragraph by paragraph; helpers that read the line records back as text.
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "highlighting/MemoKeys.h"
 #include "navigation_layout/DisplayCoords.h"
 #include "navigation_layout/Layout.h"
 #include "navigation_layout/MemoLayout.h"
@@ -18,18 +16,17 @@ namespace vela::test {
 
 // Headless metrics of the default font: 8 px, 4 px for "il.,':", 12 px for "mwMW", 0 below 32,
 // +1 bold; line height 17, baseline 13, space width 8.
-class TLayoutMemo : public TVelaMemo {
+class TLayoutMemo : public TTestHost {
 public:
     explicit TLayoutMemo(int32_t clientWidth = 200) : fBitmap(4, 4) {
         fScreenCanvas = &fBitmap.Canvas();
         fLineWidth = clientWidth;
         UpdateFontDependantFields();
-        SetApplyKeyWords(false);
     }
     tk::TBitmap fBitmap;
 };
 
-inline void Load(TVelaMemo& memo, const std::u16string& text, bool staticFormat = false) {
+inline void Load(TTestHost& memo, const std::u16string& text, bool staticFormat = false) {
     LoadText(memo, text, staticFormat);
 }
 
@@ -48,7 +45,7 @@ inline void LayoutAll(TLayoutMemo& memo) {
     list.fTrueLineCount = list.fVisibleLineCount = line;
 }
 
-inline std::vector<LineInfo> LinesOf(TVelaMemo& memo, int32_t par) {
+inline std::vector<LineInfo> LinesOf(TTestHost& memo, int32_t par) {
     TLinesList view;
     view.LLPar = memo.IParList()->getParPointers(par);
     std::vector<LineInfo> out;
@@ -57,7 +54,7 @@ inline std::vector<LineInfo> LinesOf(TVelaMemo& memo, int32_t par) {
 }
 
 // The lines of a paragraph as text joined by "|".
-inline std::string Breaks(TVelaMemo& memo, int32_t par = 0) {
+inline std::string Breaks(TTestHost& memo, int32_t par = 0) {
     const ParInfo* p = memo.IParList()->getParPointers(par);
     std::u16string out;
     for (const LineInfo& li : LinesOf(memo, par)) {

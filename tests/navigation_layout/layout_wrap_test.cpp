@@ -291,11 +291,22 @@ TEST(Layout, ColumnConversions) {
 namespace vela::test {
 namespace {
 
-// Keywords are applied before measuring: a bold keyword no longer fits.
+// The host is asked for keywords before measuring, once per paragraph: here it makes "bbb" bold, which
+// then no longer fits.
 TEST(Layout, KeywordsAreAppliedFirst) {
     TLayoutMemo memo(72); // limit 56: "aaa bbb" just fits in plain text
-    memo.SetApplyKeyWords(true);
-    memo.Keywords()->AddKeyWord(u"bbb", 0, 1, 1, 0, clKeyNone, clKeyNone);
+    std::vector<int32_t> asked;
+    memo.OnKeywords = [&](int32_t p) {
+        asked.push_back(p);
+        TVelaNavigator nav(&memo);
+        DynInfoRec bold = DefaultDynInfo;
+        bold.DynStyle = vmdsActive | 1;
+        bold.Context = 1;
+        nav.SetPos(4);
+        nav.AddDyn(bold);
+        nav.SetPos(7);
+        nav.AddDyn(DefaultDynInfo);
+    };
     Load(memo, u"aaa bbb");
     LayoutAll(memo);
     EXPECT_EQ(Breaks(memo), "aaa |bbb");
@@ -303,6 +314,8 @@ TEST(Layout, KeywordsAreAppliedFirst) {
     const ParInfo* par = memo.IParList()->getParPointers(0);
     EXPECT_TRUE(par->ParState.Contains(vmpKeywDone));
     EXPECT_TRUE(par->ParState.Contains(vmpFormatted));
+    LayoutAll(memo);
+    EXPECT_EQ(asked, std::vector<int32_t>{0});
 }
 
 } // namespace

@@ -94,7 +94,7 @@ struct Placed {
 
 // Paragraphs of the given lengths holding the records (at most one each, in text order); paragraphs
 // that begin inside a record share one counted copy of it as their start record.
-SectionModel Layout(TVelaMemo& memo, const std::vector<int32_t>& lengths, const std::vector<Placed>& recs) {
+SectionModel Layout(TTestHost& memo, const std::vector<int32_t>& lengths, const std::vector<Placed>& recs) {
     const int32_t n = static_cast<int32_t>(lengths.size());
     std::string text;
     for (int32_t p = 0; p < n; ++p) text += (p ? "\r\n" : "") + std::string(lengths[p], 'a' + p % 26);
@@ -121,7 +121,7 @@ SectionModel Layout(TVelaMemo& memo, const std::vector<int32_t>& lengths, const 
 
 // n short paragraphs; each of most holds a record that opens a section (up to level 3), closes one or
 // two, or keeps the level.
-SectionModel RandomLayout(TVelaMemo& memo, std::mt19937& rng, int32_t n) {
+SectionModel RandomLayout(TTestHost& memo, std::mt19937& rng, int32_t n) {
     auto rnd = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     std::vector<int32_t> lengths;
     std::vector<Placed> recs;
@@ -142,7 +142,7 @@ SectionModel RandomLayout(TVelaMemo& memo, std::mt19937& rng, int32_t n) {
     return Layout(memo, lengths, recs);
 }
 
-void ExpectMatches(TVelaMemo& memo, const SectionModel& m) {
+void ExpectMatches(TTestHost& memo, const SectionModel& m) {
     TParagraphsList& list = *memo.fParagraphs;
     try {
         CheckAll(list);
@@ -207,7 +207,7 @@ TEST(NavigatorSections, UnfoldingFindsTheRightSections) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto memo = std::make_unique<TVelaMemo>();
+        auto memo = std::make_unique<TTestHost>();
         memo->SetWordWrap(false);
         SectionModel m = Layout(*memo, std::vector<int32_t>(10, 2), c.recs);
         TParagraphsList& list = *memo->fParagraphs;
@@ -235,7 +235,7 @@ TEST(NavigatorSections, RandomFoldsMatchANestedSectionModel) {
         auto rnd = [&](int32_t lo, int32_t hi) {
             return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
         };
-        auto memo = std::make_unique<TVelaMemo>();
+        auto memo = std::make_unique<TTestHost>();
         memo->SetWordWrap(false);
         const int32_t n = rnd(2, 14);
         SectionModel m = RandomLayout(*memo, rng, n);

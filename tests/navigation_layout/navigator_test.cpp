@@ -237,23 +237,28 @@ TEST(Navigator, TextBufAndStyle) {
     EXPECT_EQ(nav.Style(), 0);
 }
 
-TEST(Navigator, OwnershipAndOnFree) {
-    auto memo = std::make_unique<TVelaMemo>();
-    const size_t own = memo->fNavigators.size(); // the control's own navigators
-    auto* nav = new TVelaNavigator(memo.get());
+// A navigator made with a host is in the host's list for its lifetime; OnFree tells of its end.
+TEST(Navigator, RegistrationAndOnFree) {
+    TTestHost host;
+    auto* nav = new TVelaNavigator(&host);
     bool freed = false;
     nav->OnFree = [&](tk::TObject* sender) { freed = sender == nav; };
-    EXPECT_EQ(memo->fNavigators.size(), own + 1);
-    memo.reset(); // the control frees its registered navigators
+    EXPECT_EQ(host.fNavigators, std::vector<TVelaNavigator*>{nav});
+    {
+        TVelaNavigator local(&host);
+        EXPECT_EQ(host.fNavigators.size(), 2u);
+    }
+    EXPECT_EQ(host.fNavigators, std::vector<TVelaNavigator*>{nav});
+    delete nav;
     EXPECT_TRUE(freed);
-    TVelaMemo m2;
-    { TVelaNavigator local(&m2); }
-    EXPECT_EQ(m2.fNavigators.size(), own);
+    EXPECT_TRUE(host.fNavigators.empty());
+    TVelaNavigator scratch(nullptr); // a detached one joins no list
+    EXPECT_TRUE(host.fNavigators.empty());
 }
 
 // Sections: paragraph 1 opens a level-1 section (closed by a level-0 record in paragraph 4); an inner
 // level-2 section opens in paragraph 2 and closes in paragraph 3.
-std::unique_ptr<TVelaMemo> Sections() {
+std::unique_ptr<TTestHost> Sections() {
     auto memo = MemoWith("p0\r\np1{\r\np2{\r\np3}\r\np4}\r\np5");
     TVelaNavigator nav(memo.get());
     auto put = [&](int32_t par, int32_t off, DynInfoRec r) {

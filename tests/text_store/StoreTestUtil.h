@@ -1,9 +1,9 @@
-// Helpers shared by the store and navigator tests: a control loaded from a text, the whole text read
+// Helpers shared by the store and navigator tests: a bare host loaded from a text, the whole text read
 // back, and both consistency checks.
 #pragma once
 
-#include "control/VelaMemo.h"
 #include "navigation_layout/Navigator.h"
+#include "navigation_layout/TestHost.h"
 #include "text_store/VMSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@ inline void CheckAll(TParagraphsList& list) {
     CheckStoreInvariants(list);
 }
 
-// Loads UTF-8 text (breaks as written) into the control's store as 16-bit characters.
-inline void LoadText(TVelaMemo& memo, const std::u16string& text, bool staticFormat = false) {
+// Loads UTF-8 text (breaks as written) into the host's store as 16-bit characters.
+inline void LoadText(TTestHost& memo, const std::u16string& text, bool staticFormat = false) {
     TParagraphsList& list = *memo.fParagraphs;
     list.CleanUp();
     list.SetStaticFormat(staticFormat);
@@ -38,9 +38,9 @@ inline void LoadText(TVelaMemo& memo, const std::u16string& text, bool staticFor
 
 // parsPerChunk below the usual 1260 makes a small text span many record chunks, so that edits leave
 // shifts pending in later chunks.
-inline std::unique_ptr<TVelaMemo> MemoWith(const std::string& utf8, bool staticFormat = false,
+inline std::unique_ptr<TTestHost> MemoWith(const std::string& utf8, bool staticFormat = false,
                                            uint16_t parsPerChunk = vmParsPerChunk) {
-    auto memo = std::make_unique<TVelaMemo>();
+    auto memo = std::make_unique<TTestHost>();
     memo->SetWordWrap(false);
     if (parsPerChunk != vmParsPerChunk) memo->fParagraphs = std::make_unique<TParagraphsList>(parsPerChunk);
     LoadText(*memo, U(utf8), staticFormat);
@@ -48,7 +48,7 @@ inline std::unique_ptr<TVelaMemo> MemoWith(const std::string& utf8, bool staticF
 }
 
 // The whole text as positions read it: paragraphs joined by CR LF.
-inline std::u16string WholeText(TVelaMemo& memo) {
+inline std::u16string WholeText(TTestHost& memo) {
     TVelaNavigator nav(&memo);
     std::u16string out(memo.GetTextLen() + 1, u'\0');
     nav.GetTextBuf(out.data(), memo.GetTextLen());

@@ -10,7 +10,7 @@ namespace vela::test {
 namespace {
 
 // A control holding n one-line paragraphs "p0" .. "p<n-1>".
-std::unique_ptr<TVelaMemo> Paragraphs(int n) {
+std::unique_ptr<TTestHost> Paragraphs(int n) {
     std::string text;
     for (int k = 0; k < n; ++k) text += (k ? "\r\np" : "p") + std::to_string(k);
     return MemoWith(text);
@@ -302,13 +302,13 @@ bool HiddenByAFold(TParagraphsList& list, int32_t p) {
 const char16_t* const kEditTexts[] = {u"", u"z", u"\r\n", u"q\rw", u"\n\n"};
 
 // Between the two characters of a break there is no position to edit at.
-bool Editable(TVelaMemo& memo, int32_t pos) {
+bool Editable(TTestHost& memo, int32_t pos) {
     TVelaNavigator x(&memo);
     x.SetPos(pos);
     return x.ParOffset() <= GetParLength(*x.Par());
 }
 
-void EditAt(TVelaMemo& memo, int32_t from, int32_t to, int32_t text) {
+void EditAt(TTestHost& memo, int32_t from, int32_t to, int32_t text) {
     TVelaNavigator x(&memo), y(&memo);
     x.SetPos(from);
     y.SetPos(to);
@@ -426,7 +426,7 @@ std::vector<Row> Levels(TParagraphsList& list) {
 // Operations as in RunOps, and besides: e = replace positions a .. b by edit text c; w = lay paragraph a
 // out on b lines (on a fresh store only); X = unfold every level of every paragraph; R = remove every
 // block. Returns the first fault, or an empty text.
-std::string ApplyAny(TVelaMemo& memo, const Op& op) {
+std::string ApplyAny(TTestHost& memo, const Op& op) {
     TParagraphsList& list = *memo.fParagraphs;
     auto hiddenColumn = [&] {
         std::vector<int32_t> h;
@@ -489,7 +489,7 @@ std::string Describe(const std::vector<Op>& ops) {
 
 // A random operation on n paragraphs: blocks over any range, now and then a pile of blocks declared at
 // one paragraph, so that levels reach the deepest one.
-std::vector<Op> RandomAnyOp(std::mt19937& rng, TVelaMemo& memo) {
+std::vector<Op> RandomAnyOp(std::mt19937& rng, TTestHost& memo) {
     auto rnd = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     TParagraphsList& list = *memo.fParagraphs;
     const int32_t n = list.Count(), p = rnd(0, n - 1), kind = rnd(0, 99);

@@ -13,7 +13,7 @@ struct EditResult {
     int32_t start = 0, stop = 0;
 };
 
-EditResult Edit(TVelaMemo& memo, int32_t from, int32_t to, const std::u16string& t, bool trim = false,
+EditResult Edit(TTestHost& memo, int32_t from, int32_t to, const std::u16string& t, bool trim = false,
                 bool check = false) {
     TVelaNavigator a(&memo), b(&memo);
     a.SetPos(from);
@@ -39,7 +39,7 @@ DynInfoRec Attr(int32_t context) {
     return r;
 }
 
-void AddAttr(TVelaMemo& memo, int32_t pos, int32_t context) {
+void AddAttr(TTestHost& memo, int32_t pos, int32_t context) {
     TVelaNavigator nav(&memo);
     nav.SetPos(pos);
     nav.RightOfDyn();
@@ -47,7 +47,7 @@ void AddAttr(TVelaMemo& memo, int32_t pos, int32_t context) {
 }
 
 // Attribute records as (absolute position, context), in text order.
-std::vector<std::pair<int32_t, int32_t>> Attrs(TVelaMemo& memo) {
+std::vector<std::pair<int32_t, int32_t>> Attrs(TTestHost& memo) {
     std::vector<std::pair<int32_t, int32_t>> out;
     TParagraphsList& list = *memo.fParagraphs;
     for (int32_t p = 0; p < list.Count(); ++p)
@@ -194,7 +194,7 @@ TEST(InsertBuf, StartStylesFollowTheCodes) {
 }
 
 // Line records of a laid-out paragraph, as layout leaves them.
-void SplitLines(TVelaMemo& memo, int32_t parNb, std::vector<int32_t> starts) {
+void SplitLines(TTestHost& memo, int32_t parNb, std::vector<int32_t> starts) {
     TParagraphsList& list = *memo.fParagraphs;
     ParInfo& par = *list.Par(parNb);
     TLinesList lines;

@@ -7,14 +7,14 @@ namespace vela::test {
 namespace {
 
 struct Loaded {
-    std::unique_ptr<TVelaMemo> memo;
+    std::unique_ptr<TTestHost> memo;
     TvmsLineBreak lb;
     int64_t endPos;
 };
 
 Loaded Load(const std::string& bytes, bool ascii = true, char16_t nul = 0, bool discard = false,
             bool staticFormat = false) {
-    Loaded r{std::make_unique<TVelaMemo>(), static_cast<TvmsLineBreak>(99), 0};
+    Loaded r{std::make_unique<TTestHost>(), static_cast<TvmsLineBreak>(99), 0};
     TParagraphsList& list = *r.memo->fParagraphs;
     list.CleanUp();
     list.SetStaticFormat(staticFormat);
@@ -25,7 +25,7 @@ Loaded Load(const std::string& bytes, bool ascii = true, char16_t nul = 0, bool 
     return r;
 }
 
-std::vector<std::u16string> Pars(TVelaMemo& memo) {
+std::vector<std::u16string> Pars(TTestHost& memo) {
     std::vector<std::u16string> out;
     TParagraphsList& list = *memo.fParagraphs;
     for (int32_t p = 0; p < list.Count(); ++p)
@@ -33,7 +33,7 @@ std::vector<std::u16string> Pars(TVelaMemo& memo) {
     return out;
 }
 
-std::string Save(TVelaMemo& memo, bool ascii, TvmsLineBreak lb, bool strip = false, bool discard = false) {
+std::string Save(TTestHost& memo, bool ascii, TvmsLineBreak lb, bool strip = false, bool discard = false) {
     tk::TStringStream s;
     memo.fParagraphs->SaveToStream(s, ascii, strip, discard, lb);
     return s.Bytes();
@@ -188,7 +188,7 @@ TEST(TextStream, FailingStreamKeepsWhatWasRead) {
     std::string text;
     for (int k = 0; k < 20000; ++k) text += "paragraph " + std::to_string(k) + "\r\n";
     FailingStream s(text, 100000);
-    TVelaMemo memo;
+    TTestHost memo;
     TParagraphsList& list = *memo.fParagraphs;
     list.CleanUp();
     TvmsLineBreak lb = vsbLF;
@@ -215,7 +215,7 @@ TEST(TextStream, LoadStopsBeforeThePositionRangeOverflows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
-        TVelaMemo memo;
+        TTestHost memo;
         TParagraphsList& list = *memo.fParagraphs;
         list.CleanUp();
         list.fTextLen = INT32_MAX - c.room;
@@ -236,7 +236,7 @@ TEST(TextStream, LoadStopsBeforeThePositionRangeOverflows) {
 TEST(TextStream, ProgressIsReported) {
     std::string text;
     for (int k = 0; k < 5000; ++k) text += "x\n";
-    TVelaMemo memo;
+    TTestHost memo;
     TParagraphsList& list = *memo.fParagraphs;
     list.CleanUp();
     int loads = 0;

@@ -95,7 +95,8 @@ private:
     std::atomic<bool> fTerminated{false};
     std::atomic<bool> fFinished{false};
     std::atomic<bool> fStarted{false};
-    bool fFreeOnTerminate = false;
+    // Read by the thread itself when it ends, written by its owner.
+    std::atomic<bool> fFreeOnTerminate{false};
     bool fLaunched = false; // Start assigned fThread; guarded by fLock
     int32_t fReturnValue = 0;
     std::exception_ptr fFatalException;
