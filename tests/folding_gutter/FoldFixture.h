@@ -31,7 +31,6 @@ struct TFoldForm {
         memo->SetCollapseHandler(handler);
         gutter = new TVelaGutter(form.get());
         gutter->SetBounds(0, 0, kGutterWidth, height);
-        gutter->SetColor(tk::clWhite);
         gutter->SetParent(form.get());
         gutter->SetVelaMemo(memo);
         form->HandleNeeded();
