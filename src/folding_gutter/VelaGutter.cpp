@@ -340,8 +340,11 @@ void TVelaGutter::Notify(tk::TComponent* Sender, TvmEvents Events) {
     }
     if (Events.Contains(vmeNewContent)) ClearBookmarks();
     if (Events.Contains(vmeVScroll) && ParentWindowExists()) {
-        if (m.LineCount() == fLineCount && m.ParagraphCount() == fParCount) {
-            // Same text: the painted numbers move with the control's lines.
+        int32_t lines = 0, pars = 0;
+        CurrentCounts(lines, pars);
+        if (lines == fLineCount && pars == fParCount) {
+            // Same counts: the painted numbers move with the control's lines. (The counts are the
+            // shown ones, so a folded text scrolls by moving pixels too.)
             const tk::TRect r = BoundsRect();
             tk::ScrollWindow(fParent->Handle(), 0, fTopY - m.TopOrigin(), &r, &r);
             fTopY = m.TopOrigin();

@@ -257,3 +257,43 @@ TEST(FoldingBar, RegisteredOnThePalettePage) {
 
 } // namespace
 } // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// A form stream keeps the links between the control, its folding bar and its gutter by name.
+TEST(FoldingGutterStream, LinksRoundTripByName) {
+    tk::UseHeadlessBackend();
+    tk::RegisterClass<tk::TComponent>();
+    tk::RegisterClass<TVelaMemo>();
+    RegisterFoldingGutter();
+    tk::TComponent root(nullptr);
+    root.SetName(u"Root");
+    auto* memo = new TVelaMemo(&root);
+    memo->SetName(u"Memo1");
+    auto* handler = new TvmCollapseHandler(&root);
+    handler->SetName(u"Folds");
+    handler->SetMaxLevels(6);
+    auto* gutter = new TVelaGutter(&root);
+    gutter->SetName(u"Gutter1");
+    gutter->SetParagraphNumbers(true);
+    memo->SetCollapseHandler(handler);
+    gutter->SetVelaMemo(memo);
+    tk::TMemoryStream s;
+    tk::WriteComponent(s, &root);
+    s.SetPosition(0);
+    std::unique_ptr<tk::TComponent> back(tk::ReadComponent(s, nullptr));
+    ASSERT_NE(back, nullptr);
+    auto* m2 = dynamic_cast<TVelaMemo*>(back->FindComponent(u"Memo1"));
+    auto* h2 = dynamic_cast<TvmCollapseHandler*>(back->FindComponent(u"Folds"));
+    auto* g2 = dynamic_cast<TVelaGutter*>(back->FindComponent(u"Gutter1"));
+    ASSERT_TRUE(m2 && h2 && g2);
+    EXPECT_EQ(m2->CollapseHandler(), h2);
+    EXPECT_EQ(h2->MemoList(), std::vector<TVelaMemo*>{m2});
+    EXPECT_EQ(g2->VelaMemo(), m2);
+    EXPECT_EQ(h2->MaxLevels(), 6);
+    EXPECT_TRUE(g2->ParagraphNumbers());
+}
+
+} // namespace
+} // namespace vela::test

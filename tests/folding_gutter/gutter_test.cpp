@@ -270,3 +270,27 @@ TEST(Gutter, ChangingTheControlFreesTheBookmarks) {
 
 } // namespace
 } // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// With folded lines the shown counts still match, so scrolling moves pixels and shows the numbers
+// of the visible lines.
+TEST(Gutter, FoldedTextScrollsByMovingPixels) {
+    TFoldForm f;
+    f.memo->SetText(kTen);
+    f.memo->MakeCollapsibleBlock(1, 3);
+    f.memo->CollapseBlock(1, 1);
+    f.GutterShot();
+    f.FormWindow().ClearTextDraws();
+    f.memo->SetTopLeft(17, 0, 0);
+    tk::headless::RunPaints();
+    std::vector<std::string> drawn;
+    for (const tk::THeadlessTextDraw& d : f.FormWindow().TextDraws())
+        if (d.X < f.gutter->Width()) drawn.push_back(Str(d.Text));
+    EXPECT_EQ(drawn, (Numbers{"9"}));
+    EXPECT_EQ(f.GutterTexts(), (Numbers{"2", "5", "6", "7", "8", "9"}));
+}
+
+} // namespace
+} // namespace vela::test
