@@ -332,8 +332,7 @@ void TVelaGutter::Notify(tk::TComponent* Sender, TvmEvents Events) {
             fLineCount = lines;
             fParCount = pars;
             if (ParentWindowExists()) {
-                if (linesChanged && fAutoWidth)
-                    SetAutoWidthNow();
+                if (linesChanged && fAutoWidth) SetAutoWidthNow();
                 Invalidate();
             }
         }
@@ -445,7 +444,7 @@ void TVelaGutter::Paint() {
         if (fOnDrawItem) {
             fOnDrawItem(this, j, text, graphic);
             const int32_t tw = canvas.TextWidth(text);
-            const int32_t x = fAlignment == taLeftJustify  ? 0
+            const int32_t x = fAlignment == taLeftJustify    ? 0
                               : fAlignment == taRightJustify ? right - tw
                                                              : (right - tw) / 2;
             canvas.TextOut(x, y + base, text);
@@ -489,8 +488,8 @@ const tk::TPropertyTable* TVelaGutter::PublishedProperties() const {
                          &TVelaGutter::SetIgnoreLastLineIfEmpty, false),
             tk::Property(u"KeepBookmarks", &TVelaGutter::KeepBookmarks, &TVelaGutter::SetKeepBookmarks, true),
             tk::Property(u"LineNumbers", &TVelaGutter::LineNumbers, &TVelaGutter::SetLineNumbers, true),
-            tk::Property(u"ParagraphNumbers", &TVelaGutter::ParagraphNumbers, &TVelaGutter::SetParagraphNumbers,
-                         false),
+            tk::Property(u"ParagraphNumbers", &TVelaGutter::ParagraphNumbers,
+                         &TVelaGutter::SetParagraphNumbers, false),
             tk::ComponentProperty(u"VelaMemo", &TVelaGutter::VelaMemo, &TVelaGutter::SetVelaMemo),
             tk::Property(u"RightBorder", &TVelaGutter::RightBorder, &TVelaGutter::SetRightBorder, true),
         }};

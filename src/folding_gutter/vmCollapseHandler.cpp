@@ -38,8 +38,7 @@ TvmCollapseHandler::~TvmCollapseHandler() {
     // A control that still names this handler forgets it (and unlinks through LinkMemo).
     while (!fMemoList.empty()) {
         TVelaMemo* memo = fMemoList.back();
-        if (memo->CollapseHandler() == this)
-            memo->SetCollapseHandler(nullptr);
+        if (memo->CollapseHandler() == this) memo->SetCollapseHandler(nullptr);
         if (!fMemoList.empty() && fMemoList.back() == memo) LinkMemo(memo, false);
     }
 }
@@ -58,7 +57,8 @@ void TvmCollapseHandler::RepaintMemos() {
 void TvmCollapseHandler::Notification(tk::TComponent* c, tk::TOperation operation) {
     TvmsCollapseHandler::Notification(c, operation);
     if (operation != tk::opRemove) return;
-    if (auto it = std::find(fMemoList.begin(), fMemoList.end(), c); it != fMemoList.end()) fMemoList.erase(it);
+    if (auto it = std::find(fMemoList.begin(), fMemoList.end(), c); it != fMemoList.end())
+        fMemoList.erase(it);
 }
 
 void TvmCollapseHandler::LinkMemo(TVelaMemo* Memo, bool Link) {
@@ -81,7 +81,8 @@ namespace {
 
 // The index of a display line among its paragraph's lines.
 int32_t LineIndexOf(const ParInfo& par, const LineInfo& line) {
-    if (!par.HasExtra() || par.ParExtra->Lines.empty() || line.Start <= par.ParExtra->FirstLine.Start) return 0;
+    if (!par.HasExtra() || par.ParExtra->Lines.empty() || line.Start <= par.ParExtra->FirstLine.Start)
+        return 0;
     const std::vector<LineInfo>& lines = par.ParExtra->Lines;
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i].Start == line.Start) return static_cast<int32_t>(i) + 1;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "control/ControlFixture.h"
-#include "folding_gutter/VelaGutter.h"
 #include "folding_gutter/Register.h"
+#include "folding_gutter/VelaGutter.h"
 #include "folding_gutter/vmCollapseHandler.h"
 #include "toolkit/headless/HeadlessWindows.h"
 

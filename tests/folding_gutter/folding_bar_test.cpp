@@ -27,7 +27,8 @@ void MakeSections(TVelaMemo& memo, const std::vector<int32_t>& levels) {
     TVelaNavigator nav(&memo);
     int32_t level = 0;
     for (int32_t p = 0; p < static_cast<int32_t>(levels.size()); ++p) {
-        if (p > 0) SetStartDynAttrib(*list.Par(p), NewSharedDynAttrib(GetDynArray(*list.Par(p - 1)).back()), false);
+        if (p > 0)
+            SetStartDynAttrib(*list.Par(p), NewSharedDynAttrib(GetDynArray(*list.Par(p - 1)).back()), false);
         nav.SetParNumber(p);
         nav.SetParOffset(1);
         nav.AddDyn(SectionRec(levels[p], levels[p] > level));
@@ -55,7 +56,10 @@ TEST(FoldingBar, GoldenImages) {
              f.memo->MakeCollapsibleBlock(4, 5);
              f.memo->CollapseBlock(0, 1);
          }},
-        {"sections", u"{a\r\n{b\r\nc}\r\nd}\r\ne\r\nf", [](TFoldForm& f) { MakeSections(*f.memo, {1, 2, 1, 0, 0, 0}); }},
+        {"sections", u"{a\r\n{b\r\nc}\r\nd}\r\ne\r\nf",
+         [](TFoldForm& f) {
+             MakeSections(*f.memo, {1, 2, 1, 0, 0, 0});
+         }},
         // Levels from MaxLevels on get no bar; their signs share the last column.
         {"max_levels", u"a\r\nb\r\nc\r\nd\r\ne\r\nf",
          [](TFoldForm& f) {
@@ -77,7 +81,8 @@ TEST(FoldingBar, GoldenImages) {
         f.memo->SetText(c.text);
         c.setup(f);
         f.memo->Invalidate();
-        EXPECT_TRUE(MatchesGoldenImage(f.MemoShot(), "folding_gutter", std::string("bar_") + c.name)) << c.name;
+        EXPECT_TRUE(MatchesGoldenImage(f.MemoShot(), "folding_gutter", std::string("bar_") + c.name))
+            << c.name;
     }
 }
 
@@ -191,7 +196,8 @@ struct TMsgSpy : IvmsNotify {
     std::vector<tk::UINT> reached;
     TVelaMemo* memo = nullptr;
     void Notify(tk::TComponent*, TvmEvents e) override {
-        if (e.Contains(vmeMessage) && memo->WinMsg.Result != vmMsgConsumed) reached.push_back(memo->WinMsg.Msg);
+        if (e.Contains(vmeMessage) && memo->WinMsg.Result != vmMsgConsumed)
+            reached.push_back(memo->WinMsg.Msg);
     }
 };
 
@@ -232,9 +238,7 @@ TEST(FoldingBar, HintShowsTheFoldedParagraphs) {
 TEST(FoldingBar, LinksAndUnlinksWithTheControl) {
     TFoldForm f;
     EXPECT_EQ(f.handler->MemoList(), std::vector<TVelaMemo*>{f.memo});
-    auto inList = [&] {
-        return std::count(f.memo->MsgList().begin(), f.memo->MsgList().end(), f.handler);
-    };
+    auto inList = [&] { return std::count(f.memo->MsgList().begin(), f.memo->MsgList().end(), f.handler); };
     EXPECT_EQ(inList(), 1);
     f.memo->SetCollapseHandler(nullptr);
     EXPECT_TRUE(f.handler->MemoList().empty());

@@ -57,7 +57,8 @@ TEST(FoldingGutterQt, ControlWithGutterAndFoldingBarPaints) {
     const int lh = memo->LineHeightRT();
     // The level-0 bar on the second line, in the bar colour masked with white.
     const uint32_t sky = tk::ColorToRGB(tk::clSkyBlue); // 0x00BBGGRR
-    EXPECT_EQ(text.pixel(3, lh + lh / 2) & 0xFFFFFF, qRgb(sky & 0xFF, (sky >> 8) & 0xFF, sky >> 16) & 0xFFFFFF);
+    EXPECT_EQ(text.pixel(3, lh + lh / 2) & 0xFFFFFF,
+              qRgb(sky & 0xFF, (sky >> 8) & 0xFF, sky >> 16) & 0xFFFFFF);
     const QImage whole = formWidget->grab().toImage();
     int inked = 0, yellow = 0;
     for (int y = 0; y < 8 * lh && y < whole.height(); ++y)

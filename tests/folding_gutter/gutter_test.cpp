@@ -46,7 +46,8 @@ TEST(Gutter, GoldenImages) {
         f.memo->SetText(kTen);
         c.setup(f);
         f.form->Invalidate();
-        EXPECT_TRUE(MatchesGoldenImage(f.GutterShot(), "folding_gutter", std::string("gutter_") + c.name)) << c.name;
+        EXPECT_TRUE(MatchesGoldenImage(f.GutterShot(), "folding_gutter", std::string("gutter_") + c.name))
+            << c.name;
     }
 }
 
@@ -101,9 +102,9 @@ TEST(Gutter, DrawItemTakesOverEachLine) {
 // ---- bookmarks ----
 
 struct TKeyStep {
-    int line;   // caret line before the key
-    int digit;  // the digit key
-    bool shift; // Ctrl+Shift (set, move, clear) or Ctrl alone (jump)
+    int line;         // caret line before the key
+    int digit;        // the digit key
+    bool shift;       // Ctrl+Shift (set, move, clear) or Ctrl alone (jump)
     int bookmarkLine; // the bookmark's line afterwards, -1 unset
     int caretLine;    // the caret's line afterwards
 };
@@ -112,12 +113,12 @@ TEST(Gutter, BookmarkKeys) {
     TFoldForm f;
     f.memo->SetText(kTen);
     const std::vector<TKeyStep> steps = {
-        {2, 3, true, 2, 2},   // Ctrl+Shift+3 sets bookmark 3 at the caret
-        {2, 3, true, -1, 2},  // again on that line clears it
-        {1, 3, true, 1, 1},   // set again
-        {4, 3, true, 4, 4},   // on another line it moves there
-        {0, 3, false, 4, 4},  // Ctrl+3 jumps to it
-        {0, 5, false, 4, 0},  // Ctrl+5 unset: nothing
+        {2, 3, true, 2, 2},  // Ctrl+Shift+3 sets bookmark 3 at the caret
+        {2, 3, true, -1, 2}, // again on that line clears it
+        {1, 3, true, 1, 1},  // set again
+        {4, 3, true, 4, 4},  // on another line it moves there
+        {0, 3, false, 4, 4}, // Ctrl+3 jumps to it
+        {0, 5, false, 4, 0}, // Ctrl+5 unset: nothing
     };
     for (const TKeyStep& s : steps) {
         f.memo->SetSelLine(s.line);
@@ -200,7 +201,8 @@ TEST(Gutter, BookmarkVetoes) {
     allowClear = true;
     EXPECT_TRUE(f.gutter->BookmarkLine(0, 2));
     EXPECT_EQ(f.gutter->getBookmarks(2), -1);
-    EXPECT_EQ(log, (Numbers{"set 2 line 5", "set 2 line 0", "set 2 line 5", "clear 2", "clear 2", "clear 2"}));
+    EXPECT_EQ(log,
+              (Numbers{"set 2 line 5", "set 2 line 0", "set 2 line 5", "clear 2", "clear 2", "clear 2"}));
 }
 
 TEST(Gutter, NewContentClearsAndJumpScrolls) {
