@@ -76,13 +76,8 @@ void TVelaGutter::SetKeepBookmarks(bool v) {
     fKeepBookmarks = v;
     for (TVelaNavigator* nav : fBookmarkList) {
         if (!nav) continue;
-        nav->SetFreeOnDelete(!v);
-        if (v) {
-            nav->OnFree = nullptr;
-        } else {
-            nav->SetCol(0);
-            nav->OnFree = [this](tk::TObject* s) { ClearSlotOf(s); };
-        }
+        FollowDeletion(nav, !v);
+        if (!v) nav->SetCol(0);
     }
 }
 
@@ -255,20 +250,31 @@ bool TVelaGutter::BookmarkLine(int32_t ALine, TBookmarkRange BookmarkIndex) {
     FreeBookmark(BookmarkIndex);
     auto* nav = new TVelaNavigator(fVelaMemo);
     nav->SetTrueLineNumber(ALine);
+    if (!OfferBookmark(BookmarkIndex, nav)) return false;
+    nav->SetAdjustRight(nav->ParOffset() == 0);
+    Invalidate();
+    return true;
+}
+
+bool TVelaGutter::OfferBookmark(TBookmarkRange BookmarkIndex, TVelaNavigator* nav) {
     bool accept = true;
     if (OnSetBookmark) OnSetBookmark(this, BookmarkIndex, nav, accept);
     if (!accept) {
         delete nav;
         return false;
     }
-    slot = nav;
-    nav->SetAdjustRight(nav->ParOffset() == 0);
-    if (!fKeepBookmarks) {
-        nav->SetFreeOnDelete(true);
-        nav->OnFree = [this](tk::TObject* s) { ClearSlotOf(s); };
-    }
-    Invalidate();
+    fBookmarkList[size_t(BookmarkIndex)] = nav;
+    if (!fKeepBookmarks) FollowDeletion(nav, true);
     return true;
+}
+
+void TVelaGutter::FollowDeletion(TVelaNavigator* nav, bool on) {
+    // The control's edit fix-up frees a bookmark whose text goes, and the gutter forgets it.
+    nav->SetFreeOnDelete(on);
+    if (on)
+        nav->OnFree = [this](tk::TObject* s) { ClearSlotOf(s); };
+    else
+        nav->OnFree = nullptr;
 }
 
 void TVelaGutter::BookmarkPos(int32_t Pos, TBookmarkRange BookmarkIndex) {
@@ -277,17 +283,7 @@ void TVelaGutter::BookmarkPos(int32_t Pos, TBookmarkRange BookmarkIndex) {
     if (!slot) {
         auto* nav = new TVelaNavigator(fVelaMemo);
         nav->SetPos(Pos);
-        bool accept = true;
-        if (OnSetBookmark) OnSetBookmark(this, BookmarkIndex, nav, accept);
-        if (!accept) {
-            delete nav;
-            return;
-        }
-        slot = nav;
-        if (!fKeepBookmarks) {
-            nav->SetFreeOnDelete(true);
-            nav->OnFree = [this](tk::TObject* s) { ClearSlotOf(s); };
-        }
+        if (!OfferBookmark(BookmarkIndex, nav)) return;
     }
     slot->SetPos(Pos);
     if (!fKeepBookmarks) slot->SetCol(0);

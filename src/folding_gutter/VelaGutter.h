@@ -83,6 +83,9 @@ private:
     void ClearSlotOf(tk::TObject* nav);
     void WatchMessage(TVelaMemo& memo);
     void FreeBookmark(TBookmarkRange i);
+    // Asks OnSetBookmark; an accepted navigator takes the slot, a refused one is freed.
+    bool OfferBookmark(TBookmarkRange BookmarkIndex, TVelaNavigator* nav);
+    void FollowDeletion(TVelaNavigator* nav, bool on);
 
     TAlignment fAlignment = taCenter;
     bool fAutoWidth = false;

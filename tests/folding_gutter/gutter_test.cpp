@@ -223,18 +223,23 @@ TEST(Gutter, NewContentClearsAndJumpScrolls) {
     EXPECT_EQ(f.gutter->getBookmarkList(1), nullptr);
 }
 
+// The numbers the gutter draws when the control scrolls to top after a full paint.
+Numbers NumbersDrawnByScroll(TFoldForm& f, int32_t top) {
+    f.GutterShot();
+    f.FormWindow().ClearTextDraws();
+    f.memo->SetTopLeft(top, 0, 0);
+    tk::headless::RunPaints();
+    Numbers drawn;
+    for (const tk::THeadlessTextDraw& d : f.FormWindow().TextDraws())
+        if (d.X < f.gutter->Width()) drawn.push_back(Str(d.Text));
+    return drawn;
+}
+
 TEST(Gutter, ScrollingMovesThePaintedNumbers) {
     TFoldForm f;
     f.memo->SetText(kTen);
-    f.GutterShot();
-    f.FormWindow().ClearTextDraws();
-    f.memo->SetTopLeft(17, 0, 0);
-    tk::headless::RunPaints();
-    // Only the uncovered last line was drawn again.
-    std::vector<std::string> drawn;
-    for (const tk::THeadlessTextDraw& d : f.FormWindow().TextDraws())
-        if (d.X < f.gutter->Width()) drawn.push_back(Str(d.Text));
-    EXPECT_EQ(drawn, (Numbers{"7"}));
+    // Only the uncovered last line is drawn again.
+    EXPECT_EQ(NumbersDrawnByScroll(f, 17), (Numbers{"7"}));
     // What stands there is what a whole repaint shows.
     const tk::TImageData scrolled = f.GutterShot();
     f.gutter->Invalidate();
@@ -283,14 +288,7 @@ TEST(Gutter, FoldedTextScrollsByMovingPixels) {
     f.memo->SetText(kTen);
     f.memo->MakeCollapsibleBlock(1, 3);
     f.memo->CollapseBlock(1, 1);
-    f.GutterShot();
-    f.FormWindow().ClearTextDraws();
-    f.memo->SetTopLeft(17, 0, 0);
-    tk::headless::RunPaints();
-    std::vector<std::string> drawn;
-    for (const tk::THeadlessTextDraw& d : f.FormWindow().TextDraws())
-        if (d.X < f.gutter->Width()) drawn.push_back(Str(d.Text));
-    EXPECT_EQ(drawn, (Numbers{"9"}));
+    EXPECT_EQ(NumbersDrawnByScroll(f, 17), (Numbers{"9"}));
     EXPECT_EQ(f.GutterTexts(), (Numbers{"2", "5", "6", "7", "8", "9"}));
 }
 
