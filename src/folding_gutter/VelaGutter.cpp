@@ -137,8 +137,8 @@ void TVelaGutter::Notification(tk::TComponent* c, tk::TOperation operation) {
     if (operation == tk::opRemove && c && c == fVelaMemo) {
         // The control frees its own navigators.
         fBookmarkList.fill(nullptr);
-        if (fTrackNav) fTrackNav->fVMemo = nullptr;
-        fTrackNav.release();
+        // The work navigator is the gutter's own; it only forgets the control.
+        fTrackNav.reset();
         fVelaMemo = nullptr;
         fLineCount = fParCount = 0;
     }
