@@ -84,6 +84,9 @@ TEST(Gutter, AutoWidthByLineCount) {
     for (int i = 0; i < 97; ++i) text += u"x\r\n";
     f.memo->SetText(text); // 98 lines
     EXPECT_EQ(f.gutter->Width(), 4 * 8 + 3);
+    // A font twice the size has digits twice as wide.
+    f.gutter->Font()->SetSize(20);
+    EXPECT_EQ(f.gutter->Width(), 4 * 16 + 3);
 }
 
 TEST(Gutter, DrawItemTakesOverEachLine) {
