@@ -277,6 +277,8 @@ void TvmCollapseHandler::UpdateHint(TVelaMemo& memo, int32_t Y) {
         text += u'\r';
         text += memo.getParString(p);
     }
+    // A changed text replaces the hint; the toolkit has no hint window of its own yet, so there is
+    // no showing hint to cancel.
     if (text != memo.Hint()) memo.SetHint(text);
 }
 
