@@ -40,6 +40,18 @@ TEST(Gutter, GoldenImages) {
          }},
         // Scrolled by two lines and a half: the numbers stand on the control's lines.
         {"scrolled", [](TFoldForm& f) { f.memo->SetTopLeft(2 * 17 + 8, 0, 0); }},
+        {"two_digits_right",
+         [](TFoldForm& f) {
+             f.gutter->SetAlignment(taRightJustify);
+             f.memo->SetTopLeft(5 * 17, 0, 0);
+         }},
+        // Paragraph numbers stand on a wrapped paragraph's first line only.
+        {"paragraph_numbers_wrapped",
+         [](TFoldForm& f) {
+             f.memo->SetWordWrap(true);
+             f.memo->SetText(u"aa bb cc dd ee ff\r\nx\r\nyy zz ww vv");
+             f.gutter->SetParagraphNumbers(true);
+         }},
     };
     for (const TGutterCase& c : cases) {
         TFoldForm f;
