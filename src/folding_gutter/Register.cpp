@@ -1,0 +1,12 @@
+#include "folding_gutter/Register.h"
+
+#include "folding_gutter/VelaGutter.h"
+#include "folding_gutter/vmCollapseHandler.h"
+
+namespace vela {
+
+void RegisterFoldingGutter() {
+    tk::RegisterComponents(u"VelaMemo", {tk::ClassOf<TvmCollapseHandler>(), tk::ClassOf<TVelaGutter>()});
+}
+
+} // namespace vela
