@@ -190,7 +190,7 @@ void TVelaGutter::MouseMove(tk::TShiftState shift, int x, int y) {
 
 void TVelaGutter::CurrentCounts(int32_t& lines, int32_t& pars) const {
     TVelaMemo& m = *fVelaMemo;
-    lines = m.fParagraphs->fVisibleLineCount;
+    lines = m.IParList()->fVisibleLineCount;
     pars = m.ParagraphCount();
     if (fIgnoreLast) {
         // A text that ends with an empty line does not count it.
@@ -353,7 +353,7 @@ void TVelaGutter::WatchMessage(TVelaMemo& memo) {
     const tk::TMessage& msg = memo.WinMsg;
     if (msg.Msg == tk::WM_PAINT) {
         if (memo.WordWrap() != fWordWrap || memo.TopOrigin() != fTopY ||
-            memo.fParagraphs->fVisibleLineCount != fPaintedVisibleLines)
+            memo.IParList()->fVisibleLineCount != fPaintedVisibleLines)
             Invalidate();
         return;
     }
@@ -417,7 +417,7 @@ void TVelaGutter::Paint() {
     int32_t j = std::max((gutterY + clip.Top + fTopY - memoY) / h, 0);
     CurrentCounts(fLineCount, fParCount);
     fWordWrap = m.WordWrap();
-    fPaintedVisibleLines = m.fParagraphs->fVisibleLineCount;
+    fPaintedVisibleLines = m.IParList()->fVisibleLineCount;
 
     const bool numbers = fLineNumbers || fParNumbers || fOnDrawItem;
     int32_t w = 0;

@@ -144,7 +144,7 @@ void TvmCollapseHandler::AttachNav(TVelaMemo& memo, int32_t Y) {
     fNav->SetPos(0);
     const int32_t lh = std::max(memo.LineHeightRT(), 1);
     const int64_t line = (int64_t(Y) + memo.TopOrigin()) / lh;
-    const int32_t last = std::max(memo.fParagraphs->fVisibleLineCount - 1, 0);
+    const int32_t last = std::max(memo.IParList()->fVisibleLineCount - 1, 0);
     fNav->SetVisibleLineNumber(static_cast<int32_t>(std::clamp<int64_t>(line, 0, last)));
 }
 
@@ -272,7 +272,7 @@ void TvmCollapseHandler::UpdateHint(TVelaMemo& memo, int32_t Y) {
     const int32_t first = fNav->ParNumber();
     DetachNav();
     UnicodeString text;
-    TParagraphsList& pars = *memo.fParagraphs;
+    TParagraphsList& pars = *memo.IParList();
     for (int32_t p = first + 1; p < pars.Count() && pars.Par(p)->ParState.Contains(vmpHidden); ++p) {
         text += u'\r';
         text += memo.getParString(p);

@@ -23,7 +23,7 @@ DynInfoRec SectionRec(int32_t level, bool opens) {
 // collapse level given for it (higher than the paragraph's start level opens a section); the next
 // paragraph starts inside that record.
 void MakeSections(TVelaMemo& memo, const std::vector<int32_t>& levels) {
-    TParagraphsList& list = *memo.fParagraphs;
+    TParagraphsList& list = *memo.IParList();
     TVelaNavigator nav(&memo);
     int32_t level = 0;
     for (int32_t p = 0; p < static_cast<int32_t>(levels.size()); ++p) {
