@@ -125,7 +125,8 @@ void TVelaToFormattedText::CopyToClipboard() {
 }
 
 void TVelaToFormattedText::BeginExport(TVelaNavigator& StartNav, TVelaNavigator& StopNav) {
-    if (fDynFormat) fVelaMemo->DoDynParse(StartNav.ParNumber(), StopNav.ParNumber(), true);
+    // Keywords too: paragraphs not laid out yet have none, and the export shows every attribute.
+    if (fDynFormat) fVelaMemo->DoDynParse(StartNav.ParNumber(), StopNav.ParNumber(), false);
     fLastProgress = tk::GetTickCount();
 }
 

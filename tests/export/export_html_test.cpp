@@ -1,6 +1,7 @@
 // HTML export: the document frame, tags for styles and colours, entities, anchors and CF_HTML.
 #include "ExportFixture.h"
 
+#include "highlighters/CPPHilit.h"
 #include "toolkit/controls/Clipbrd.h"
 #include "toolkit/rtl/StringList.h"
 
@@ -41,6 +42,15 @@ TEST_F(HtmlExport, WholeTextWorkedExampleByteForByte) {
         "</DIV>\r\n</BODY>\r\n</HTML>\r\n";
     EXPECT_EQ(SavedBytes(html), expected);
     EXPECT_EQ(Utf8(html.Text()), expected);
+}
+
+TEST_F(HtmlExport, KeywordsOfTextNeverLaidOutAreExported) {
+    // A control without a window lays nothing out, so only the export applies the keywords.
+    TCPPHighlighter cpp(nullptr);
+    memo->SetHighlighter(&cpp);
+    SetText("int x; // y");
+    EXPECT_EQ(BodyLine(), "<B>int</B> x; <I><FONT STYLE=\"color: #0000FF\">// y<BR>");
+    memo->SetHighlighter(nullptr);
 }
 
 TEST_F(HtmlExport, StreamBytesFollowTheUtf8FlagAndPreamble) {
