@@ -257,6 +257,7 @@ public:
         fDone = true;
     }
     void Abort() override {
+        if (fDC) fPainter.restore();
         fDC.reset();
         fPrinter.abort();
         if (fPainter.isActive()) fPainter.end();
