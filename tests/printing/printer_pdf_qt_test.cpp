@@ -64,7 +64,7 @@ protected:
         memo.reset();
         highlighter.reset();
         tk::Printer().SetFileName(u"");
-        fs::remove_all(dir);
+        if (!std::getenv("VELA_KEEP_PDF")) fs::remove_all(dir);
     }
     void PrintTo(const fs::path& file) {
         tk::Printer().SetFileName(tk::UnicodeString(file.u16string()));
