@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
+
+#include <cstdlib>
 #include <QToolButton>
 
 namespace vela::test {
@@ -114,6 +116,7 @@ TEST_F(PreviewTest, PageShowsTheText) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
+    if (const char* keep = std::getenv("VELA_KEEP_PREVIEW")) form->grab().save(QString::fromLocal8Bit(keep));
 }
 
 } // namespace
