@@ -4,6 +4,7 @@
 
 #include "toolkit/controls/Dialogs.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vela::test {
@@ -157,6 +158,44 @@ TEST_F(PrinterTest, PrintTitle) {
     printer->SetPrintTitle(u"Job");
     printer->Print();
     EXPECT_EQ(LastDoc().Title, u"Job");
+}
+
+} // namespace vela::test
+
+namespace vela::test {
+
+TEST_F(PrinterTest, AlignmentAndJustificationPlaceRunsInTheColumn) {
+    // "ab cd" wraps before "ef" in a column of 300 pixels; the column starts at 350 and ends at 650.
+    SetText(u"ab cd ef gh ij");
+    printer->SetMarginRight(7.25f);
+    struct Case {
+        TAlignment align;
+        bool justified;
+        int32_t firstX; // where the first line's text starts
+        int32_t lastRight; // where the first line's last character ends
+    };
+    const Case cases[] = {
+        {taLeftJustify, false, 350, -1},
+        {taRightJustify, false, -1, 650},
+        {taLeftJustify, true, 350, 650},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.align) * 10 + c.justified);
+        memo->SetAlignment(c.align);
+        memo->SetJustified(c.justified);
+        printer->SetMemoToPrint(nullptr);
+        printer->SetMemoToPrint(memo.get());
+        printer->Print();
+        const auto& draws = LastDoc().Pages.at(0).TextDraws();
+        ASSERT_GE(draws.size(), 2u);
+        if (c.firstX >= 0) EXPECT_EQ(draws[0].X, c.firstX);
+        // The first line's runs, up to the draw that starts the second line.
+        const int32_t y0 = draws[0].Y;
+        int32_t right = 0;
+        for (const auto& d : draws)
+            if (d.Y == y0) right = std::max(right, d.X + d.Width);
+        if (c.lastRight >= 0) EXPECT_EQ(right, c.lastRight);
+    }
 }
 
 } // namespace vela::test
