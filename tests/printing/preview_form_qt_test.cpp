@@ -3,7 +3,9 @@
 
 #include "printing/vmpprevForm.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -117,6 +119,34 @@ TEST_F(PreviewTest, PageShowsTheText) {
         for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
     if (const char* keep = std::getenv("VELA_KEEP_PREVIEW")) form->grab().save(QString::fromLocal8Bit(keep));
+}
+
+} // namespace
+} // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+TEST_F(PreviewTest, PreviewShowsTheWindowModallyAndForgetsIt) {
+    InstallPrintPreview();
+    memo->SetTextBuf(u"text");
+    printer->SetPreviewTitle(u"My preview");
+    QString caption;
+    bool sawForm = false;
+    printer->OnPreview = [&](tk::TObject*) {
+        sawForm = printer->PreviewForm() != nullptr;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                caption = w->windowTitle();
+                w->close();
+            }
+        });
+    };
+    printer->Preview();
+    EXPECT_TRUE(sawForm);
+    EXPECT_EQ(caption, QStringLiteral("My preview"));
+    EXPECT_EQ(printer->PreviewForm(), nullptr);
+    SetPrintPreviewRunner(nullptr);
 }
 
 } // namespace

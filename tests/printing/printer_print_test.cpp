@@ -199,3 +199,15 @@ TEST_F(PrinterTest, AlignmentAndJustificationPlaceRunsInTheColumn) {
 }
 
 } // namespace vela::test
+
+namespace vela::test {
+
+TEST_F(PrinterTest, PreviewWithoutAWindowRaisesAndRegistration) {
+    SetPrintPreviewRunner(nullptr);
+    EXPECT_THROW(printer->Preview(), tk::EPrinter);
+    EXPECT_EQ(printer->PreviewForm(), nullptr);
+    RegisterPrinting();
+    EXPECT_TRUE(static_cast<bool>(tk::GetClass(u"TVelaMemoPrinter")));
+}
+
+} // namespace vela::test
