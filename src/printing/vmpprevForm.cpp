@@ -102,8 +102,9 @@ TFrmVMPrintPreview::TFrmVMPrintPreview(QWidget* parent) : QDialog(parent) {
     cbZoom = new QComboBox(Panel1);
     for (const char* item : kZoomItems) cbZoom->addItem(QString::fromLatin1(item));
     BtnClose = new QPushButton(tr("&Close"), Panel1);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnPrint, btnPrinterSetup, btnMargins, btnPrevious, btnNextPage,
-                                                      LblPage, btnNumbers, lblColumns, udColumns, lblZoom, cbZoom})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnPrint, btnPrinterSetup, btnMargins, btnPrevious, btnNextPage,
+                                         LblPage, btnNumbers, lblColumns, udColumns, lblZoom, cbZoom})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(BtnClose);
@@ -273,7 +274,8 @@ void TFrmVMPrintPreview::PaintPage(QPainter& painter, const QRect& clip) {
         const int32_t s = s0 == 0 ? 1 : s0;
         const double t = double(P.MarginTop()) * P.YPPI();
         const int32_t first = std::max(0, int32_t(std::trunc((clip.top() / z - t) / s)));
-        const int32_t last = std::min(P.LinesPerPage() - 1, int32_t(std::trunc((clip.bottom() / z - t) / s)) + 1);
+        const int32_t last =
+            std::min(P.LinesPerPage() - 1, int32_t(std::trunc((clip.bottom() / z - t) / s)) + 1);
         tk::HDC dc = canvas.Handle();
         const int32_t saved = tk::SaveDC(dc);
         const int px = int(std::trunc(P.PageXStart() * z)), py = int(std::trunc(P.PageYStart() * z));
@@ -288,7 +290,8 @@ void TFrmVMPrintPreview::PaintPage(QPainter& painter, const QRect& clip) {
                                float(vmRound(t + double(first) * s)), float(s), float(z));
         }
         if (first == 0) P.DrawHeaderFooter(&canvas, fBufCanvas.get(), p, float(z), false, true);
-        if (last >= P.LinesPerPage() - 1) P.DrawHeaderFooter(&canvas, fBufCanvas.get(), p, float(z), false, false);
+        if (last >= P.LinesPerPage() - 1)
+            P.DrawHeaderFooter(&canvas, fBufCanvas.get(), p, float(z), false, false);
         tk::RestoreDC(dc, saved);
         if (P.OnDrawPage) P.OnDrawPage(nullptr);
     } catch (...) {
@@ -417,8 +420,9 @@ void TFrmVMPrintPreview::BtnPrinterClick(bool print) {
         setupDialog.Execute();
     }
     tk::HDC dc = tk::Printer().Handle();
-    if (dc && (tk::GetDeviceCaps(dc, tk::PHYSICALWIDTH) != w || tk::GetDeviceCaps(dc, tk::PHYSICALHEIGHT) != h ||
-               tk::GetDeviceCaps(dc, tk::LOGPIXELSY) != y || tk::GetDeviceCaps(dc, tk::LOGPIXELSX) != x)) {
+    if (dc &&
+        (tk::GetDeviceCaps(dc, tk::PHYSICALWIDTH) != w || tk::GetDeviceCaps(dc, tk::PHYSICALHEIGHT) != h ||
+         tk::GetDeviceCaps(dc, tk::LOGPIXELSY) != y || tk::GetDeviceCaps(dc, tk::LOGPIXELSX) != x)) {
         P.FormatPrint();
         cbZoomChange();
     }

@@ -299,7 +299,8 @@ void TVelaMemoPrinter::LayoutBuffer() {
     tk::TPrinter& printer = tk::Printer();
     tk::HDC dc = printer.Handle();
     if (!dc) throw tk::EPrinter(std::string_view("Printer is not available"));
-    const int32_t pw = tk::GetDeviceCaps(dc, tk::PHYSICALWIDTH), ph = tk::GetDeviceCaps(dc, tk::PHYSICALHEIGHT);
+    const int32_t pw = tk::GetDeviceCaps(dc, tk::PHYSICALWIDTH),
+                  ph = tk::GetDeviceCaps(dc, tk::PHYSICALHEIGHT);
     if (fBufMemoFormatted && pw == fPageWidth && ph == fPageHeight) {
         if (!fPagesCalculated) CalcPageBoundaries();
         return;
@@ -392,9 +393,9 @@ int32_t TVelaMemoPrinter::PrintLineToMemoLine(int32_t Line) const {
 }
 
 int32_t TVelaMemoPrinter::ColumnStep() const {
-    const int64_t c = (int64_t(fPageWidth) - Px(fLeftMargin, fXPPI) - Px(fRightMargin, fXPPI) +
-                       Px(fGutterWidth, fXPPI)) /
-                      std::max(fColumns, 1);
+    const int64_t c =
+        (int64_t(fPageWidth) - Px(fLeftMargin, fXPPI) - Px(fRightMargin, fXPPI) + Px(fGutterWidth, fXPPI)) /
+        std::max(fColumns, 1);
     return int32_t(std::clamp<int64_t>(c, 1, INT32_MAX));
 }
 

@@ -19,10 +19,11 @@ namespace vela {
 
 class TVelaMemoPrinter;
 
-using TvmPrintHFEvent = std::function<void(tk::TObject* Sender, bool Header, tk::TCanvas* Canvas,
-                                           int32_t PageNo, float Zoom)>;
-using TvmDrawLineEvent = std::function<void(tk::TCanvas* sCanvas, tk::TCanvas* bufCanvas, int32_t fl,
-                                            int32_t ll, float sLeft, float sTop, float LineSpace, float sZoom)>;
+using TvmPrintHFEvent =
+    std::function<void(tk::TObject* Sender, bool Header, tk::TCanvas* Canvas, int32_t PageNo, float Zoom)>;
+using TvmDrawLineEvent =
+    std::function<void(tk::TCanvas* sCanvas, tk::TCanvas* bufCanvas, int32_t fl, int32_t ll, float sLeft,
+                       float sTop, float LineSpace, float sZoom)>;
 
 // The preview window is a Qt form: the Qt library installs the function that shows it modally for a
 // printer (the form is the sender of OnPreview). Without one, Preview raises EPrinter.
@@ -223,8 +224,8 @@ private:
     std::vector<int32_t> fPageBreaks, fPageBreakLines;
     int32_t fTotalPageBreakLines = 0;
     bool fPagesCalculated = false;
-    int32_t fLineHeight = 0, fXSize = 0, fYSize = 0, fPageWidth = 0, fPageHeight = 0, fXStart = 0, fYStart = 0,
-            fXPPI = 0, fYPPI = 0;
+    int32_t fLineHeight = 0, fXSize = 0, fYSize = 0, fPageWidth = 0, fPageHeight = 0, fXStart = 0,
+            fYStart = 0, fXPPI = 0, fYPPI = 0;
     int32_t fColumnWidth = 0;
 };
 

@@ -145,7 +145,9 @@ void TVelaMemoPrinter::DrawHeaderFooter(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
     tk::SetTextAlign(dc, tk::TA_LEFT);
     const UnicodeString s = HeaderFooterText(text, PageNo);
     const TAlignment a = sHeader ? fHeaderAlign : fFooterAlign;
-    const uint32_t flags = (a == taRightJustify ? tk::DT_RIGHT : a == taCenter ? tk::DT_CENTER : tk::DT_LEFT) |
+    const uint32_t flags = (a == taRightJustify ? tk::DT_RIGHT
+                            : a == taCenter     ? tk::DT_CENTER
+                                                : tk::DT_LEFT) |
                            tk::DT_NOCLIP | tk::DT_WORDBREAK | tk::DT_NOPREFIX;
     tk::DrawTextW(dc, s.c_str(), -1, &box, flags);
     tk::RestoreDC(dc, saved);
@@ -161,8 +163,8 @@ void TVelaMemoPrinter::DrawPage(tk::TCanvas* sCanvas, tk::TCanvas* bufCanvas, in
         const int64_t f = (int64_t(PageNo) * fColumns + j) * fLinesPerPage;
         if (f > INT32_MAX) break;
         const int32_t last = int32_t(std::min<int64_t>(f + fLinesPerPage - 1, INT32_MAX));
-        DrawLinesSpecial(sCanvas, bufCanvas, int32_t(f), last, float(left + int64_t(j) * c), float(top), float(d),
-                         sZoom);
+        DrawLinesSpecial(sCanvas, bufCanvas, int32_t(f), last, float(left + int64_t(j) * c), float(top),
+                         float(d), sZoom);
     }
 }
 
@@ -370,8 +372,8 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
             if (pos >= stop) break;
             if (text[pos] == u'\t') {
                 const int32_t tabs = buf.TabStops();
-                const int32_t t =
-                    tabs > 0 ? std::max(1, tabs * widths.Width(u' ')) : (tabs < 0 ? -tabs : std::max(1, widths.Width(u' ')));
+                const int32_t t = tabs > 0 ? std::max(1, tabs * widths.Width(u' '))
+                                           : (tabs < 0 ? -tabs : std::max(1, widths.Width(u' ')));
                 x = x0 + (std::floor((x - x0) / t) + 1) * t;
                 prev = scaled(x);
                 tk::MoveToEx(dc, prev, baseline, nullptr);
@@ -384,7 +386,8 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
                     end = k;
                     break;
                 }
-            if (ri < dyn->size()) end = std::min<int32_t>(end, std::max<int32_t>(pos + 1, (*dyn)[ri].DynOffset));
+            if (ri < dyn->size())
+                end = std::min<int32_t>(end, std::max<int32_t>(pos + 1, (*dyn)[ri].DynOffset));
             int32_t n = end - pos;
             if (end == L.Stop && !lastLineOfPar)
                 while (n > 0 && text[pos + n - 1] == u' ') --n;

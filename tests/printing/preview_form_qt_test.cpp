@@ -5,15 +5,15 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
-#include <cstdlib>
 #include <QToolButton>
+#include <cstdlib>
 
 namespace vela::test {
 namespace {

@@ -13,7 +13,8 @@ protected:
     void SetUp() override {
         PrinterTest::SetUp();
         memo->SetStaticFormat(true);
-        std::u16string text = u"plain \x02" u"bold\x02 and \x03highlighted\x03 words\r\n";
+        std::u16string text = u"plain \x02"
+                              u"bold\x02 and \x03highlighted\x03 words\r\n";
         text += u"a paragraph with its own colours that wraps over several lines of the narrow column\r\n";
         text += u"\ttabbed\tcells\r\n";
         for (int i = 0; i < 20; ++i) text += u"filler line\r\n";
@@ -34,7 +35,8 @@ protected:
     }
     // The page drawn as the preview draws it, at zoom.
     tk::TImageData Preview(float zoom) {
-        const int w = vmRound(printer->PageWidth() * double(zoom)), h = vmRound(printer->PageHeight() * double(zoom));
+        const int w = vmRound(printer->PageWidth() * double(zoom)),
+                  h = vmRound(printer->PageHeight() * double(zoom));
         tk::TBitmap bmp(w, h);
         bmp.Canvas().Brush().SetColor(tk::clWhite);
         bmp.Canvas().FillRect(tk::TRect(0, 0, w, h));

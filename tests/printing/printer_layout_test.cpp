@@ -21,7 +21,8 @@ TEST_F(PrinterTest, DefaultPageMetricsAndColumnWidth) {
 }
 
 TEST(PrinterRounding, HalvesGoToEven) {
-    const std::pair<double, int32_t> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {124.5, 124}, {0.4999, 0}, {1e12, INT32_MAX}};
+    const std::pair<double, int32_t> cases[] = {{2.5, 2},     {3.5, 4},    {-2.5, -2},
+                                                {124.5, 124}, {0.4999, 0}, {1e12, INT32_MAX}};
     for (auto [x, want] : cases) EXPECT_EQ(vmRound(x), want) << x;
 }
 
@@ -33,16 +34,16 @@ struct PaginationCase {
 
 TEST_F(PrinterTest, PaginationTable) {
     const PaginationCase cases[] = {
-        {-1.5f, 0.75f, 0.75f, 1, 100, 38, 3},  // 5700 / 150
-        {-1.5f, 0.75f, 0.75f, 1, 76, 38, 3},   // exactly two pages: one more with header and footer only
-        {0.25f, 0.75f, 0.75f, 1, 100, 38, 3},  // 0.25 inch = 150 pixels
-        {0.5f, 0.75f, 0.75f, 1, 100, 19, 6},   // 300 pixels
-        {-1.0f, 0.5f, 0.5f, 1, 100, 60, 2},    // 6000 / 100
-        {-1.5f, 0.75f, 0.75f, 2, 100, 38, 2},  // two columns of 38
-        {-1.5f, 0.75f, 0.75f, 0, 100, 38, 3},  // no columns means one
-        {100.f, 0.75f, 0.75f, 1, 3, 1, 4},     // a step taller than the page: one line per page
-        {-1.5f, 20.f, 20.f, 1, 3, 1, 4},       // margins past the paper: one line per page
-        {1e-9f, 0.75f, 0.75f, 1, 3, 5700, 1},  // a zero step counts as one pixel
+        {-1.5f, 0.75f, 0.75f, 1, 100, 38, 3}, // 5700 / 150
+        {-1.5f, 0.75f, 0.75f, 1, 76, 38, 3},  // exactly two pages: one more with header and footer only
+        {0.25f, 0.75f, 0.75f, 1, 100, 38, 3}, // 0.25 inch = 150 pixels
+        {0.5f, 0.75f, 0.75f, 1, 100, 19, 6},  // 300 pixels
+        {-1.0f, 0.5f, 0.5f, 1, 100, 60, 2},   // 6000 / 100
+        {-1.5f, 0.75f, 0.75f, 2, 100, 38, 2}, // two columns of 38
+        {-1.5f, 0.75f, 0.75f, 0, 100, 38, 3}, // no columns means one
+        {100.f, 0.75f, 0.75f, 1, 3, 1, 4},    // a step taller than the page: one line per page
+        {-1.5f, 20.f, 20.f, 1, 3, 1, 4},      // margins past the paper: one line per page
+        {1e-9f, 0.75f, 0.75f, 1, 3, 5700, 1}, // a zero step counts as one pixel
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lineSpacing << " " << c.marginTop << " cols " << c.columns);
@@ -95,8 +96,10 @@ TEST_F(PrinterTest, FormFeedStartsTheNextColumnAndSurvivesRelayout) {
 TEST_F(PrinterTest, PrintLinesMapToBufferLines) {
     SetText(u"a\r\n\fb\r\nc");
     printer->FormatPrint();
-    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, INT32_MAX}, {37, INT32_MAX}, {38, 1}, {39, 2}, {40, 3}};
-    for (auto [printLine, bufferLine] : cases) EXPECT_EQ(printer->PrintLineToMemoLine(printLine), bufferLine) << printLine;
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0},  {1, INT32_MAX}, {37, INT32_MAX},
+                                                 {38, 1}, {39, 2},        {40, 3}};
+    for (auto [printLine, bufferLine] : cases)
+        EXPECT_EQ(printer->PrintLineToMemoLine(printLine), bufferLine) << printLine;
 }
 
 TEST_F(PrinterTest, ParagraphStartingAColumnGetsAWholeEmptyColumnBeforeIt) {

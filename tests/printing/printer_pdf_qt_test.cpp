@@ -36,8 +36,9 @@ int PdfPages(const fs::path& file) {
 class PdfTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vela_pdf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("vela_pdf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         const auto& names = tk::Printer().Printers();
@@ -49,7 +50,8 @@ protected:
         memo->SetHighlighter(highlighter.get());
         std::u16string text;
         for (int i = 0; i < 100; ++i) {
-            const std::string line = "int value" + std::to_string(i) + " = " + std::to_string(i) + "; // note";
+            const std::string line =
+                "int value" + std::to_string(i) + " = " + std::to_string(i) + "; // note";
             if (i) text += u"\r\n";
             text += std::u16string(line.begin(), line.end());
         }
@@ -93,7 +95,8 @@ TEST_F(PdfTest, HighlightedTextPrintsWithHeadersAndLinesInOrder) {
     }
     at = 0;
     for (int i = 0; i < 100; ++i) {
-        const std::string line = std::to_string(i + 1) + ": int value" + std::to_string(i) + " = " + std::to_string(i) + "; // note";
+        const std::string line = std::to_string(i + 1) + ": int value" + std::to_string(i) + " = " +
+                                 std::to_string(i) + "; // note";
         at = text.find(line, at);
         ASSERT_NE(at, std::string::npos) << line;
     }

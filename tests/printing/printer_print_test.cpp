@@ -171,7 +171,7 @@ TEST_F(PrinterTest, AlignmentAndJustificationPlaceRunsInTheColumn) {
     struct Case {
         TAlignment align;
         bool justified;
-        int32_t firstX; // where the first line's text starts
+        int32_t firstX;    // where the first line's text starts
         int32_t lastRight; // where the first line's last character ends
     };
     const Case cases[] = {

@@ -30,7 +30,9 @@ std::string Q(const fs::path& p) {
 class VelaPdf : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vela_cli_pdf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::temp_directory_path() /
+            ("vela_cli_pdf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "in.c") << "int main() {\n    return 0; /* done */\n}\n";
@@ -65,11 +67,11 @@ TEST_F(VelaPdf, RefusalsTable) {
         std::string args;
         int status;
     } cases[] = {
-        {"pdf " + Q(dir / "in.c"), 2},                          // no output
-        {"pdf " + Q(dir / "in.c") + " -o -", 2},                // not to standard output
+        {"pdf " + Q(dir / "in.c"), 2},           // no output
+        {"pdf " + Q(dir / "in.c") + " -o -", 2}, // not to standard output
         {"pdf " + Q(dir / "in.c") + " -o " + Q(out) + " --columns 0", 2},
         {"pdf " + Q(dir / "in.c") + " -o " + Q(out) + " --bogus", 2},
-        {"pdf " + Q(dir / "missing.c") + " -o " + Q(out), 1},  // unreadable input
+        {"pdf " + Q(dir / "missing.c") + " -o " + Q(out), 1}, // unreadable input
         {"pdf " + Q(dir / "in.c") + " -o " + Q(dir / "no" / "such" / "out.pdf"), 1},
     };
     for (const auto& c : cases) {
