@@ -450,6 +450,11 @@ void TVelaMemoPrinter::PrintRange(int32_t StartPage, int32_t StopPage) {
     fPrintStartPage = StartPage;
     printer.BeginDoc();
     auto finish = [&] {
+        // The job ends idle also when the file cannot be completed.
+        struct TIdle {
+            TVelaMemoPrinter& p;
+            ~TIdle() { p.fCurrentPage = -1; }
+        } idle{*this};
         if (printer.Printing()) printer.EndDoc();
         fCurrentPage = -1;
         if (OnProgress) OnProgress(this);

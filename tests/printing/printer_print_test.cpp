@@ -188,13 +188,17 @@ TEST_F(PrinterTest, AlignmentAndJustificationPlaceRunsInTheColumn) {
         printer->Print();
         const auto& draws = LastDoc().Pages.at(0).TextDraws();
         ASSERT_GE(draws.size(), 2u);
-        if (c.firstX >= 0) EXPECT_EQ(draws[0].X, c.firstX);
+        if (c.firstX >= 0) {
+            EXPECT_EQ(draws[0].X, c.firstX);
+        }
         // The first line's runs, up to the draw that starts the second line.
         const int32_t y0 = draws[0].Y;
         int32_t right = 0;
         for (const auto& d : draws)
             if (d.Y == y0) right = std::max(right, d.X + d.Width);
-        if (c.lastRight >= 0) EXPECT_EQ(right, c.lastRight);
+        if (c.lastRight >= 0) {
+            EXPECT_EQ(right, c.lastRight);
+        }
     }
 }
 
