@@ -211,6 +211,8 @@ void TVelaMemoPrinter::BuildBuffer() {
             startOff = a->ParOffset();
             stopOff = b->ParOffset();
             startDynNb = a->DynNb();
+            fBuiltSelStart = a->Pos();
+            fBuiltSelStop = b->Pos();
         }
         fStartingParNumber = firstPar;
         // Make the attributes of the printed paragraphs complete before they are copied.
@@ -353,6 +355,10 @@ void TVelaMemoPrinter::LayoutBuffer() {
 }
 
 void TVelaMemoPrinter::FormatPrint() {
+    // A selection moved without telling its listeners still gets a buffer of its own.
+    if (fBufferMemo && fSelection && fVelaMemo &&
+        (fVelaMemo->fSelStart->Pos() != fBuiltSelStart || fVelaMemo->fSelStop->Pos() != fBuiltSelStop))
+        DiscardBuffer();
     if (!fBufferMemo) {
         BuildBuffer();
         fBufMemoFormatted = false;

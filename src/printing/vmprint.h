@@ -227,6 +227,8 @@ private:
     int32_t fLineHeight = 0, fXSize = 0, fYSize = 0, fPageWidth = 0, fPageHeight = 0, fXStart = 0,
             fYStart = 0, fXPPI = 0, fYPPI = 0;
     int32_t fColumnWidth = 0;
+    // The source selection the buffer was built from.
+    int32_t fBuiltSelStart = -1, fBuiltSelStop = -1;
 };
 
 // Registers TVelaMemoPrinter on the palette page "VelaMemo".

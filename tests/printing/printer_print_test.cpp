@@ -90,6 +90,11 @@ TEST_F(PrinterTest, SelectionInsideAParagraphPrintsExactlyIt) {
     printer->PrintSelection();
     EXPECT_EQ(Texts(LastDoc().Pages.at(0)), (std::vector<std::u16string>{u"2: ", u"llo wor"}));
     EXPECT_EQ(memo->Text(), u"zero\r\nhello world\r\ntwo");
+    // Across paragraphs: from inside the first to inside the last, numbered from the source's.
+    memo->SetSelStart(6 + 6);
+    memo->SetSelLength(5 + 2 + 2);
+    printer->PrintSelection();
+    EXPECT_EQ(Texts(LastDoc().Pages.at(0)), (std::vector<std::u16string>{u"2: ", u"world", u"3: ", u"tw"}));
     printer->SetSelection(false);
     printer->SetParagraphNumbers(false);
     printer->Print();
