@@ -350,7 +350,7 @@ void TVelaMemoPrinter::LayoutBuffer() {
     fPagesCalculated = false;
     TParagraphsList& bp = *fBufferMemo->IParList();
     for (int32_t p : fBreakPars)
-        if (p < bp.Count()) fPageBreaks.push_back(bp.Par(p)->StartLine);
+        if (p < bp.Count()) fPageBreaks.push_back(int32_t{bp.Par(p)->StartLine});
     CalcPageBoundaries();
 }
 

@@ -386,8 +386,10 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
                     end = k;
                     break;
                 }
-            if (ri < dyn->size())
-                end = std::min<int32_t>(end, std::max<int32_t>(pos + 1, (*dyn)[ri].DynOffset));
+            if (ri < dyn->size()) {
+                const int32_t next = (*dyn)[ri].DynOffset; // packed: read by value
+                end = std::min(end, std::max(pos + 1, next));
+            }
             int32_t n = end - pos;
             if (end == L.Stop && !lastLineOfPar)
                 while (n > 0 && text[pos + n - 1] == u' ') --n;
