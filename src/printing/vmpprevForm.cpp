@@ -293,7 +293,7 @@ void TFrmVMPrintPreview::PaintPage(QPainter& painter, const QRect& clip) {
         if (last >= P.LinesPerPage() - 1)
             P.DrawHeaderFooter(&canvas, fBufCanvas.get(), p, float(z), false, false);
         tk::RestoreDC(dc, saved);
-        if (P.OnDrawPage) P.OnDrawPage(nullptr);
+        if (P.OnDrawPage) P.OnDrawPage(this);
     } catch (...) {
         fBufCanvas->SetHandle(nullptr);
         throw;
@@ -458,7 +458,7 @@ void InstallPrintPreview() {
                 p.OnRepaintPreview = nullptr;
             }
         } unhook{printer};
-        if (printer.OnPreview) printer.OnPreview(nullptr);
+        if (printer.OnPreview) printer.OnPreview(&form);
         form.exec();
     });
 }

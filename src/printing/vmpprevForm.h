@@ -40,7 +40,8 @@ private:
     TFrmVMPrintPreview& fForm;
 };
 
-class TFrmVMPrintPreview : public QDialog {
+// Also a library object, so that it can be the sender of the printer's events.
+class TFrmVMPrintPreview : public QDialog, public tk::TObject {
 public:
     explicit TFrmVMPrintPreview(QWidget* parent = nullptr);
     ~TFrmVMPrintPreview() override;

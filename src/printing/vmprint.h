@@ -168,8 +168,8 @@ public:
     UnicodeString HeaderFooterText(const UnicodeString& Text, int32_t PageNo) const;
 
     // The preview window, while it is shown.
-    void* PreviewForm() const { return fPreviewForm; }
-    void SetPreviewForm(void* form) { fPreviewForm = form; }
+    tk::TObject* PreviewForm() const { return fPreviewForm; }
+    void SetPreviewForm(tk::TObject* form) { fPreviewForm = form; }
     // Lays out again and shows the preview's current page (the preview sets this).
     std::function<void()> OnRefreshPreview, OnRepaintPreview;
 
@@ -216,7 +216,7 @@ private:
 
     bool fPrintAborted = false;
     std::unique_ptr<TVelaMemo> fBufferMemo;
-    void* fPreviewForm = nullptr;
+    tk::TObject* fPreviewForm = nullptr;
     bool fBufMemoFormatted = false, fSelection = false;
     int32_t fStartingParNumber = 0;
     // Buffer paragraphs that began with a form feed (the form feed removed); they belong to the buffer.

@@ -133,8 +133,8 @@ TEST_F(PreviewTest, PreviewShowsTheWindowModallyAndForgetsIt) {
     printer->SetPreviewTitle(u"My preview");
     QString caption;
     bool sawForm = false;
-    printer->OnPreview = [&](tk::TObject*) {
-        sawForm = printer->PreviewForm() != nullptr;
+    printer->OnPreview = [&](tk::TObject* sender) {
+        sawForm = sender && printer->PreviewForm() == sender && dynamic_cast<TFrmVMPrintPreview*>(sender);
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
                 caption = w->windowTitle();
