@@ -2,6 +2,8 @@
 // aborting and failing jobs.
 #include "PrinterFixture.h"
 
+#include "highlighters/CPPHilit.h"
+
 #include "toolkit/controls/Dialogs.h"
 
 #include <algorithm>
@@ -217,6 +219,27 @@ TEST_F(PrinterTest, PreviewWithoutAWindowRaisesAndRegistration) {
     EXPECT_EQ(printer->PreviewForm(), nullptr);
     RegisterPrinting();
     EXPECT_TRUE(static_cast<bool>(tk::GetClass(u"TVelaMemoPrinter")));
+}
+
+} // namespace vela::test
+
+namespace vela::test {
+
+TEST_F(PrinterTest, HighlightingPrintsUnlessPlainText) {
+    TCPPHighlighter cpp(nullptr);
+    memo->SetHighlighter(&cpp);
+    SetText(u"int x = 5;");
+    printer->Print();
+    const auto& coloured = LastDoc().Pages.at(0).TextDraws();
+    ASSERT_GT(coloured.size(), 1u); // the keyword and the number are runs of their own
+    EXPECT_TRUE(coloured[0].FontStyle.Contains(tk::fsBold));
+    bool red = false;
+    for (const auto& d : coloured) red |= d.Text == u"5" && d.TextColor == tk::ColorToRGB(tk::clRed);
+    EXPECT_TRUE(red);
+    printer->SetPlainText(true);
+    printer->Print();
+    EXPECT_EQ(Texts(LastDoc().Pages.at(0)), (std::vector<std::u16string>{u"int x = 5;"}));
+    memo->SetHighlighter(nullptr);
 }
 
 } // namespace vela::test
