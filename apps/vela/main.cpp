@@ -1,9 +1,26 @@
-// vela: converts text and source files to HTML, RTF or plain text with the library's exporters.
+// vela: converts text and source files to HTML, RTF or plain text with the library's exporters, and
+// (with the Qt printer) prints them to PDF.
 #include "Converter.h"
 
 #include "toolkit/headless/HeadlessBackend.h"
 
+#ifdef VELA_WITH_PDF
+#include "PdfCommand.h"
+#endif
+
+#include <cstdio>
+#include <string>
+
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "pdf") {
+#ifdef VELA_WITH_PDF
+        return RunPdf(std::vector<std::string>(args.begin() + 1, args.end()));
+#else
+        std::fputs("vela: this build has no PDF output (it needs the Qt printer)\n", stderr);
+        return kExitUsage;
+#endif
+    }
     tk::UseHeadlessBackend();
-    return RunVela(std::vector<std::string>(argv + 1, argv + argc));
+    return RunVela(args);
 }

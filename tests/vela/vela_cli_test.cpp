@@ -87,7 +87,7 @@ TEST_F(VelaCli, HelpAndUsageErrors) {
     };
     const Case cases[] = {
         {"", "vela: missing the format (html, rtf or text)\n"},
-        {"pdf a.txt", "vela: unknown format 'pdf' (expected html, rtf or text)\n"},
+        {"png a.txt", "vela: unknown format 'png' (expected html, rtf or text)\n"},
         {"html", "vela: no input file\n"},
         {"html --frobnicate a.txt", "vela: unknown option '--frobnicate' for html\n"},
         {"rtf --bom a.txt", "vela: unknown option '--bom' for rtf\n"},

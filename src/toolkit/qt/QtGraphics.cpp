@@ -401,14 +401,27 @@ const QRawFont& RawFontOf(const TQtFont& font) {
     return it->second;
 }
 
+// The raw font of a font for a device of another resolution (a printer): its em in device pixels.
+const QRawFont& DeviceRawFontOf(const TQtFont& font) {
+    static std::map<std::pair<const TQtFont*, double>, QRawFont> raw;
+    const double em = std::max(font.Em, 1.0);
+    auto it = raw.find({&font, em});
+    if (it == raw.end()) {
+        QRawFont r = RawFontOf(font);
+        if (r.isValid()) r.setPixelSize(em);
+        it = raw.emplace(std::make_pair(&font, em), r).first;
+    }
+    return it->second;
+}
+
 // Draws a run of characters that map one to one on glyphs (no surrogates, no zero-width marks) as
 // one glyph run; false leaves the run to be drawn character by character.
-bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run) {
+bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run, bool otherDevice) {
     for (int32_t i = 0; i < run.Count; ++i) {
         const char16_t c = run.Text[i];
         if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0)) return false;
     }
-    const QRawFont& raw = RawFontOf(font);
+    const QRawFont& raw = otherDevice ? DeviceRawFontOf(font) : RawFontOf(font);
     if (!raw.isValid()) return false;
     QList<quint32> glyphs;
     QList<QPointF> positions;
@@ -452,7 +465,7 @@ template <class Base> void TQtPaintingDC<Base>::DrawTextRun(const TTextRun& run)
     p->setPen(ToQColor(run.TextColor));
     // Plain characters go out as one run of glyphs at their cells, so the text is not shaped again
     // character by character (a window of text is thousands of them).
-    if (DeviceDpi() != 96 || !DrawGlyphs(*p, font, run)) {
+    if (!DrawGlyphs(*p, font, run, DeviceDpi() != 96)) {
         // Each character sits in its own cell; marks and the second half of a surrogate pair
         // (advance 0) go with the character before them.
         for (int32_t i = 0; i < run.Count;) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPageLayout>
@@ -214,13 +215,25 @@ QStringList PrinterNames() {
 // A page device context that keeps the page's painter for its life.
 class TQtPrintJob : public IPrintJob {
 public:
+    // A file is written beside its target and renamed over it when the document ends, so a job that
+    // is aborted or fails leaves no half-written file behind.
     TQtPrintJob(int index, const TPrintSettings& settings, const UnicodeString& title) {
         SetUpPrinter(fPrinter, index, settings);
         fPrinter.setDocName(ToQString(title));
-        if (!fPainter.begin(&fPrinter)) throw EPrinter(std::string_view("Printer is not available"));
+        fTarget = fPrinter.outputFileName();
+        if (!fTarget.isEmpty()) {
+            fPartial = fTarget + QStringLiteral(".part");
+            QFile::remove(fPartial);
+            fPrinter.setOutputFileName(fPartial);
+        }
+        if (!fPainter.begin(&fPrinter)) {
+            if (!fPartial.isEmpty()) QFile::remove(fPartial);
+            throw EPrinter(std::string_view("Printer is not available"));
+        }
     }
     ~TQtPrintJob() override {
         if (fPainter.isActive()) fPainter.end();
+        if (!fDone && !fPartial.isEmpty()) QFile::remove(fPartial);
     }
     HDC StartPage() override {
         if (fPages++ > 0) fPrinter.newPage();
@@ -235,11 +248,20 @@ public:
     void EndDoc() override {
         fDC.reset();
         fPainter.end();
+        if (fPartial.isEmpty()) return;
+        QFile::remove(fTarget);
+        if (!QFile::rename(fPartial, fTarget)) {
+            QFile::remove(fPartial);
+            throw EPrinter(std::string_view("Cannot write the printed file"));
+        }
+        fDone = true;
     }
     void Abort() override {
+        if (fDC) fPainter.restore();
         fDC.reset();
         fPrinter.abort();
         if (fPainter.isActive()) fPainter.end();
+        if (!fPartial.isEmpty()) QFile::remove(fPartial);
     }
 
 private:
@@ -247,6 +269,8 @@ private:
     QPainter fPainter;
     std::unique_ptr<TQtPrinterDC> fDC;
     int fPages = 0;
+    QString fTarget, fPartial;
+    bool fDone = false;
 };
 
 // Measures and answers the caps of a printer's pages; what is drawn on it goes nowhere.
