@@ -204,8 +204,8 @@ void TVelaMemoPrinter::BuildBuffer() {
         int32_t firstPar = 0, lastPar = pars.Count() - 1;
         int32_t startOff = 0, stopOff = -1, startDynNb = 0;
         if (fSelection) {
-            TVelaNavigator* a = src->fSelStart;
-            TVelaNavigator* b = src->fSelStop;
+            TVelaNavigator* a = src->SelStartNav();
+            TVelaNavigator* b = src->SelStopNav();
             firstPar = a->ParNumber();
             lastPar = b->ParNumber();
             startOff = a->ParOffset();
@@ -357,7 +357,7 @@ void TVelaMemoPrinter::LayoutBuffer() {
 void TVelaMemoPrinter::FormatPrint() {
     // A selection moved without telling its listeners still gets a buffer of its own.
     if (fBufferMemo && fSelection && fVelaMemo &&
-        (fVelaMemo->fSelStart->Pos() != fBuiltSelStart || fVelaMemo->fSelStop->Pos() != fBuiltSelStop))
+        (fVelaMemo->SelStartNav()->Pos() != fBuiltSelStart || fVelaMemo->SelStopNav()->Pos() != fBuiltSelStop))
         DiscardBuffer();
     if (!fBufferMemo) {
         BuildBuffer();
