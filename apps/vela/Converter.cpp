@@ -23,7 +23,9 @@ using vela::TVelaNavigator;
 
 const char kUsage[] =
     "Usage: vela html|rtf|text [options] FILE... [-o OUT]\n"
-    "Converts text and source files to HTML, RTF or plain text.\n"
+    "       vela pdf [options] FILE -o OUT.pdf     (vela pdf --help)\n"
+    "       vela png [options] FILE -o OUT.png     (vela png --help)\n"
+    "Converts text and source files to HTML, RTF or plain text, prints them to PDF, or draws them.\n"
     "\n"
     "  FILE                   a file to convert; - reads standard input\n"
     "  -o, --output OUT       write to OUT (- for standard output); with several FILEs, OUT is a\n"
@@ -238,6 +240,14 @@ void WriteText(TVelaMemo& memo, const TOptions& o, int32_t firstPar, int32_t las
     flush();
 }
 
+void SetUpSourceView(TVelaMemo& memo) {
+    memo.SetUpdateMode(vela::umOnNeed);
+    memo.SetWordWrap(false);
+    // Source code reads in a fixed-pitch face.
+    memo.Font()->SetName(u"Courier New");
+    memo.Font()->SetSize(10);
+}
+
 // Converts one input to one output; raises TFileError.
 void Convert(const TOptions& o, const std::string& input, const std::string& output) {
     const UnicodeString text = DecodeInput(ReadWholeFile(input), o.inputEncoding);
@@ -245,11 +255,7 @@ void Convert(const TOptions& o, const std::string& input, const std::string& out
     if (text.size() > size_t(INT32_MAX / 4))
         throw TFileError("cannot read '" + input + "': " + std::strerror(EFBIG));
     TVelaMemo memo(nullptr);
-    memo.SetUpdateMode(vela::umOnNeed);
-    memo.SetWordWrap(false);
-    // Source code reads in a fixed-pitch face.
-    memo.Font()->SetName(u"Courier New");
-    memo.Font()->SetSize(10);
+    SetUpSourceView(memo);
     LoadText(memo, text);
     if (o.format != TFormat::Text) AttachHighlighter(memo, o.lang.empty() ? input : "file." + o.lang);
 
@@ -290,6 +296,15 @@ const char* Extension(TFormat f) {
 }
 
 } // namespace
+
+void LoadSource(TVelaMemo& memo, const std::string& input, const std::string& lang) {
+    const UnicodeString text = DecodeInput(ReadWholeFile(input), nullptr);
+    if (text.size() > size_t(INT32_MAX / 4))
+        throw TFileError("cannot read '" + input + "': " + std::strerror(EFBIG));
+    SetUpSourceView(memo);
+    LoadText(memo, text);
+    AttachHighlighter(memo, lang.empty() ? input : "file." + lang);
+}
 
 int RunVela(const std::vector<std::string>& args) {
     TOptions o;

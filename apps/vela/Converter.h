@@ -1,6 +1,8 @@
 // The converter: its command line and the conversion of each file.
 #pragma once
 
+#include "control/VelaMemo.h"
+
 #include <string>
 #include <vector>
 
@@ -9,3 +11,8 @@ enum : int { kExitOk = 0, kExitBadInput = 1, kExitUsage = 2 };
 
 // Runs `vela` with its arguments (without the program name); messages go to standard error.
 int RunVela(const std::vector<std::string>& args);
+
+// Sets a control up for a source file (a fixed-pitch face, no wrap, layout on need), loads the file
+// ("-": standard input, UTF-8 unless it has a byte-order mark) and highlights it by its type, or as a
+// file ending in .lang when lang is given; raises TFileError.
+void LoadSource(vela::TVelaMemo& memo, const std::string& input, const std::string& lang);

@@ -1,7 +1,6 @@
 #include "PdfCommand.h"
 
 #include "Converter.h"
-#include "Highlighting.h"
 #include "OutputFile.h"
 
 #include "printing/vmprint.h"
@@ -81,17 +80,8 @@ TPdfOptions Parse(const std::vector<std::string>& args) {
 }
 
 int Print(const TPdfOptions& o) {
-    const std::string bytes = ReadWholeFile(o.input);
-    tk::UnicodeString text = tk::Utf8ToUnicode(bytes);
-    for (char16_t& c : text)
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') c = 0xFFFD;
     vela::TVelaMemo memo(nullptr);
-    memo.SetUpdateMode(vela::umOnNeed);
-    memo.SetWordWrap(false);
-    memo.Font()->SetName(u"Courier New");
-    memo.Font()->SetSize(10);
-    memo.SetTextBuf(text.c_str());
-    AttachHighlighter(memo, o.lang.empty() ? o.input : "file." + o.lang);
+    LoadSource(memo, o.input, o.lang);
 
     tk::TPrinter& printer = tk::Printer();
     const auto& names = printer.Printers();

@@ -1,6 +1,7 @@
 // vela: converts text and source files to HTML, RTF or plain text with the library's exporters, and
-// (with the Qt printer) prints them to PDF.
+// (with the Qt printer) prints them to PDF, or draws them into PNG pictures.
 #include "Converter.h"
+#include "PngCommand.h"
 
 #include "toolkit/headless/HeadlessBackend.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
 #endif
     }
+    if (!args.empty() && args[0] == "png") return RunPng(std::vector<std::string>(args.begin() + 1, args.end()));
     tk::UseHeadlessBackend();
     return RunVela(args);
 }

@@ -87,7 +87,7 @@ TEST_F(VelaCli, HelpAndUsageErrors) {
     };
     const Case cases[] = {
         {"", "vela: missing the format (html, rtf or text)\n"},
-        {"png a.txt", "vela: unknown format 'png' (expected html, rtf or text)\n"},
+        {"gif a.txt", "vela: unknown format 'gif' (expected html, rtf or text)\n"},
         {"html", "vela: no input file\n"},
         {"html --frobnicate a.txt", "vela: unknown option '--frobnicate' for html\n"},
         {"rtf --bom a.txt", "vela: unknown option '--bom' for rtf\n"},
@@ -121,6 +121,42 @@ TEST_F(VelaCli, HtmlOfAFileToStandardOutput) {
     EXPECT_NE(r.out.find("\r\n<B>if</B> (a &lt; b &amp;&amp; c)<BR>\r\n&nbsp; x;<BR>\r\n<BR>\r\n"),
               std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 26), "</DIV>\r\n</BODY>\r\n</HTML>\r\n");
+}
+
+TEST_F(VelaCli, PngDrawsTheChosenLinesAtTheGivenWidth) {
+    WriteFile(dir / "a.c", "int a;\nint b;\nint c;\n");
+    const TRun r = Run("png a.c --width 120 --lines 2:3 -o a.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = ReadFile(dir / "a.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 120u);
+    // Two lines of one line height each; the height depends on the fonts of the build.
+    const uint32_t height = be32(20);
+    EXPECT_GT(height, 0u);
+    EXPECT_EQ(height % 2, 0u);
+
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case bad[] = {
+        {"png a.c", "vela: png needs an output (-o OUT.png)\n"},
+        {"png a.c --width 3 -o b.png", "vela: invalid width '3'\n"},
+        {"png a.c --lines 2 -o b.png", "vela: invalid line range '2' (expected A:B, A: or :B)\n"},
+    };
+    for (const Case& c : bad) {
+        const TRun b = Run(c.args);
+        EXPECT_EQ(b.status, 2) << c.args;
+        EXPECT_EQ(b.err, std::string(c.message) + "Try 'vela png --help'.\n") << c.args;
+    }
+    const TRun missing = Run("png missing.c -o b.png");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "b.png"));
 }
 
 TEST_F(VelaCli, RtfToAFileAndFromStandardInput) {
