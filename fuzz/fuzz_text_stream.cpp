@@ -1,0 +1,48 @@
+// Text streams into the store: 8-bit or 16-bit input with any breaks, NUL replacement, discarded
+// trailing blanks and style codes. The loaded store must be consistent, and saving it and loading the
+// result again must give the same text.
+#include "FuzzSupport.h"
+
+#include "control/VelaMemo.h"
+
+using namespace vela;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Init();
+    fuzz::TFuzzInput in(data, size);
+    const uint8_t flags = in.Byte();
+    const bool ascii = flags & 1;
+    TVelaMemo memo;
+    memo.SetUpdateMode(umImmediate);
+    memo.SetWordWrap(flags & 2);
+    memo.SetStaticFormat(flags & 4);
+    memo.SetNullReplacement((flags & 8) ? u'?' : u'\0');
+    TVelaMemoOptions options = memo.Options();
+    if (flags & 16) options.Include(vmoDiscardTrailingSpaces);
+    if (flags & 32) options.Include(vmoAutoLineBreak);
+    memo.SetOptions(options);
+    memo.SetLineBreak(static_cast<TVelaLineBreak>((flags >> 6) & 3));
+    const std::string bytes = in.Rest();
+    tk::TMemoryStream s;
+    fuzz::Fill(s, bytes.data(), bytes.size());
+    try {
+        memo.LoadFromStream(s, ascii);
+    } catch (const tk::Exception&) {
+    }
+    memo.CheckIntegrity();
+    const UnicodeString text = memo.Text();
+
+    // What is saved loads back as the same text (codes included under static format).
+    tk::TMemoryStream saved;
+    memo.SaveToStream(saved, false);
+    saved.SetPosition(0);
+    TVelaMemo again;
+    again.SetUpdateMode(umImmediate);
+    again.SetStaticFormat(memo.StaticFormat());
+    again.LoadFromStream(saved, false);
+    again.CheckIntegrity();
+    if (again.Text() != text) __builtin_trap();
+    memo.Finalize();
+    again.Finalize();
+    return 0;
+}
