@@ -3,6 +3,8 @@
 #include "control/VelaMemo.h"
 #include "toolkit/headless/HeadlessBackend.h"
 
+#include <cstdio>
+
 namespace vela::fuzz {
 
 std::u16string TFuzzInput::Text(size_t maxLen) {
@@ -30,6 +32,43 @@ void Init() {
         return true;
     }();
     (void)done;
+}
+
+namespace {
+std::string Escaped(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c >= 32 && c < 127) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
+            out += buf;
+        }
+    }
+    return out;
+}
+} // namespace
+
+void Diverged(const char* what, const std::u16string& got, const std::u16string& want) {
+    std::fprintf(stderr, "divergence: %s\n  got:  \"%s\"\n  want: \"%s\"\n", what, Escaped(got).c_str(),
+                 Escaped(want).c_str());
+    __builtin_trap();
+}
+
+void Diverged(const char* what, const std::string& got, const std::string& want) {
+    Diverged(what, std::u16string(got.begin(), got.end()), std::u16string(want.begin(), want.end()));
+}
+
+bool IsStyleCode(char16_t c) {
+    return c == 1 || c == 2 || c == 3 || c == 4 || c == 21;
+}
+
+std::u16string WithoutStyleCodes(const std::u16string& s) {
+    std::u16string out;
+    for (char16_t c : s)
+        if (!IsStyleCode(c)) out.push_back(c);
+    return out;
 }
 
 void Fill(tk::TMemoryStream& s, const void* data, size_t size) {

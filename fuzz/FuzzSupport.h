@@ -41,6 +41,14 @@ private:
 // Chooses the headless backend and registers the library's classes; safe to call on every input.
 void Init();
 
+// Reports two results that should be equal, with control characters escaped, and stops the run.
+[[noreturn]] void Diverged(const char* what, const std::u16string& got, const std::u16string& want);
+[[noreturn]] void Diverged(const char* what, const std::string& got, const std::string& want);
+
+// The style codes (bold, italic, underline, highlight, alternate font) that a static-format text holds.
+bool IsStyleCode(char16_t c);
+std::u16string WithoutStyleCodes(const std::u16string& s);
+
 // A memory stream holding the given bytes, positioned at its start.
 void Fill(tk::TMemoryStream& s, const void* data, size_t size);
 

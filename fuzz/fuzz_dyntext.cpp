@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         memo.SetDynText(a, b, dtext);
     } catch (const tk::Exception&) {
         memo.CheckIntegrity();
-        if (memo.Text() != before) __builtin_trap();
+        if (memo.Text() != before) fuzz::Diverged("text after a refused transfer string", memo.Text(), before);
         memo.Finalize();
         return 0;
     }
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy.SetStaticFormat(memo.StaticFormat());
     copy.SetDynText(0, 0, all);
     copy.CheckIntegrity();
-    if (copy.Text() != memo.Text()) __builtin_trap();
+    if (copy.Text() != memo.Text()) fuzz::Diverged("text carried by its transfer string", copy.Text(), memo.Text());
     memo.Finalize();
     copy.Finalize();
     return 0;

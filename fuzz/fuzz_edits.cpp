@@ -15,22 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace vela;
 
 namespace {
-
-bool IsCode(char16_t c) {
-    return c == 1 || c == 2 || c == 3 || c == 4 || c == 21;
-}
-
-std::u16string WithoutCodes(const std::u16string& s) {
-    std::u16string out;
-    for (char16_t c : s)
-        if (!IsCode(c)) out.push_back(c);
-    return out;
-}
 
 void Language(TVelaMemo& m) {
     TStartStopKeyList& ss = *m.StartStopKeys();
@@ -97,13 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Settle(m);
         m.CheckIntegrity();
         const std::u16string text = m.Text();
-        if (codes ? WithoutCodes(text) != WithoutCodes(model) : text != model) __builtin_trap();
+        if (codes ? fuzz::WithoutStyleCodes(text) != fuzz::WithoutStyleCodes(model) : text != model)
+            fuzz::Diverged("text after an edit", text, model);
         // The store is the truth for the codes it balances and merges.
         model = text;
     };
+    static const bool trace = std::getenv("VELA_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const int32_t len = m.CharCount();
-        switch (in.Byte() % 14) {
+        const int op = in.Byte() % 14;
+        if (trace) std::fprintf(stderr, "step %d op %d sel %d..%d\n", step, op, m.SelStartNav()->Pos(), m.SelStopNav()->Pos());
+        switch (op) {
         case 0:
             m.SetSelStart(in.Below(len + 3) - 1);
             break;
@@ -239,7 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fresh.SetStaticFormat(codes);
         Language(fresh);
         fresh.SetText(m.Text());
-        if (Contexts(m) != Contexts(fresh)) __builtin_trap();
+        // Codes that style nothing may go when the text is set again; compare only the same texts.
+        if (fresh.Text() == m.Text()) {
+        const std::string got = Contexts(m), want = Contexts(fresh);
+        if (got != want) fuzz::Diverged("contexts after the edits", got, want);
+        }
         fresh.Finalize();
     }
     memo->Finalize();

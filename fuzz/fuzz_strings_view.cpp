@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < count; ++i) (void)view->Strings(i);
 
     view->SetWriteBOM(flags & 64);
+    const bool strip = flags & 128;
+    memo.SetStripStrayCtrlCodes(strip);
     tk::TMemoryStream saved;
     view->SaveToStream(saved);
     saved.SetPosition(0);
@@ -52,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tk::TEncoding* e = memo.Encoding();
     const bool lossless = e == tk::TEncoding::UTF8() || e == tk::TEncoding::Unicode() ||
                           e == tk::TEncoding::BigEndianUnicode();
-    if (lossless && again.Text() != text) __builtin_trap();
+    // Saving may strip the codes that style nothing.
+    if (lossless && (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text))
+        fuzz::Diverged("text saved through the view and loaded again", again.Text(), text);
     memo.Finalize();
     again.Finalize();
     return 0;

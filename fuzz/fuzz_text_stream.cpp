@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 16) options.Include(vmoDiscardTrailingSpaces);
     if (flags & 32) options.Include(vmoAutoLineBreak);
     memo.SetOptions(options);
-    memo.SetLineBreak(static_cast<TVelaLineBreak>((flags >> 6) & 3));
+    memo.SetLineBreak(static_cast<TVelaLineBreak>(in.Byte() & 3));
     const std::string bytes = in.Rest();
     tk::TMemoryStream s;
     fuzz::Fill(s, bytes.data(), bytes.size());
@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memo.CheckIntegrity();
     const UnicodeString text = memo.Text();
 
-    // What is saved loads back as the same text (codes included under static format).
+    // What is saved loads back as the same text; saving may strip the codes that style nothing.
+    const bool strip = flags & 64;
+    memo.SetStripStrayCtrlCodes(strip);
     tk::TMemoryStream saved;
     memo.SaveToStream(saved, false);
     saved.SetPosition(0);
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.SetStaticFormat(memo.StaticFormat());
     again.LoadFromStream(saved, false);
     again.CheckIntegrity();
-    if (again.Text() != text) __builtin_trap();
+    if (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text)
+        fuzz::Diverged("text saved and loaded again", again.Text(), text);
     memo.Finalize();
     again.Finalize();
     return 0;
