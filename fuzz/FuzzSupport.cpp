@@ -71,6 +71,24 @@ std::u16string WithoutStyleCodes(const std::u16string& s) {
     return out;
 }
 
+std::u16string WithoutCodesAndTrailingBlanks(const std::u16string& s) {
+    const std::u16string plain = WithoutStyleCodes(s);
+    std::u16string out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = plain.find(u"\r\n", start);
+        const bool last = end == std::u16string::npos;
+        if (last) end = plain.size();
+        size_t stop = end;
+        while (stop > start && (plain[stop - 1] == u' ' || plain[stop - 1] == u'\t')) --stop;
+        out.append(plain, start, stop - start);
+        if (last) break;
+        out += u"\r\n";
+        start = end + 2;
+    }
+    return out;
+}
+
 void Fill(tk::TMemoryStream& s, const void* data, size_t size) {
     if (size) s.Write(data, static_cast<int32_t>(size));
     s.SetPosition(0);

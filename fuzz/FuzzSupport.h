@@ -49,6 +49,9 @@ void Init();
 bool IsStyleCode(char16_t c);
 std::u16string WithoutStyleCodes(const std::u16string& s);
 
+// Without the style codes and the blanks (spaces, tabs) that end each CR LF paragraph.
+std::u16string WithoutCodesAndTrailingBlanks(const std::u16string& s);
+
 // A memory stream holding the given bytes, positioned at its start.
 void Fill(tk::TMemoryStream& s, const void* data, size_t size);
 

@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool lossless = e == tk::TEncoding::UTF8() || e == tk::TEncoding::Unicode() ||
                           e == tk::TEncoding::BigEndianUnicode();
     // Saving may strip the codes that style nothing.
-    if (lossless && (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text))
+    // A text beginning with a zero-width no-break space saved without a mark reads as a marked file.
+    const bool markLike = !(flags & 64) && !text.empty() && text[0] == u'\xFEFF';
+    if (lossless && !markLike && (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text))
         fuzz::Diverged("text saved through the view and loaded again", again.Text(), text);
     memo.Finalize();
     again.Finalize();

@@ -32,19 +32,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memo.CheckIntegrity();
     const UnicodeString text = memo.Text();
 
-    // What is saved loads back as the same text; saving may strip the codes that style nothing.
+    // What is saved loads back as the same text. Saving may strip the codes that style nothing and,
+    // with them gone, the blanks they kept from the end of a paragraph; what is saved then is saved
+    // again unchanged.
     const bool strip = flags & 64;
     memo.SetStripStrayCtrlCodes(strip);
-    tk::TMemoryStream saved;
-    memo.SaveToStream(saved, false);
-    saved.SetPosition(0);
-    TVelaMemo again;
-    again.SetUpdateMode(umImmediate);
-    again.SetStaticFormat(memo.StaticFormat());
-    again.LoadFromStream(saved, false);
-    again.CheckIntegrity();
-    if (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text)
+    auto roundTrip = [&](TVelaMemo& from, TVelaMemo& to) {
+        tk::TMemoryStream saved;
+        from.SaveToStream(saved, false);
+        saved.SetPosition(0);
+        to.SetUpdateMode(umImmediate);
+        to.SetStaticFormat(memo.StaticFormat());
+        to.SetStripStrayCtrlCodes(strip);
+        to.SetOptions(from.Options());
+        to.LoadFromStream(saved, false);
+        to.CheckIntegrity();
+    };
+    TVelaMemo again, third;
+    roundTrip(memo, again);
+    const bool lossy = strip || options.Contains(vmoDiscardTrailingSpaces);
+    if (lossy ? fuzz::WithoutCodesAndTrailingBlanks(again.Text()) != fuzz::WithoutCodesAndTrailingBlanks(text)
+              : again.Text() != text)
         fuzz::Diverged("text saved and loaded again", again.Text(), text);
+    roundTrip(again, third);
+    if (third.Text() != again.Text()) fuzz::Diverged("text saved a second time", third.Text(), again.Text());
+    third.Finalize();
     memo.Finalize();
     again.Finalize();
     return 0;
