@@ -4,7 +4,7 @@
 // switches. After each one the store is consistent and the text equals a plain string model (without
 // style codes the text itself; under static format the text with every style code taken out, since
 // codes are balanced and merged by the store). At the end the highlighting equals a fresh parse of
-// the same text.
+// the same text unless dynamic styles were set by hand.
 #include "FuzzSupport.h"
 
 #include "control/VelaMemo.h"
@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The store is the truth for the codes it balances and merges.
         model = text;
     };
+    // Dynamic styles set or cleared by hand stand over what the highlighter finds.
+    bool restyled = false;
     static const bool trace = std::getenv("VELA_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const int32_t len = m.CharCount();
@@ -174,12 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 6: {
+            restyled = true;
             const int32_t x = in.Below(len + 1), y = in.Below(len + 1);
             m.SetDynStyle(std::min(x, y), std::max(x, y), in.Byte(), in.Bool(), in.Byte(), 0, tk::clNone,
                           tk::clNone, in.Bool());
             break;
         }
         case 7:
+            restyled = true;
             if (in.Bool())
                 m.ClearStyle(in.Below(len + 1));
             else
@@ -229,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         check();
     }
-    if (setup & 16) {
+    if ((setup & 16) && !restyled) {
         TVelaMemo fresh;
         fresh.SetStaticFormat(codes);
         Language(fresh);

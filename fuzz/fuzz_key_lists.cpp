@@ -48,15 +48,20 @@ template <class List> void Check(bool ini, const std::string& bytes) {
     } catch (const tk::Exception&) {
         return;
     }
-    // Both forms written from what loaded read back to the same forms.
-    const UnicodeString iniForm = IniForm(list);
+    // Both forms written from what loaded read back to the same forms. The ini form is one line per
+    // key, so only keys read from lines (no break, no separator past the first character) carry over
+    // through it.
     const std::string streamForm = StreamForm(list);
-    List fromIni, fromStream;
+    List fromStream;
+    ReadStream(fromStream, streamForm);
+    if (StreamForm(fromStream) != streamForm) fuzz::Diverged("stream form read back", StreamForm(fromStream), streamForm);
+    if (!ini) return;
+    const UnicodeString iniForm = IniForm(list);
+    List fromIni;
     tk::TStringList lines;
     lines.SetText(iniForm);
     fromIni.LoadFromIniStrings(&lines);
-    ReadStream(fromStream, streamForm);
-    if (IniForm(fromIni) != iniForm || StreamForm(fromStream) != streamForm) __builtin_trap();
+    if (IniForm(fromIni) != iniForm) fuzz::Diverged("ini form read back", IniForm(fromIni), iniForm);
 }
 
 } // namespace

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           e == tk::TEncoding::BigEndianUnicode();
     // Saving may strip the codes that style nothing.
     // A text beginning with a zero-width no-break space saved without a mark reads as a marked file.
-    const bool markLike = !(flags & 64) && !text.empty() && text[0] == u'\xFEFF';
+    const UnicodeString written = strip ? fuzz::WithoutStyleCodes(text) : text;
+    const bool markLike = !(flags & 64) && !written.empty() && written[0] == u'\xFEFF';
     if (lossless && !markLike && (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text))
         fuzz::Diverged("text saved through the view and loaded again", again.Text(), text);
     memo.Finalize();
