@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.Width < 0 || image.Height < 0 ||
         image.Pixels.size() != static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height))
         __builtin_trap();
-    if (image.Width && image.Height) {
+    // PNG rows and columns stop at a million pixels.
+    if (image.Width && image.Height && image.Width <= 1000000 && image.Height <= 1000000) {
         const tk::TImageData again = tk::DecodePng(tk::EncodePng(image));
         if (again.Pixels != image.Pixels) __builtin_trap();
     }

@@ -142,6 +142,29 @@ TEST(ControlText, SelectionEndInsideABreakDeletesToTheParagraphEnd) {
     m.CheckIntegrity();
 }
 
+TEST(ControlText, StaticStyleOverASelectionEndingInsideABreakKeepsTheBreak) {
+    // Both ends between CR and LF stand at their paragraph's end, as for any edit: the codes enclose
+    // the text up to there and no break is added.
+    struct Case {
+        int32_t start, length;
+        const char16_t* want;
+    } cases[] = {
+        {0, 3, u"\x02" u"ab\x02\r\ncd"},
+        {3, -3, u"\x02" u"ab\x02\r\ncd"},
+        {1, 4, u"a\x02" u"b\r\nc\x02" u"d"},
+    };
+    for (const Case& c : cases) {
+        TVelaMemo m;
+        m.SetStaticFormat(true);
+        m.SetText(u"ab\r\ncd");
+        m.SetSelStart(c.start);
+        m.SetSelLength(c.length);
+        m.SetBold();
+        EXPECT_EQ(m.Text(), c.want) << c.start << " " << c.length;
+        m.CheckIntegrity();
+    }
+}
+
 TEST(ControlText, SetParsBufBeyondTheEndAppendsParagraphs) {
     TVelaMemo m;
     m.SetText(u"a\r\nb");
