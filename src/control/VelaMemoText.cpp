@@ -542,6 +542,11 @@ void TVelaMemo::setParWrapable(int32_t i, bool b) {
 
 void TVelaMemo::SetSelAttrib(char16_t code) {
     if (!StaticFormat()) return;
+    // An end between the two halves of a break stands at its paragraph's end, where the edit below
+    // takes it: the codes enclose the text up to there, and no half break is copied into them.
+    if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);
+    if (fSelStop->Text() == 10) fSelStop->SetPos(fSelStop->Pos() - 1);
+    fSelLen = (fSelLen < 0 ? -1 : 1) * (fSelStop->Pos() - fSelStart->Pos());
     const int32_t start = fSelStart->Pos();
     const int32_t len = fSelLen;
     const int32_t n = std::abs(len);
