@@ -715,9 +715,13 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
         fSelStop->SetPos(Stop);
         fSelLen = Stop - Start;
         fBlockSelection = false;
+        // The edit takes a start between CR and LF back to the paragraph end.
+        const int32_t editStart = fSelStart->Text() == 10 ? Start - 1 : Start;
         SetSelTextBuf(text.c_str());
         const int32_t end = fSelStop->Pos();
-        const int32_t at = end - static_cast<int32_t>(text.size());
+        // Under static format the new text's codes may be balanced or merged away, so it can land
+        // shorter or longer than it came: its attributes stay inside what the edit put in.
+        const int32_t at = std::min(std::max(end - static_cast<int32_t>(text.size()), editStart), end);
         TVelaNavigator a(this), b(this);
         for (const Entry& e : entries) {
             if (at + e.offset >= end) continue;

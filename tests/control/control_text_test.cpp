@@ -409,6 +409,31 @@ TEST(ControlStyles, DynTextRoundTripAndMalformedInput) {
     }
 }
 
+TEST(ControlStyles, DynTextWhoseCodesMergeAwayKeepsTheStoreSound) {
+    // A lone style code carried into static-format text is balanced by its twin, and the empty pair
+    // goes: the attributes of the transfer string have no text left to cover.
+    TVelaMemo src;
+    src.SetStaticFormat(true);
+    src.SetStripStrayCtrlCodes(false);
+    src.SetText(u"q\x03r\x03s");
+    src.SetDynStyle(0, 2, 1, false, 7, 0, tk::clNone, 0xFF, false);
+    const UnicodeString lone = src.DynText(1, 2);
+    struct Case {
+        const char16_t* text;
+        int32_t at;
+    } cases[] = {{u"ab", 0}, {u"ab", 1}, {u"z\r\n\x01\t\x04" u"aa\x03(a\x01\x03\x04", 0}};
+    for (const Case& c : cases) {
+        TVelaMemo m;
+        m.SetStaticFormat(true);
+        m.SetText(c.text);
+        m.SetDynStyle(0, m.CharCount(), 3, false, 9, 0, tk::clNone, tk::clRed, false);
+        const UnicodeString before = m.Text();
+        m.SetDynText(c.at, c.at, lone);
+        EXPECT_NO_THROW(m.CheckIntegrity()) << Str(c.text) << " at " << c.at;
+        EXPECT_EQ(m.Text(), before);
+    }
+}
+
 TEST(ControlStyles, ClearStyleRemovesTheRun) {
     TVelaMemo m;
     m.SetText(u"abcdef");
