@@ -6,9 +6,6 @@
 
 #include "control/VelaMemo.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 using namespace vela;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,16 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < dtext.size(); ++i)
         dtext[i] = static_cast<char16_t>(static_cast<uint8_t>(rest[2 * i]) | static_cast<uint8_t>(rest[2 * i + 1]) << 8);
     const UnicodeString before = memo.Text();
-    if (std::getenv("VELA_FUZZ_TRACE")) {
-        std::fprintf(stderr, "range %d..%d, %zu characters, entries at", a, b, dtext.size());
-        for (size_t k = 0; dtext.size() >= 4 && k < 8; ++k) {
-            const size_t at = 2 + 31 * k + 29; // the offset follows the 58-byte record
-            if (at + 1 >= dtext.size()) break;
-            std::fprintf(stderr, " %d", dtext[at] | dtext[at + 1] << 16);
-        }
-        std::fprintf(stderr, "\n");
-        fuzz::Diverged("text before, and transfer text", before, dtext);
-    }
     try {
         memo.SetDynText(a, b, dtext);
     } catch (const tk::Exception&) {
