@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t p = in.Below(m.ParagraphCount());
             std::u16string s = in.Text(8);
             std::erase_if(s, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+            if (trace) std::fprintf(stderr, "  paragraph %d of %d set to %zu characters\n", p, m.ParagraphCount(), s.size());
             m.setParString(p, s);
             size_t start, end;
             ParBounds(model, p, start, end);

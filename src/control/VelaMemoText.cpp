@@ -480,6 +480,8 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
         fSelStart->SetPos(par.StartOffset);
         fSelStop->SetPos(par.StartOffset + oldLen);
         fSelLen = oldLen;
+        // The paragraph is replaced whole, whatever column block was selected.
+        fBlockSelection = false;
         SetSelTextBuf(p);
         lengthChange = GetParLength(*fParagraphs->Par(i)) - oldLen;
     });

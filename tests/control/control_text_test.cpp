@@ -180,6 +180,19 @@ TEST(ControlText, SetParsBufBeyondTheEndAppendsParagraphs) {
     m.CheckIntegrity();
 }
 
+TEST(ControlText, SetParsBufReplacesTheParagraphUnderAColumnBlock) {
+    for (const char16_t* s : {u"", u"x"}) {
+        TVelaMemo m;
+        m.SetWordWrap(false);
+        m.SetText(u"b\r\n****");
+        m.SelectBlock(1, 1, 3, 1);
+        ASSERT_TRUE(m.ColumnBlockSelection());
+        m.setParString(0, s);
+        EXPECT_EQ(m.Text(), std::u16string(s) + u"\r\n****");
+        m.CheckIntegrity();
+    }
+}
+
 TEST(ControlText, StaticStyleTogglesAndStrayPairs) {
     TVelaMemo m;
     m.SetStaticFormat(true);
