@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t a = std::min(m.SelStartNav()->Pos(), m.SelStopNav()->Pos());
             int32_t b = std::max(m.SelStartNav()->Pos(), m.SelStopNav()->Pos());
             const std::u16string t = in.Text(12);
-            if (m.ColumnBlockSelection()) {
+            // A column block, or virtual columns before the text, make their own edit: the store is
+            // the model for those.
+            if (m.ColumnBlockSelection() || !m.ExtraCols().empty()) {
                 m.SetSelText(t);
                 model = m.Text();
                 break;
