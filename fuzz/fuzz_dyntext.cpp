@@ -24,13 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string rest = in.Rest();
     UnicodeString dtext(rest.size() / 2, u'\0');
     for (size_t i = 0; i < dtext.size(); ++i)
-        dtext[i] = static_cast<char16_t>(static_cast<uint8_t>(rest[2 * i]) | static_cast<uint8_t>(rest[2 * i + 1]) << 8);
+        dtext[i] = static_cast<char16_t>(static_cast<uint8_t>(rest[2 * i]) |
+                                         static_cast<uint8_t>(rest[2 * i + 1]) << 8);
     const UnicodeString before = memo.Text();
     try {
         memo.SetDynText(a, b, dtext);
     } catch (const tk::Exception&) {
         memo.CheckIntegrity();
-        if (memo.Text() != before) fuzz::Diverged("text after a refused transfer string", memo.Text(), before);
+        if (memo.Text() != before)
+            fuzz::Diverged("text after a refused transfer string", memo.Text(), before);
         memo.Finalize();
         return 0;
     }
@@ -42,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy.SetStaticFormat(memo.StaticFormat());
     copy.SetDynText(0, 0, all);
     copy.CheckIntegrity();
-    if (copy.Text() != memo.Text()) fuzz::Diverged("text carried by its transfer string", copy.Text(), memo.Text());
+    if (copy.Text() != memo.Text())
+        fuzz::Diverged("text carried by its transfer string", copy.Text(), memo.Text());
     memo.Finalize();
     copy.Finalize();
     return 0;

@@ -99,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const int32_t len = m.CharCount();
         const int op = in.Byte() % 14;
-        if (trace) std::fprintf(stderr, "step %d op %d sel %d..%d\n", step, op, m.SelStartNav()->Pos(), m.SelStopNav()->Pos());
+        if (trace)
+            std::fprintf(stderr, "step %d op %d sel %d..%d\n", step, op, m.SelStartNav()->Pos(),
+                         m.SelStopNav()->Pos());
         switch (op) {
         case 0:
             m.SetSelStart(in.Below(len + 3) - 1);
@@ -122,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.SetSelText(t);
             // A position inside a break stands at the paragraph end.
             auto fix = [&](int32_t& p) {
-                if (p > 0 && p < static_cast<int32_t>(model.size()) && model[p] == u'\n' && model[p - 1] == u'\r') --p;
+                if (p > 0 && p < static_cast<int32_t>(model.size()) && model[p] == u'\n' &&
+                    model[p - 1] == u'\r')
+                    --p;
             };
             fix(a);
             fix(b);
@@ -143,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t p = in.Below(m.ParagraphCount());
             std::u16string s = in.Text(8);
             std::erase_if(s, [](char16_t c) { return c == u'\r' || c == u'\n'; });
-            if (trace) std::fprintf(stderr, "  paragraph %d of %d set to %zu characters\n", p, m.ParagraphCount(), s.size());
+            if (trace)
+                std::fprintf(stderr, "  paragraph %d of %d set to %zu characters\n", p, m.ParagraphCount(),
+                             s.size());
             m.setParString(p, s);
             size_t start, end;
             ParBounds(model, p, start, end);
@@ -194,11 +200,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 8:
             switch (in.Byte() % 5) {
-            case 0: m.SetBold(); break;
-            case 1: m.SetItalic(); break;
-            case 2: m.SetUnderline(); break;
-            case 3: m.SetHighlight(); break;
-            case 4: m.SetAltFontStyle(); break;
+            case 0:
+                m.SetBold();
+                break;
+            case 1:
+                m.SetItalic();
+                break;
+            case 2:
+                m.SetUnderline();
+                break;
+            case 3:
+                m.SetHighlight();
+                break;
+            case 4:
+                m.SetAltFontStyle();
+                break;
             }
             break;
         case 9: {
@@ -207,14 +223,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t p = in.Below(n), q = std::min(p + in.Below(4), n - 1);
             const int32_t levels = static_cast<int32_t>(m.GetBlocksStates(p).size());
             switch (in.Byte() % 8) {
-            case 0: m.MakeCollapsibleBlock(p, q); break;
-            case 1: m.RemoveCollapsibleBlock(p); break;
-            case 2: m.CollapseBlock(p, std::max(levels, 1)); break;
-            case 3: m.ExpandBlock(p, std::max(levels, 1)); break;
-            case 4: m.CollapseSel(); break;
-            case 5: m.ExpandSel(); break;
-            case 6: m.CollapseAll(in.Bool(), true, true); break;
-            case 7: m.ExpandAll(true, true, true); break;
+            case 0:
+                m.MakeCollapsibleBlock(p, q);
+                break;
+            case 1:
+                m.RemoveCollapsibleBlock(p);
+                break;
+            case 2:
+                m.CollapseBlock(p, std::max(levels, 1));
+                break;
+            case 3:
+                m.ExpandBlock(p, std::max(levels, 1));
+                break;
+            case 4:
+                m.CollapseSel();
+                break;
+            case 5:
+                m.ExpandSel();
+                break;
+            case 6:
+                m.CollapseAll(in.Bool(), true, true);
+                break;
+            case 7:
+                m.ExpandAll(true, true, true);
+                break;
             }
             break;
         }
@@ -225,7 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             m.SetWordWrap(!m.WordWrap());
             break;
         case 12:
-            m.SelectBlock(in.Below(12), in.Below(m.LineCount() + 1), in.Below(12), in.Below(m.LineCount() + 1));
+            m.SelectBlock(in.Below(12), in.Below(m.LineCount() + 1), in.Below(12),
+                          in.Below(m.LineCount() + 1));
             break;
         case 13:
             if (in.Bool())
@@ -243,8 +276,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fresh.SetText(m.Text());
         // Codes that style nothing may go when the text is set again; compare only the same texts.
         if (fresh.Text() == m.Text()) {
-        const std::string got = Contexts(m), want = Contexts(fresh);
-        if (got != want) fuzz::Diverged("contexts after the edits", got, want);
+            const std::string got = Contexts(m), want = Contexts(fresh);
+            if (got != want) fuzz::Diverged("contexts after the edits", got, want);
         }
         fresh.Finalize();
     }

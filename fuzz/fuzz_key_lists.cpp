@@ -54,7 +54,8 @@ template <class List> void Check(bool ini, const std::string& bytes) {
     const std::string streamForm = StreamForm(list);
     List fromStream;
     ReadStream(fromStream, streamForm);
-    if (StreamForm(fromStream) != streamForm) fuzz::Diverged("stream form read back", StreamForm(fromStream), streamForm);
+    if (StreamForm(fromStream) != streamForm)
+        fuzz::Diverged("stream form read back", StreamForm(fromStream), streamForm);
     if (!ini) return;
     const UnicodeString iniForm = IniForm(list);
     List fromIni;

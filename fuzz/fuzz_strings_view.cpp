@@ -52,13 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.CheckIntegrity();
     // A lossy 8-bit encoding may not carry every character the file decoded to.
     const tk::TEncoding* e = memo.Encoding();
-    const bool lossless = e == tk::TEncoding::UTF8() || e == tk::TEncoding::Unicode() ||
-                          e == tk::TEncoding::BigEndianUnicode();
+    const bool lossless =
+        e == tk::TEncoding::UTF8() || e == tk::TEncoding::Unicode() || e == tk::TEncoding::BigEndianUnicode();
     // Saving may strip the codes that style nothing.
     // A text beginning with a zero-width no-break space saved without a mark reads as a marked file.
     const UnicodeString written = strip ? fuzz::WithoutStyleCodes(text) : text;
     const bool markLike = !(flags & 64) && !written.empty() && written[0] == u'\xFEFF';
-    if (lossless && !markLike && (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text) : again.Text() != text))
+    if (lossless && !markLike &&
+        (strip ? fuzz::WithoutStyleCodes(again.Text()) != fuzz::WithoutStyleCodes(text)
+               : again.Text() != text))
         fuzz::Diverged("text saved through the view and loaded again", again.Text(), text);
     memo.Finalize();
     again.Finalize();

@@ -149,9 +149,16 @@ TEST(ControlText, StaticStyleOverASelectionEndingInsideABreakKeepsTheBreak) {
         int32_t start, length;
         const char16_t* want;
     } cases[] = {
-        {0, 3, u"\x02" u"ab\x02\r\ncd"},
-        {3, -3, u"\x02" u"ab\x02\r\ncd"},
-        {1, 4, u"a\x02" u"b\r\nc\x02" u"d"},
+        {0, 3,
+         u"\x02"
+         u"ab\x02\r\ncd"},
+        {3, -3,
+         u"\x02"
+         u"ab\x02\r\ncd"},
+        {1, 4,
+         u"a\x02"
+         u"b\r\nc\x02"
+         u"d"},
     };
     for (const Case& c : cases) {
         TVelaMemo m;
@@ -434,7 +441,11 @@ TEST(ControlStyles, DynTextWhoseCodesMergeAwayKeepsTheStoreSound) {
     struct Case {
         const char16_t* text;
         int32_t at;
-    } cases[] = {{u"ab", 0}, {u"ab", 1}, {u"z\r\n\x01\t\x04" u"aa\x03(a\x01\x03\x04", 0}};
+    } cases[] = {{u"ab", 0},
+                 {u"ab", 1},
+                 {u"z\r\n\x01\t\x04"
+                  u"aa\x03(a\x01\x03\x04",
+                  0}};
     for (const Case& c : cases) {
         TVelaMemo m;
         m.SetStaticFormat(true);
