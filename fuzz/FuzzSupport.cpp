@@ -50,6 +50,10 @@ std::string Escaped(const std::u16string& s) {
 }
 } // namespace
 
+void Show(const char* what, const std::u16string& s) {
+    std::fprintf(stderr, "%s: \"%s\"\n", what, Escaped(s).c_str());
+}
+
 void Diverged(const char* what, const std::u16string& got, const std::u16string& want) {
     std::fprintf(stderr, "divergence: %s\n  got:  \"%s\"\n  want: \"%s\"\n", what, Escaped(got).c_str(),
                  Escaped(want).c_str());

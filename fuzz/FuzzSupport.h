@@ -41,6 +41,9 @@ private:
 // Chooses the headless backend and registers the library's classes; safe to call on every input.
 void Init();
 
+// Prints a text with control characters escaped.
+void Show(const char* what, const std::u16string& s);
+
 // Reports two results that should be equal, with control characters escaped, and stops the run.
 [[noreturn]] void Diverged(const char* what, const std::u16string& got, const std::u16string& want);
 [[noreturn]] void Diverged(const char* what, const std::string& got, const std::string& want);

@@ -4,7 +4,7 @@
 // switches. After each one the store is consistent and the text equals a plain string model (without
 // style codes the text itself; under static format the text with every style code taken out, since
 // codes are balanced and merged by the store). At the end the highlighting equals a fresh parse of
-// the same text unless dynamic styles were set by hand.
+// the same text unless dynamic styles were set by hand or layout was deferred.
 #include "FuzzSupport.h"
 
 #include "control/VelaMemo.h"
@@ -95,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     // Dynamic styles set or cleared by hand stand over what the highlighter finds.
     bool restyled = false;
+    // Text typed in while layout waits for the screen or the background is not yet keyword-parsed
+    // past the first paragraph of the edit; the comparison holds for immediate layout.
+    bool deferred = m.UpdateMode() != umImmediate;
     static const bool trace = std::getenv("VELA_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const int32_t len = m.CharCount();
@@ -252,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 10:
             m.SetUpdateMode(static_cast<TvmUpdateMode>(in.Byte() % 3));
+            deferred = deferred || m.UpdateMode() != umImmediate;
             break;
         case 11:
             m.SetWordWrap(!m.WordWrap());
@@ -268,8 +272,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         check();
+        if (trace) fuzz::Show("text", m.Text());
     }
-    if ((setup & 16) && !restyled) {
+    if ((setup & 16) && !restyled && !deferred) {
         TVelaMemo fresh;
         fresh.SetStaticFormat(codes);
         Language(fresh);
