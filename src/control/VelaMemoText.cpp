@@ -544,6 +544,9 @@ void TVelaMemo::setParWrapable(int32_t i, bool b) {
 
 void TVelaMemo::SetSelAttrib(char16_t code) {
     if (!StaticFormat()) return;
+    // A column block has no one run of text for the codes to enclose: the codes go around the text
+    // between its ends, and no column is deleted.
+    fBlockSelection = false;
     // An end between the two halves of a break stands at its paragraph's end, where the edit below
     // takes it: the codes enclose the text up to there, and no half break is copied into them.
     if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);

@@ -172,6 +172,20 @@ TEST(ControlText, StaticStyleOverASelectionEndingInsideABreakKeepsTheBreak) {
     }
 }
 
+TEST(ControlText, StaticStyleOverAColumnBlockLosesNoText) {
+    TVelaMemo m;
+    m.SetWordWrap(false);
+    m.SetStaticFormat(true);
+    m.SetText(u"abc\r\ndef");
+    m.SelectBlock(1, 0, 2, 1);
+    ASSERT_TRUE(m.ColumnBlockSelection());
+    m.SetBold();
+    EXPECT_EQ(m.Text(), u"a\x02"
+                        u"bc\r\nde\x02"
+                        u"f");
+    m.CheckIntegrity();
+}
+
 TEST(ControlText, SetParsBufBeyondTheEndAppendsParagraphs) {
     TVelaMemo m;
     m.SetText(u"a\r\nb");
