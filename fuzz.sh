@@ -41,7 +41,7 @@ run_target() { # target, seconds
   [ -d "tests/fuzz/corpus/$t" ] && seeds=("tests/fuzz/corpus/$t")
   echo "=== $t for ${secs}s"
   "$build/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-    -jobs=1 -workers=1 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
     "$build/corpus/$t" "${seeds[@]}"
 }
 
