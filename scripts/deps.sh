@@ -3,6 +3,8 @@
 VELA_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libpcre2-dev zlib1g-dev libpng-dev libgtest-dev
   googletest libbenchmark-dev fonts-dejavu-core xvfb xauth xdotool imagemagick libxml2-utils poppler-utils)
 VELA_BENCH_PACKAGES=(libqscintilla2-qt6-dev)
+# The fuzz targets (./fuzz.sh): clang with its libFuzzer runtime.
+VELA_FUZZ_PACKAGES=(clang libfuzzer-14-dev)
 
 vela_missing_packages() {
   local p

@@ -492,6 +492,8 @@ void TVelaMemo::setParsBuf(int32_t i, const char16_t* p) {
         fSelStart->SetPos(par.StartOffset);
         fSelStop->SetPos(par.StartOffset + oldLen);
         fSelLen = oldLen;
+        // The paragraph is replaced whole, whatever column block was selected.
+        fBlockSelection = false;
         SetSelTextBuf(p);
         lengthChange = GetParLength(*fParagraphs->Par(i)) - oldLen;
     });
@@ -554,6 +556,14 @@ void TVelaMemo::setParWrapable(int32_t i, bool b) {
 
 void TVelaMemo::SetSelAttrib(char16_t code) {
     if (!StaticFormat()) return;
+    // A column block has no one run of text for the codes to enclose: the codes go around the text
+    // between its ends, and no column is deleted.
+    fBlockSelection = false;
+    // An end between the two halves of a break stands at its paragraph's end, where the edit below
+    // takes it: the codes enclose the text up to there, and no half break is copied into them.
+    if (fSelStart->Text() == 10) fSelStart->SetPos(fSelStart->Pos() - 1);
+    if (fSelStop->Text() == 10) fSelStop->SetPos(fSelStop->Pos() - 1);
+    fSelLen = (fSelLen < 0 ? -1 : 1) * (fSelStop->Pos() - fSelStart->Pos());
     const int32_t start = fSelStart->Pos();
     const int32_t len = fSelLen;
     const int32_t n = std::abs(len);
@@ -722,9 +732,13 @@ void TVelaMemo::SetDynText(int32_t Start, int32_t Stop, const UnicodeString& DTe
         fSelStop->SetPos(Stop);
         fSelLen = Stop - Start;
         fBlockSelection = false;
+        // The edit takes a start between CR and LF back to the paragraph end.
+        const int32_t editStart = fSelStart->Text() == 10 ? Start - 1 : Start;
         SetSelTextBuf(text.c_str());
         const int32_t end = fSelStop->Pos();
-        const int32_t at = end - static_cast<int32_t>(text.size());
+        // Under static format the new text's codes may be balanced or merged away, so it can land
+        // shorter or longer than it came: its attributes stay inside what the edit put in.
+        const int32_t at = std::min(std::max(end - static_cast<int32_t>(text.size()), editStart), end);
         TVelaNavigator a(this), b(this);
         for (const Entry& e : entries) {
             if (at + e.offset >= end) continue;

@@ -211,6 +211,50 @@ TEST(ControlText, SelectionEndInsideABreakDeletesToTheParagraphEnd) {
     m.CheckIntegrity();
 }
 
+TEST(ControlText, StaticStyleOverASelectionEndingInsideABreakKeepsTheBreak) {
+    // Both ends between CR and LF stand at their paragraph's end, as for any edit: the codes enclose
+    // the text up to there and no break is added.
+    struct Case {
+        int32_t start, length;
+        const char16_t* want;
+    } cases[] = {
+        {0, 3,
+         u"\x02"
+         u"ab\x02\r\ncd"},
+        {3, -3,
+         u"\x02"
+         u"ab\x02\r\ncd"},
+        {1, 4,
+         u"a\x02"
+         u"b\r\nc\x02"
+         u"d"},
+    };
+    for (const Case& c : cases) {
+        TVelaMemo m;
+        m.SetStaticFormat(true);
+        m.SetText(u"ab\r\ncd");
+        m.SetSelStart(c.start);
+        m.SetSelLength(c.length);
+        m.SetBold();
+        EXPECT_EQ(m.Text(), c.want) << c.start << " " << c.length;
+        m.CheckIntegrity();
+    }
+}
+
+TEST(ControlText, StaticStyleOverAColumnBlockLosesNoText) {
+    TVelaMemo m;
+    m.SetWordWrap(false);
+    m.SetStaticFormat(true);
+    m.SetText(u"abc\r\ndef");
+    m.SelectBlock(1, 0, 2, 1);
+    ASSERT_TRUE(m.ColumnBlockSelection());
+    m.SetBold();
+    EXPECT_EQ(m.Text(), u"a\x02"
+                        u"bc\r\nde\x02"
+                        u"f");
+    m.CheckIntegrity();
+}
+
 TEST(ControlText, SetParsBufBeyondTheEndAppendsParagraphs) {
     TVelaMemo m;
     m.SetText(u"a\r\nb");
@@ -224,6 +268,19 @@ TEST(ControlText, SetParsBufBeyondTheEndAppendsParagraphs) {
     EXPECT_EQ(m.SelStart(), 4);
     EXPECT_EQ(m.getParString(1), u"b");
     m.CheckIntegrity();
+}
+
+TEST(ControlText, SetParsBufReplacesTheParagraphUnderAColumnBlock) {
+    for (const char16_t* s : {u"", u"x"}) {
+        TVelaMemo m;
+        m.SetWordWrap(false);
+        m.SetText(u"b\r\n****");
+        m.SelectBlock(1, 1, 3, 1);
+        ASSERT_TRUE(m.ColumnBlockSelection());
+        m.setParString(0, s);
+        EXPECT_EQ(m.Text(), std::u16string(s) + u"\r\n****");
+        m.CheckIntegrity();
+    }
 }
 
 TEST(ControlText, StaticStyleTogglesAndStrayPairs) {
@@ -452,6 +509,35 @@ TEST(ControlStyles, DynTextRoundTripAndMalformedInput) {
         EXPECT_THROW(m.SetDynText(0, 3, s), tk::Exception);
         EXPECT_EQ(m.Text(), before);
         EXPECT_EQ(m.LockedCount(), 0);
+    }
+}
+
+TEST(ControlStyles, DynTextWhoseCodesMergeAwayKeepsTheStoreSound) {
+    // A lone style code carried into static-format text is balanced by its twin, and the empty pair
+    // goes: the attributes of the transfer string have no text left to cover.
+    TVelaMemo src;
+    src.SetStaticFormat(true);
+    src.SetStripStrayCtrlCodes(false);
+    src.SetText(u"q\x03r\x03s");
+    src.SetDynStyle(0, 2, 1, false, 7, 0, tk::clNone, 0xFF, false);
+    const UnicodeString lone = src.DynText(1, 2);
+    struct Case {
+        const char16_t* text;
+        int32_t at;
+    } cases[] = {{u"ab", 0},
+                 {u"ab", 1},
+                 {u"z\r\n\x01\t\x04"
+                  u"aa\x03(a\x01\x03\x04",
+                  0}};
+    for (const Case& c : cases) {
+        TVelaMemo m;
+        m.SetStaticFormat(true);
+        m.SetText(c.text);
+        m.SetDynStyle(0, m.CharCount(), 3, false, 9, 0, tk::clNone, tk::clRed, false);
+        const UnicodeString before = m.Text();
+        m.SetDynText(c.at, c.at, lone);
+        EXPECT_NO_THROW(m.CheckIntegrity()) << Str(c.text) << " at " << c.at;
+        EXPECT_EQ(m.Text(), before);
     }
 }
 

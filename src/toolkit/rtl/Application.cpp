@@ -308,10 +308,11 @@ void TApplication::FireTimers() {
     std::vector<std::pair<const void*, uintptr_t>> due;
     for (const auto& t : fTimers)
         if (t.due <= now) due.emplace_back(t.owner, t.id);
-    for (const auto& [owner, id] : due) {
+    for (const auto& entry : due) {
         // a callback may have killed or reset this timer (or others) meanwhile
-        const auto it = std::find_if(fTimers.begin(), fTimers.end(),
-                                     [&](const Timer& t) { return t.owner == owner && t.id == id; });
+        const auto it = std::find_if(fTimers.begin(), fTimers.end(), [&](const Timer& t) {
+            return t.owner == entry.first && t.id == entry.second;
+        });
         if (it == fTimers.end() || it->due > now) continue;
         it->due = now + std::chrono::milliseconds(it->interval);
         const auto callback = it->callback; // kept alive while it runs
