@@ -704,6 +704,8 @@ protected:
     // Shows cursor c in place of the control's own, which is kept until RestoreCursor.
     void ShowOwnCursor(tk::TCursor c);
     void RestoreCursor();
+    // Asks the window for its pointer shape again (as a move of the pointer would).
+    void RefreshCursor();
     // Places the pointer navigator for a client point (the last text position below the text).
     void MouseNavAt(int X, int Y);
     // Selects [Start, Stop) with the caret at the stop or the start, repainting the lines that changed.

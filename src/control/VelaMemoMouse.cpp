@@ -66,6 +66,12 @@ void TVelaMemo::RestoreCursor() {
     SetCursor(fSavedCursor);
 }
 
+void TVelaMemo::RefreshCursor() {
+    if (HandleAllocated() && tk::GetCapture() == nullptr)
+        tk::SendMessage(fHandle, tk::WM_SETCURSOR, reinterpret_cast<tk::WPARAM>(fHandle),
+                        tk::MAKELPARAM(tk::HTCLIENT, tk::WM_MOUSEMOVE));
+}
+
 bool TVelaMemo::SetCursorMessage(tk::TMessage& msg) {
     if (fStartLineSelection < 0 || tk::TWMSetCursor{msg}.HitTest() != tk::HTCLIENT) return false;
     tk::SetCursor(tk::LoadCursorW(nullptr, u"VMRIGHTARROW"));
@@ -150,6 +156,7 @@ void TVelaMemo::MouseMove(tk::TShiftState Shift, int X, int Y) {
             if (fStartLineSelection >= 0) {
                 fStartLineSelection = -1;
                 RestoreCursor();
+                RefreshCursor();
             }
             if (!HasOption(vmoNoDragnDrop)) {
                 const bool overSel = !fBlockSelection && fSelLen != 0 && pos >= fSelStart->Pos() &&
@@ -173,9 +180,7 @@ void TVelaMemo::MouseMove(tk::TShiftState Shift, int X, int Y) {
             fStartLineSelection = fMouseNav->VisibleLineNumber();
             fMouseInSel = fMouseInContext = false;
             handled = true;
-            if (HandleAllocated() && tk::GetCapture() == nullptr)
-                tk::SendMessage(fHandle, tk::WM_SETCURSOR, reinterpret_cast<tk::WPARAM>(fHandle),
-                                tk::MAKELPARAM(tk::HTCLIENT, tk::WM_MOUSEMOVE));
+            RefreshCursor();
         }
         if (!handled) {
             const DynInfoRec d = fMouseNav->DynAttr();
@@ -398,6 +403,7 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
             } else {
                 // A press in the margin selects the display line, with its paragraph break when it
                 // ends a paragraph that is not the last.
+                fStartLineSelection = fMouseNav->VisibleLineNumber();
                 TVelaNavigator n(this);
                 n.SetVisibleLineNumber(fStartLineSelection);
                 const int32_t start = n.Pos();

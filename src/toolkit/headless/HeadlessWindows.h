@@ -140,6 +140,8 @@ void MouseMove(TWinControl* control, int x, int y, TShiftState shift = {});
 void MouseDown(TWinControl* control, TMouseButton button, int x, int y, TShiftState shift = {});
 void MouseUp(TWinControl* control, TMouseButton button, int x, int y, TShiftState shift = {});
 void Click(TWinControl* control, int x, int y, TShiftState shift = {});
+// Down, up and the second press of a double click, its button still held (a drag may follow).
+void DoubleClickDown(TWinControl* control, int x, int y, TShiftState shift = {});
 // Down, up, double click, up: the sequence of a double click.
 void DoubleClick(TWinControl* control, int x, int y, TShiftState shift = {});
 // WM_MOUSEWHEEL with delta (120 per notch, positive away from the user).
