@@ -553,6 +553,8 @@ public:
     void DropText(const UnicodeString& Text, tk::TPoint At);
     // The screen cursor id of the drag-copy cursor (registered on first use).
     static tk::TCursor DragCopyCursorId();
+    // CM_DROPTEXT: text from another program is taken anywhere in an editable control.
+    void DropTextMessage(tk::TMessage& msg);
     // WM_SETCURSOR; false when the inherited handling applies.
     bool SetCursorMessage(tk::TMessage& msg);
 
@@ -713,6 +715,8 @@ protected:
     void AutoScrollStep();
     void InternalPopupAction(tk::TObject* Sender);
     void EndDrag(bool Copy, bool Outside);
+    // The drag was handed to the system, which has ended it: nothing is dropped here.
+    void DragHandedOut();
     int32_t fMouseDownPos = 0;
     bool fMouseDown = false, fDblClick = false, fDragging = false, fDraggingOutside = false;
     bool fMouseInSel = false, fMouseInContext = false;

@@ -8,6 +8,7 @@
 #include "toolkit/controls/Clipbrd.h"
 #include "toolkit/controls/Menus.h"
 #include "toolkit/controls/WinApi.h"
+#include "toolkit/controls/WindowHost.h"
 #include "toolkit/rtl/Application.h"
 
 #include <algorithm>
@@ -257,6 +258,9 @@ void TVelaMemo::MouseMove(tk::TShiftState Shift, int X, int Y) {
             } else if (fMouseScroll == msNoScroll && !fDraggingOutside) {
                 fDraggingOutside = true;
                 tk::Screen().SetCursor(tk::crNoDrop);
+                // Other programs may take the text where the system can carry the drag on.
+                tk::IWindowHost* host = tk::WindowHost();
+                if (host && host->StartTextDrag(fHandle, SelText())) DragHandedOut();
             }
         } else if (fDblClick) {
             // Word by word from the word that was double-clicked.
@@ -468,6 +472,26 @@ void TVelaMemo::EndDrag(bool Copy, bool Outside) {
     UpdateCaret(true);
     ScrollInView();
     fMouseInSel = false;
+}
+
+void TVelaMemo::DragHandedOut() {
+    fDragging = fDraggingOutside = fMouseDown = false;
+    fMouseScroll = msNoScroll;
+    tk::Application().KillTimer(this, kAutoScrollTimer);
+    tk::Screen().SetCursor(tk::crDefault);
+    RestoreCursor();
+    fMouseInSel = false;
+    fcp = fSelLen >= 0 ? fSelStart : fSelStop;
+    if (tk::GetCapture() == fHandle) tk::ReleaseCapture();
+    UpdateCaret(true);
+}
+
+void TVelaMemo::DropTextMessage(tk::TMessage& msg) {
+    auto* t = reinterpret_cast<tk::TDropText*>(msg.LParam);
+    msg.Result = 0;
+    if (!t || fReadOnly || fDisplayOnly || fLockedCount > 0 || t->Text.empty()) return;
+    if (t->Drop) DropText(t->Text, t->Pt);
+    msg.Result = 1;
 }
 
 void TVelaMemo::CancelDrag() {

@@ -743,6 +743,8 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
             VMUpdateBkg();
         } else if (msg.Msg == tk::WM_GETDLGCODE) {
             msg.Result = DialogCode();
+        } else if (msg.Msg == tk::CM_DROPTEXT) {
+            DropTextMessage(msg);
         } else if (msg.Msg == tk::WM_SETCURSOR && SetCursorMessage(msg)) {
             // The margin's line-selection cursor is shown.
         } else if (!ViewMessage(msg)) {

@@ -317,6 +317,8 @@ TEST(ControlMouse, DragCursorsFollowCtrlAndThePointer) {
     tk::TShiftState held{tk::ssLeft};
     tk::headless::MouseMove(&m, -60, Y(0), held);
     EXPECT_EQ(tk::Screen().Cursor(), tk::crNoDrop);
+    EXPECT_EQ(tk::headless::Host().TextDrags(), std::vector<std::u16string>{u"brave"})
+        << "other programs are offered the text";
     tk::headless::MouseMove(&m, X(8), Y(0), held);
     EXPECT_EQ(tk::Screen().Cursor(), tk::crDrag);
     EXPECT_EQ(m.CurrentPosNav()->Pos(), 8) << "the caret follows the pointer while dragging";
@@ -340,6 +342,24 @@ TEST(ControlMouse, NoDragFromReadOnlyOrUnderNoDragnDrop) {
         EXPECT_EQ(m.Text(), u"brave north");
         EXPECT_EQ(Show(m), u"br[ave no|]rth");
     }
+}
+
+TEST(ControlMouse, TextFromAnotherProgramIsDroppedAtThePoint) {
+    TMoused w;
+    TVelaMemo& m = *w.memo;
+    m.SetText(u"brave north");
+    m.ClearUndo();
+    tk::TDropText t{u"new ", tk::TPoint(X(6), Y(0)), false};
+    EXPECT_EQ(m.Perform(tk::CM_DROPTEXT, 0, reinterpret_cast<tk::LPARAM>(&t)), 1);
+    EXPECT_EQ(m.Text(), u"brave north") << "asking drops nothing";
+    t.Drop = true;
+    EXPECT_EQ(m.Perform(tk::CM_DROPTEXT, 0, reinterpret_cast<tk::LPARAM>(&t)), 1);
+    EXPECT_EQ(Show(m), u"brave [new |]north");
+    m.Undo();
+    EXPECT_EQ(m.Text(), u"brave north");
+    m.SetReadOnly(true);
+    EXPECT_EQ(m.Perform(tk::CM_DROPTEXT, 0, reinterpret_cast<tk::LPARAM>(&t)), 0);
+    EXPECT_EQ(m.Text(), u"brave north");
 }
 
 // ---- automatic scrolling ----
