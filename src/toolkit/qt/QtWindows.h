@@ -15,6 +15,7 @@
 
 #include <QScrollBar>
 class QTimer;
+class QMimeData;
 
 namespace tk {
 class TWinControl;
