@@ -677,7 +677,7 @@ void TVelaMemo::KeyPress(char16_t& Key) {
         fBlockOperation = false;
         return;
     }
-    if (Key == 0 || fLockedCount > 0 || fDisplayOnly || (fReadOnly && Key != 3)) return;
+    if (Key == 0 || fLockedCount > 0 || fDragging || fDisplayOnly || (fReadOnly && Key != 3)) return;
     fInternalScroll = true;
     const char16_t ch = Key;
     if (HasOption(vmoNoOverwriteBlocks) && ch != 3 && ch != 22 && ch != 24) KeepBlock();

@@ -369,7 +369,10 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
             fExtraCols.clear();
             bool newBlock = false;
             const bool inMargin = X < fLeftMargin - fDisplayLeft - 2;
-            if (fMouseInSel && !fReadOnly) {
+            // The pointer must still be on the selection: keys may have moved it since the hover.
+            const int32_t at = fMouseNav->Pos();
+            if (fMouseInSel && !fReadOnly && !fBlockSelection && fSelLen != 0 && at >= fSelStart->Pos() &&
+                at < fSelStop->Pos()) {
                 // A press on the selection starts dragging it; the caret follows the pointer.
                 fDragging = true;
                 fDraggingOutside = false;
@@ -390,7 +393,9 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
                 TVelaNavigator n(this);
                 n.Assign(*fMouseNav);
                 int32_t extra = 0;
-                if ((HasOption(vmoKeepColumnPos) || fBlockSelection) && n.Pos() < CharCount() &&
+                const bool inText =
+                    int64_t(Y) + fTopOrigin < int64_t(fParagraphs->fVisibleLineCount) * std::max(fLineHeight, 1);
+                if ((HasOption(vmoKeepColumnPos) || fBlockSelection) && inText &&
                     (n.Text() == 13 || n.Text() == u'\t'))
                     extra = std::max((X - DisplayX(n)) / std::max(SpaceWidth(), 1), 0);
                 if (shift) {

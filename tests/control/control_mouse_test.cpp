@@ -195,6 +195,31 @@ TEST(ControlMouse, ClicksOnWrappedCentredAndJustifiedLines) {
     }
 }
 
+TEST(ControlMouse, ClicksPastTheLineEndKeepVirtualColumns) {
+    struct Case {
+        const char* name;
+        uint32_t options;
+        int col, line;
+        int32_t pos;
+        size_t extra;
+    } cases[] = {
+        {"plain", 0, 5, 0, 2, 0},
+        {"keeping the column", Opt(vmoKeepColumnPos), 5, 0, 2, 3},
+        {"on the last line", Opt(vmoKeepColumnPos), 6, 1, 7, 3},
+        {"below the text", Opt(vmoKeepColumnPos), 6, 5, 7, 0},
+        {"inside the line", Opt(vmoKeepColumnPos), 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMoused w;
+        w.memo->SetOptionBits(w.memo->OptionBits() | c.options);
+        w.memo->SetText(u"ab\r\ncde");
+        tk::headless::Click(w.memo, X(c.col), Y(c.line));
+        EXPECT_EQ(w.memo->SelStart(), c.pos);
+        EXPECT_EQ(w.memo->ExtraCols().size(), c.extra);
+    }
+}
+
 TEST(ControlMouse, LeftMarginSelectsWholeLines) {
     TMoused w;
     w.memo->SetText(Breaks(u"one\ntwo\nthree\nfour"));
@@ -312,6 +337,9 @@ TEST(ControlMouse, DragCursorsFollowCtrlAndThePointer) {
     EXPECT_EQ(tk::Screen().Cursors(TVelaMemo::DragCopyCursorId())->ResourceName, u"VMEMODRAGCOPY");
     tk::headless::KeyUp(&m, tk::VK_CONTROL);
     tk::SetInputKeyState(tk::VK_CONTROL, false);
+    tk::headless::PressKey(&m, 'X', {}, u'x');
+    tk::headless::PressKey(&m, tk::VK_DELETE);
+    EXPECT_EQ(m.Text(), u"brave north") << "keys are ignored while dragging";
     EXPECT_EQ(tk::Screen().Cursor(), tk::crDrag);
     // Far outside the control (no automatic scrolling while dragging there) no drop is possible.
     tk::TShiftState held{tk::ssLeft};
