@@ -86,7 +86,8 @@ void TVelaMemo::MouseNavAt(int X, int Y) {
     const int32_t lh = std::max(fLineHeight, 1);
     const int32_t vis = fParagraphs->fVisibleLineCount;
     int32_t line = std::max((Y + fTopOrigin) / lh, 0);
-    if (LiveDisplay()) line = std::min(line, fDisplayTop->VisibleLineNumber() + std::max(fDisplayLines - 1, 0));
+    if (LiveDisplay())
+        line = std::min(line, fDisplayTop->VisibleLineNumber() + std::max(fDisplayLines - 1, 0));
     if (line >= vis || int64_t(Y) >= int64_t(vis) * lh - fTopOrigin) {
         fMouseNav->SetPos(CharCount());
         return;
@@ -393,8 +394,8 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
                 TVelaNavigator n(this);
                 n.Assign(*fMouseNav);
                 int32_t extra = 0;
-                const bool inText =
-                    int64_t(Y) + fTopOrigin < int64_t(fParagraphs->fVisibleLineCount) * std::max(fLineHeight, 1);
+                const bool inText = int64_t(Y) + fTopOrigin <
+                                    int64_t(fParagraphs->fVisibleLineCount) * std::max(fLineHeight, 1);
                 if ((HasOption(vmoKeepColumnPos) || fBlockSelection) && inText &&
                     (n.Text() == 13 || n.Text() == u'\t'))
                     extra = std::max((X - DisplayX(n)) / std::max(SpaceWidth(), 1), 0);
@@ -402,7 +403,8 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
                     const int32_t anchor = fcp->Pos() + fSelLen;
                     MouseSelect(anchor, n.Pos(), n.Pos() > anchor);
                 } else {
-                    if (fSelLen != 0) InvalidateLines(fSelStart->VisibleLineNumber(), fSelStop->VisibleLineNumber(), false);
+                    if (fSelLen != 0)
+                        InvalidateLines(fSelStart->VisibleLineNumber(), fSelStop->VisibleLineNumber(), false);
                     const bool blk = fBlockSelection;
                     CollapseTo(n.Pos());
                     fBlockSelection = blk;
@@ -599,7 +601,8 @@ bool TVelaMemo::DoMouseWheel(tk::TShiftState Shift, int WheelDelta, tk::TPoint M
     if (perNotch < 0) {
         tk::UINT lines = 3;
         tk::SystemParametersInfoW(tk::SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-        perNotch = lines == tk::WHEEL_PAGESCROLL ? std::max(1, fDisplayLines - 2) : static_cast<int32_t>(lines);
+        perNotch =
+            lines == tk::WHEEL_PAGESCROLL ? std::max(1, fDisplayLines - 2) : static_cast<int32_t>(lines);
     }
     const int32_t lh = std::max(fLineHeight, 1);
     const int32_t vis = fParagraphs->fVisibleLineCount;
@@ -624,8 +627,8 @@ tk::TPopupMenu* TVelaMemo::InternalPopup() {
         const char16_t* caption;
         int tag;
     };
-    static constexpr Item items[] = {{u"&Undo", 100},  {u"&Redo", 101},  {u"-", 0},         {u"Cu&t", 102},
-                                     {u"&Copy", 103},  {u"&Paste", 104}, {u"-", 0},         {u"&Select all", 105}};
+    static constexpr Item items[] = {{u"&Undo", 100}, {u"&Redo", 101},  {u"-", 0}, {u"Cu&t", 102},
+                                     {u"&Copy", 103}, {u"&Paste", 104}, {u"-", 0}, {u"&Select all", 105}};
     for (const Item& it : items) {
         auto* mi = new tk::TMenuItem(fInternalPopup);
         mi->SetCaption(it.caption);

@@ -136,7 +136,8 @@ TEST(ControlMouse, PressesMovesAndReleasesSelect) {
         {"double click selects a word", u"one ten three", "DD 5,0 U 5,0", u"one |[ten] three"},
         {"double click and drag right goes word by word", u"one ten three four", "DD 5,0 M 10,0 U 10,0",
          u"one [ten three|] four"},
-        {"double click and drag left", u"one ten three four", "DD 10,0 M 1,0 U 1,0", u"|[one ten three] four"},
+        {"double click and drag left", u"one ten three four", "DD 10,0 M 1,0 U 1,0",
+         u"|[one ten three] four"},
     };
     for (const TSelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +429,7 @@ TEST(ControlMouse, ScrollDirectionAndRate) {
         TVelaMemo::TMouseScrollType dir;
         int32_t rate;
     } cases[] = {
-        {X(2), -10, TVelaMemo::msUp, 3},   {X(2), -3, TVelaMemo::msNoScroll, 0},
+        {X(2), -10, TVelaMemo::msUp, 3},    {X(2), -3, TVelaMemo::msNoScroll, 0},
         {X(2), 230, TVelaMemo::msDown, 10}, {-12, Y(2), TVelaMemo::msLeft, 4},
         {312, Y(2), TVelaMemo::msRight, 4}, {-12, -30, TVelaMemo::msUp, 10},
     };
@@ -505,7 +506,8 @@ TEST(ControlMouse, InternalPopupItemsAndActions) {
     ASSERT_EQ(tk::headless::Host().Popups().size(), 1u);
     tk::TMenuItem* items = m.InternalPopup()->Items();
     ASSERT_EQ(items->Count(), 8);
-    const char16_t* captions[] = {u"&Undo", u"&Redo", u"-", u"Cu&t", u"&Copy", u"&Paste", u"-", u"&Select all"};
+    const char16_t* captions[] = {u"&Undo", u"&Redo",  u"-", u"Cu&t",
+                                  u"&Copy", u"&Paste", u"-", u"&Select all"};
     const intptr_t tags[] = {100, 101, 0, 102, 103, 104, 0, 105};
     const bool enabled[] = {false, false, true, false, false, false, true, true};
     for (int i = 0; i < 8; ++i) {

@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -229,7 +229,8 @@ void TQtClientWidget::wheelEvent(QWheelEvent* e) {
     // height of a line of the widget's font; the control keeps the fractions.
     QPoint delta = e->angleDelta();
     if (delta.isNull() && !e->pixelDelta().isNull()) {
-        const int perNotch = std::max(1, QApplication::wheelScrollLines()) * std::max(1, fontMetrics().height());
+        const int perNotch =
+            std::max(1, QApplication::wheelScrollLines()) * std::max(1, fontMetrics().height());
         delta = e->pixelDelta() * 120 / perNotch;
     }
     const WPARAM keys = QtMouseKeys(e->modifiers(), e->buttons());
