@@ -714,6 +714,10 @@ protected:
     void MouseSelect(int32_t Start, int32_t Stop, bool CaretAtStop);
     void AutoScrollStep();
     void InternalPopupAction(tk::TObject* Sender);
+    // Inserts Text at At and selects it with the caret at its end.
+    void InsertSelected(int32_t At, const UnicodeString& Text);
+    // Drag state off, the screen cursor back to default and the control's own cursor restored.
+    void StopDragging();
     void EndDrag(bool Copy, bool Outside);
     // The drag was handed to the system, which has ended it: nothing is dropped here.
     void DragHandedOut();

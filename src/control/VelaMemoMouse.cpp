@@ -441,10 +441,26 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
 
 // ---- drops ----
 
-void TVelaMemo::EndDrag(bool Copy, bool Outside) {
-    fDragging = false;
+void TVelaMemo::InsertSelected(int32_t At, const UnicodeString& Text) {
+    CollapseTo(At);
+    SetSelTextBuf(Text.c_str());
+    const int32_t len = static_cast<int32_t>(Text.size());
+    fSelStart->SetPos(At);
+    fSelStop->SetPos(At + len);
+    fSelLen = -len;
+    fcp = fSelStop;
+    fsSelLenDirty = true;
+}
+
+void TVelaMemo::StopDragging() {
+    fDragging = fDraggingOutside = false;
     tk::Screen().SetCursor(tk::crDefault);
     RestoreCursor();
+    fMouseInSel = false;
+}
+
+void TVelaMemo::EndDrag(bool Copy, bool Outside) {
+    StopDragging();
     const int32_t drop = fMouseNav->Pos();
     fcp = fSelLen >= 0 ? fSelStart : fSelStop;
     if (!Outside) {
@@ -454,20 +470,11 @@ void TVelaMemo::EndDrag(bool Copy, bool Outside) {
             Updating([&] {
                 const UnicodeString text = SelText();
                 int32_t at = drop;
-                if (Copy) {
-                    CollapseTo(at);
-                } else {
+                if (!Copy) {
                     SetSelTextBuf(nullptr);
                     if (at > b) at -= b - a;
-                    CollapseTo(at);
                 }
-                SetSelTextBuf(text.c_str());
-                const int32_t len = static_cast<int32_t>(text.size());
-                fSelStart->SetPos(at);
-                fSelStop->SetPos(at + len);
-                fSelLen = -len;
-                fcp = fSelStop;
-                fsSelLenDirty = true;
+                InsertSelected(at, text);
             });
         } else {
             CollapseTo(drop);
@@ -482,12 +489,10 @@ void TVelaMemo::EndDrag(bool Copy, bool Outside) {
 }
 
 void TVelaMemo::DragHandedOut() {
-    fDragging = fDraggingOutside = fMouseDown = false;
+    StopDragging();
+    fMouseDown = false;
     fMouseScroll = msNoScroll;
     tk::Application().KillTimer(this, kAutoScrollTimer);
-    tk::Screen().SetCursor(tk::crDefault);
-    RestoreCursor();
-    fMouseInSel = false;
     fcp = fSelLen >= 0 ? fSelStart : fSelStop;
     if (tk::GetCapture() == fHandle) tk::ReleaseCapture();
     UpdateCaret(true);
@@ -503,10 +508,7 @@ void TVelaMemo::DropTextMessage(tk::TMessage& msg) {
 
 void TVelaMemo::CancelDrag() {
     if (!fDragging) return;
-    fDragging = false;
-    tk::Screen().SetCursor(tk::crDefault);
-    RestoreCursor();
-    fMouseInSel = false;
+    StopDragging();
     SetSelStart(fMouseNav->Pos());
 }
 
@@ -514,16 +516,7 @@ void TVelaMemo::DropText(const UnicodeString& Text, tk::TPoint At) {
     if (fReadOnly || fDisplayOnly || Text.empty()) return;
     MouseNavAt(At.x, At.y);
     const int32_t at = fMouseNav->Pos();
-    Updating([&] {
-        CollapseTo(at);
-        SetSelTextBuf(Text.c_str());
-        const int32_t len = static_cast<int32_t>(Text.size());
-        fSelStart->SetPos(at);
-        fSelStop->SetPos(at + len);
-        fSelLen = -len;
-        fcp = fSelStop;
-        fsSelLenDirty = true;
-    });
+    Updating([&] { InsertSelected(at, Text); });
     UpdateCaret();
     ScrollInView();
 }
