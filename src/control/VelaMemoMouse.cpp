@@ -101,16 +101,28 @@ void TVelaMemo::MouseNavAt(int X, int Y) {
 
 void TVelaMemo::MouseSelect(int32_t Start, int32_t Stop, bool CaretAtStop) {
     if (Stop < Start) std::swap(Start, Stop);
-    const int32_t oldA = fSelStart->VisibleLineNumber(), oldB = fSelStop->VisibleLineNumber();
     const int32_t oldLen = fSelLen, oldCaret = fcp->Pos();
-    fSelStart->SetPos(Start);
-    fSelStop->SetPos(Stop);
+    const bool wasEmpty = fSelStart->Pos() == fSelStop->Pos();
+    // Only the lines between an end's old and new place change their look.
+    auto moveEnd = [&](TVelaNavigator* end, int32_t to) {
+        if (end->Pos() == to) return;
+        const int32_t from = end->VisibleLineNumber();
+        end->SetPos(to);
+        InvalidateLines(from, end->VisibleLineNumber(), false);
+    };
+    if (wasEmpty || Start >= fSelStop->Pos() || Stop <= fSelStart->Pos()) {
+        // The old and new ranges do not overlap: both are repainted whole.
+        if (!wasEmpty) InvalidateLines(fSelStart->VisibleLineNumber(), fSelStop->VisibleLineNumber(), false);
+        fSelStart->SetPos(Start);
+        fSelStop->SetPos(Stop);
+        InvalidateLines(fSelStart->VisibleLineNumber(), fSelStop->VisibleLineNumber(), false);
+    } else {
+        moveEnd(fSelStart, Start);
+        moveEnd(fSelStop, Stop);
+    }
     fSelLen = CaretAtStop ? Start - Stop : Stop - Start;
     fcp = CaretAtStop ? fSelStop : fSelStart;
     if (fSelLen != oldLen || fcp->Pos() != oldCaret) fsSelLenDirty = true;
-    const int32_t a = std::min(oldA, fSelStart->VisibleLineNumber());
-    const int32_t b = std::max(oldB, fSelStop->VisibleLineNumber());
-    InvalidateLines(a, b, false);
 }
 
 void TVelaMemo::SelectWords(bool ExtendStop) {

@@ -150,6 +150,34 @@ TEST(ControlMouse, PressesMovesAndReleasesSelect) {
     }
 }
 
+// A drag repaints only the lines whose selection changed; what is on the window must still be what a
+// whole repaint draws.
+TEST(ControlMouse, DragRepaintsEveryLineWhoseSelectionChanged) {
+    TMoused w;
+    TVelaMemo& m = *w.memo;
+    m.SetHideSelection(false);
+    m.SetText(Breaks(u"first line\nsecond one\nthird one\nfourth one\nfifth one"));
+    tk::headless::RunPaints();
+    auto pixels = [&] {
+        std::vector<tk::COLORREF> px;
+        tk::THeadlessWindow* win = tk::headless::WindowOf(&m);
+        for (int y = 0; y < 16 * 6; ++y)
+            for (int x = 0; x < 120; ++x) px.push_back(win->Pixel(x, y));
+        return px;
+    };
+    for (const char* seq :
+         {"D 3,1 M 5,3 M 2,4 M 1,2 M 6,0 M 4,1", "D 3,2 M 3,4 U 3,4 S-D 1,0 S-U 1,0", "D 2,2 U 2,2"}) {
+        SCOPED_TRACE(seq);
+        Mouse(m, seq);
+        tk::headless::RunPaints();
+        const auto drawn = pixels();
+        m.Invalidate();
+        tk::headless::RunPaints();
+        EXPECT_TRUE(drawn == pixels());
+    }
+    Mouse(m, "U 4,1");
+}
+
 // "illicit": i l l i c i t measure 4 4 4 4 8 4 8, so 'c' covers 16..24 from the margin.
 TEST(ControlMouse, ClicksFollowCharacterWidths) {
     TMoused w;
