@@ -165,17 +165,19 @@ TEST(ControlMouse, DragRepaintsEveryLineWhoseSelectionChanged) {
             for (int x = 0; x < 120; ++x) px.push_back(win->Pixel(x, y));
         return px;
     };
-    for (const char* seq :
-         {"D 3,1 M 5,3 M 2,4 M 1,2 M 6,0 M 4,1", "D 3,2 M 3,4 U 3,4 S-D 1,0 S-U 1,0", "D 2,2 U 2,2"}) {
-        SCOPED_TRACE(seq);
-        Mouse(m, seq);
+    // Each step is painted before the next, so every step's own repaint is checked.
+    const std::vector<std::string> steps = {"D 3,1",   "M 5,3",   "M 2,4",   "M 1,2", "M 6,0",
+                                            "M 4,1",   "M 8,1",   "M 2,3",   "U 2,3", "S-D 1,0",
+                                            "S-U 1,0", "S-D 4,4", "S-U 4,4", "D 2,2", "U 2,2"};
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step);
+        Mouse(m, step);
         tk::headless::RunPaints();
         const auto drawn = pixels();
         m.Invalidate();
         tk::headless::RunPaints();
         EXPECT_TRUE(drawn == pixels());
     }
-    Mouse(m, "U 4,1");
 }
 
 // "illicit": i l l i c i t measure 4 4 4 4 8 4 8, so 'c' covers 16..24 from the margin.
