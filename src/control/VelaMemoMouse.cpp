@@ -368,7 +368,7 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
         DoSelMove();
     };
     if (Button == tk::mbLeft) {
-        fBlockOperation = false;
+        fBlockSelection = false;
         MouseNavAt(X, Y);
         fMouseDownPos = fMouseNav->Pos();
         fXCaretRunningPos = vmNoRunningPos;
@@ -396,7 +396,6 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
             } else if (!inMargin || fStartLineSelection < 0) {
                 fStartLineSelection = -1;
                 const bool shift = Shift.Contains(ssShift);
-                if (!shift) fBlockSelection = false;
                 tk::TShiftState keys = Shift;
                 keys.Exclude(ssLeft);
                 if (keys == tk::TShiftState{ssAlt} && HasOption(vmoBlockSelection) && !fWordWrap) {
@@ -417,9 +416,8 @@ void TVelaMemo::MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X,
                 } else {
                     if (fSelLen != 0)
                         InvalidateLines(fSelStart->VisibleLineNumber(), fSelStop->VisibleLineNumber(), false);
-                    const bool blk = fBlockSelection;
                     CollapseTo(n.Pos());
-                    fBlockSelection = blk;
+                    fBlockSelection = newBlock;
                     fsSelLenDirty = true;
                 }
                 fExtraCols.assign(static_cast<size_t>(extra), u' ');
