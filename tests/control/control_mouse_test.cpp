@@ -150,6 +150,35 @@ TEST(ControlMouse, PressesMovesAndReleasesSelect) {
     }
 }
 
+TEST(ControlMouse, SelectWordsWidensToWordBounds) {
+    struct Case {
+        const char* name;
+        uint32_t options;
+        std::u16string text;
+        int32_t caret, length; // SelStart and SelLength before
+        bool extendStop;
+        std::u16string expected;
+    } cases[] = {
+        {"both ends", 0, u"one ten three", 5, 1, true, u"one |[ten] three"},
+        {"the start only", 0, u"one ten three", 5, 1, false, u"one |[te]n three"},
+        {"caret at the stop stays there", 0, u"one ten three", 6, -1, true, u"one [ten|] three"},
+        {"large words take the delimiters after them", Opt(vmoLargeWordSelect), u"one ten  three", 5, 1, true,
+         u"one |[ten  ]three"},
+        {"not past the paragraph end", Opt(vmoLargeWordSelect), u"one ten \r\nx", 5, 1, true,
+         u"one |[ten ]\nx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMoused w;
+        w.memo->SetOptionBits(w.memo->OptionBits() | c.options);
+        w.memo->SetText(c.text);
+        w.memo->SetSelStart(c.caret);
+        w.memo->SetSelLength(c.length);
+        w.memo->SelectWords(c.extendStop);
+        EXPECT_EQ(Show(*w.memo), c.expected);
+    }
+}
+
 // A drag repaints only the lines whose selection changed; what is on the window must still be what a
 // whole repaint draws.
 TEST(ControlMouse, DragRepaintsEveryLineWhoseSelectionChanged) {
