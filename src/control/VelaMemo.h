@@ -550,6 +550,34 @@ public:
     // Tests reach the control's inner state through this.
     friend struct TVelaMemoProbe;
 
+    // ---- mouse, drag and popup (VelaMemoMouse.cpp) ----
+    enum TMouseScrollType : uint8_t { msNoScroll, msUp, msDown, msLeft, msRight };
+    void MouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
+    void MouseMove(tk::TShiftState Shift, int X, int Y) override;
+    void MouseUp(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) override;
+    void DblClick() override;
+    bool DoMouseWheel(tk::TShiftState Shift, int WheelDelta, tk::TPoint MousePos) override;
+    // Widens the selection start to the start of its word and, with ExtendStop, the stop to the end of
+    // its word (under vmoLargeWordSelect over the delimiters after it too).
+    void SelectWords(bool ExtendStop);
+    // The internal context menu, made on first use.
+    tk::TPopupMenu* InternalPopup();
+    bool DraggingSelection() const { return fDragging; }
+    bool MouseIsDown() const { return fMouseDown; }
+    TMouseScrollType MouseScroll() const { return fMouseScroll; }
+    int32_t ScrollRate() const { return fScrollRate; }
+    // Ends a selection drag without dropping: the caret goes to the pointer (Escape while dragging).
+    void CancelDrag();
+    // Text dropped from another program at a client point: inserted there and selected, in one undo
+    // step.
+    void DropText(const UnicodeString& Text, tk::TPoint At);
+    // The screen cursor id of the drag-copy cursor (registered on first use).
+    static tk::TCursor DragCopyCursorId();
+    // CM_DROPTEXT: text from another program is taken anywhere in an editable control.
+    void DropTextMessage(tk::TMessage& msg);
+    // WM_SETCURSOR; false when the inherited handling applies.
+    bool SetCursorMessage(tk::TMessage& msg);
+
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
@@ -695,6 +723,34 @@ protected:
     bool fModifiedFlag = false;
     tk::TEncoding* fEncoding = nullptr;
     TvmStartStopKeysFiler fStartStopKeysFiler{*StartStopKeys()};
+    // ---- mouse, drag and popup ----
+    // Shows cursor c in place of the control's own, which is kept until RestoreCursor.
+    void ShowOwnCursor(tk::TCursor c);
+    void RestoreCursor();
+    // Asks the window for its pointer shape again (as a move of the pointer would).
+    void RefreshCursor();
+    // Places the pointer navigator for a client point (the last text position below the text).
+    void MouseNavAt(int X, int Y);
+    // Selects [Start, Stop) with the caret at the stop or the start, repainting the lines that changed.
+    void MouseSelect(int32_t Start, int32_t Stop, bool CaretAtStop);
+    void AutoScrollStep();
+    void InternalPopupAction(tk::TObject* Sender);
+    // Inserts Text at At and selects it with the caret at its end.
+    void InsertSelected(int32_t At, const UnicodeString& Text);
+    // Drag state off, the screen cursor back to default and the control's own cursor restored.
+    void StopDragging();
+    void EndDrag(bool Copy, bool Outside);
+    // The drag was handed to the system, which has ended it: nothing is dropped here.
+    void DragHandedOut();
+    int32_t fMouseDownPos = 0;
+    bool fMouseDown = false, fDblClick = false, fDragging = false, fDraggingOutside = false;
+    bool fMouseInSel = false, fMouseInContext = false;
+    bool fCursorSaved = false;
+    tk::TCursor fSavedCursor = tk::crIBeam;
+    TMouseScrollType fMouseScroll = msNoScroll;
+    int32_t fScrollRate = 0;
+    int32_t fMouseWheelAcc = 0;
+    tk::TPopupMenu* fInternalPopup = nullptr;
     // ---- undo and clipboard ----
     // Undo records, oldest first: each buffer holds UndoStart, UndoStop and LockCount (32 bits each),
     // 12 unused bytes and the replaced text with its terminating zero.

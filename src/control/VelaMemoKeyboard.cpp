@@ -517,6 +517,14 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
     const bool altShift = alt && shift && !ctrl;
     fBlockOperation = (fBlockOperation && alt) || altShift;
     if (Key == 0 || fLockedCount >= 1) return;
+    if (fDragging) {
+        // While the selection is dragged, Ctrl shows the copy cursor and Escape gives the drag up.
+        if (Key == tk::VK_CONTROL && !fDraggingOutside)
+            tk::Screen().SetCursor(DragCopyCursorId());
+        else if (Key == tk::VK_ESCAPE)
+            CancelDrag();
+        return;
+    }
 
     fInternalScroll = true;
     if (fDisplayOnly) {
@@ -609,7 +617,9 @@ void TVelaMemo::KeyDown(tk::WORD& Key, tk::TShiftState Shift) {
     // The application key shows the context menu at the caret; the key goes on to the inherited
     // handling.
     if (Key == tk::VK_APPS) {
-        if (tk::TPopupMenu* menu = PopupMenu()) {
+        tk::TPopupMenu* menu = PopupMenu();
+        if (!menu && !HasOption(vmoNoDefaultPopup)) menu = InternalPopup();
+        if (menu) {
             const tk::TPoint at = ClientToScreen(tk::TPoint(CaretTextX() - fDisplayLeft, fCaretY));
             menu->Popup(at.x, at.y);
         }
@@ -660,7 +670,7 @@ void TVelaMemo::KeyPress(char16_t& Key) {
         fBlockOperation = false;
         return;
     }
-    if (Key == 0 || fLockedCount > 0 || fDisplayOnly || (fReadOnly && Key != 3)) return;
+    if (Key == 0 || fLockedCount > 0 || fDragging || fDisplayOnly || (fReadOnly && Key != 3)) return;
     fInternalScroll = true;
     const char16_t ch = Key;
     if (HasOption(vmoNoOverwriteBlocks) && ch != 3 && ch != 22 && ch != 24) KeepBlock();
@@ -786,6 +796,8 @@ void TVelaMemo::TypeEnter() {
 void TVelaMemo::KeyUp(tk::WORD& Key, tk::TShiftState Shift) {
     fReceivedKeyUp = true;
     tk::TCustomControl::KeyUp(Key, Shift);
+    // Letting Ctrl go while dragging inside the control turns the copy back into a move.
+    if (fDragging && !fDraggingOutside && Key == tk::VK_CONTROL) tk::Screen().SetCursor(tk::crDrag);
 }
 
 // ---- smart tabs ----

@@ -770,6 +770,10 @@ void TVelaMemo::WndProc(tk::TMessage& msg) {
             VMUpdateBkg();
         } else if (msg.Msg == tk::WM_GETDLGCODE) {
             msg.Result = DialogCode();
+        } else if (msg.Msg == tk::CM_DROPTEXT) {
+            DropTextMessage(msg);
+        } else if (msg.Msg == tk::WM_SETCURSOR && SetCursorMessage(msg)) {
+            // The margin's line-selection cursor is shown.
         } else if (!ViewMessage(msg)) {
             // The border depends on the 3-D look: a new look takes a new window.
             if (msg.Msg == tk::CM_CTL3DCHANGED && HandleAllocated()) RecreateWnd();

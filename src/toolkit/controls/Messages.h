@@ -149,6 +149,8 @@ enum : UINT {
     CM_MOUSEWHEEL = CM_BASE + 26,
     CM_RECREATEWND = CM_BASE + 27,
     CM_PARENTSHOWHINTCHANGED = CM_BASE + 28,
+    // Text another program drags over a window or drops on it; LParam points to a TDropText.
+    CM_DROPTEXT = CM_BASE + 29,
 };
 
 // ---- virtual-key codes ----

@@ -28,6 +28,14 @@ struct TCursorShape {
 };
 using HCURSOR = const TCursorShape*;
 
+// CM_DROPTEXT's LParam: with Drop false, may Text be dropped at Pt (client coordinates)? With Drop
+// true it is dropped there. The window answers Result 1 for yes (or taken).
+struct TDropText {
+    UnicodeString Text;
+    TPoint Pt;
+    bool Drop = false;
+};
+
 // What CreateParams fills before a native window is made.
 struct TCreateParams {
     UnicodeString Caption;
@@ -119,6 +127,9 @@ public:
     virtual UINT WheelScrollLines() = 0;
     // Screen rectangle.
     virtual TRect ScreenRect() = 0;
+    // Offers text dragged out of window to other programs; answers whether the system ran the drag
+    // (it has ended, dropped or given up, when this returns). A host without one answers false.
+    virtual bool StartTextDrag(HWND /*window*/, const UnicodeString& /*text*/) { return false; }
 };
 
 // Installs the window host the toolkit uses from now on (the host stays owned by the caller).

@@ -20,6 +20,7 @@ void UseHeadlessBackend() {
     b.Dialogs.Clear();
     b.Urls.Clear();
     b.Windows.ClearPopups();
+    b.Windows.TextDrags().clear();
 }
 
 } // namespace tk

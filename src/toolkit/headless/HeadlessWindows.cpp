@@ -250,10 +250,14 @@ void Click(TWinControl* control, int x, int y, TShiftState shift) {
     MouseUp(control, mbLeft, x, y, shift);
 }
 
-void DoubleClick(TWinControl* control, int x, int y, TShiftState shift) {
+void DoubleClickDown(TWinControl* control, int x, int y, TShiftState shift) {
     Click(control, x, y, shift);
     gButtons |= MK_LBUTTON;
     SendMouse(control, WM_LBUTTONDBLCLK, x, y, shift);
+}
+
+void DoubleClick(TWinControl* control, int x, int y, TShiftState shift) {
+    DoubleClickDown(control, x, y, shift);
     MouseUp(control, mbLeft, x, y, shift);
 }
 

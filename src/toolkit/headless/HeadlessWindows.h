@@ -93,6 +93,11 @@ public:
     int BorderWidth(DWORD style, DWORD exStyle) override;
     UINT WheelScrollLines() override { return fWheelLines; }
     TRect ScreenRect() override { return TRect(0, 0, 1920, 1080); }
+    // Records the text and runs no system drag.
+    bool StartTextDrag(HWND, const UnicodeString& text) override {
+        fTextDrags.push_back(text);
+        return false;
+    }
 
     // ---- for tests ----
     const std::vector<THeadlessWindow*>& Windows() const { return fWindows; }
@@ -103,6 +108,8 @@ public:
     void SetWheelScrollLines(UINT n) { fWheelLines = n; }
     const std::vector<THeadlessPopup>& Popups() const { return fPopups; }
     void ClearPopups() { fPopups.clear(); }
+    // The texts controls offered other programs by dragging them out.
+    std::vector<UnicodeString>& TextDrags() { return fTextDrags; }
     // Clicks item index of the last popup's items (raises ERangeError when there is none).
     void PickPopupItem(int index);
 
@@ -113,6 +120,7 @@ private:
     TPoint fCursorPos;
     UINT fWheelLines = 3;
     std::vector<THeadlessPopup> fPopups;
+    std::vector<UnicodeString> fTextDrags;
 };
 
 // Input and paint helpers over the installed headless host. Coordinates are the control's client
@@ -140,6 +148,8 @@ void MouseMove(TWinControl* control, int x, int y, TShiftState shift = {});
 void MouseDown(TWinControl* control, TMouseButton button, int x, int y, TShiftState shift = {});
 void MouseUp(TWinControl* control, TMouseButton button, int x, int y, TShiftState shift = {});
 void Click(TWinControl* control, int x, int y, TShiftState shift = {});
+// Down, up and the second press of a double click, its button still held (a drag may follow).
+void DoubleClickDown(TWinControl* control, int x, int y, TShiftState shift = {});
 // Down, up, double click, up: the sequence of a double click.
 void DoubleClick(TWinControl* control, int x, int y, TShiftState shift = {});
 // WM_MOUSEWHEEL with delta (120 per notch, positive away from the user).

@@ -7,10 +7,13 @@
 #include "toolkit/qt/QtConvert.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -58,6 +61,7 @@ TQtClientWidget::TQtClientWidget(TQtNativeWindow& owner, QWidget* parent) : QWid
     setAttribute(Qt::WA_KeyCompression, false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
 }
 
 HWND TQtClientWidget::Window() const {
@@ -221,12 +225,48 @@ void TQtClientWidget::wheelEvent(QWheelEvent* e) {
     fOwner->ReportGeometry();
     SetInputModifiers(QtShiftState(e->modifiers(), e->buttons()));
     // Qt counts in eighths of a degree: one notch of 15 degrees is 120, as the wheel message has it.
-    const QPoint delta = e->angleDelta();
+    // A touchpad that reports only pixels counts one notch for the lines a notch scrolls, at the
+    // height of a line of the widget's font; the control keeps the fractions.
+    QPoint delta = e->angleDelta();
+    if (delta.isNull() && !e->pixelDelta().isNull()) {
+        const int perNotch =
+            std::max(1, QApplication::wheelScrollLines()) * std::max(1, fontMetrics().height());
+        delta = e->pixelDelta() * 120 / perNotch;
+    }
     const WPARAM keys = QtMouseKeys(e->modifiers(), e->buttons());
     const LPARAM at = PackPoint(e->globalPosition().toPoint());
     if (delta.y()) DeliverMessage(w, WM_MOUSEWHEEL, MAKEWPARAM(int(keys), delta.y()), at);
     if (delta.x() && IsWindow(w)) DeliverMessage(w, WM_MOUSEHWHEEL, MAKEWPARAM(int(keys), -delta.x()), at);
     e->accept();
+}
+
+bool TQtClientWidget::OfferText(const QMimeData* data, QPoint at, bool drop) {
+    HWND w = Window();
+    if (!w || !data || !data->hasText()) return false;
+    TDropText t;
+    t.Text = FromQString(data->text());
+    t.Pt = FromQPoint(at);
+    t.Drop = drop;
+    return DeliverMessage(w, CM_DROPTEXT, 0, reinterpret_cast<LPARAM>(&t)) == 1;
+}
+
+void TQtClientWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (OfferText(e->mimeData(), e->position().toPoint(), false)) e->acceptProposedAction();
+}
+
+void TQtClientWidget::dragMoveEvent(QDragMoveEvent* e) {
+    if (OfferText(e->mimeData(), e->position().toPoint(), false))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+// Text from elsewhere is copied in: the program it came from keeps its own.
+void TQtClientWidget::dropEvent(QDropEvent* e) {
+    if (OfferText(e->mimeData(), e->position().toPoint(), true)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    }
 }
 
 void TQtClientWidget::focusInEvent(QFocusEvent* e) {
@@ -746,6 +786,18 @@ void TQtWindowHost::Popup(TPopupMenu* menu, int x, int y) {
     if (!chosen) return;
     auto* item = static_cast<TMenuItem*>(chosen->data().value<void*>());
     if (item) item->Click();
+}
+
+bool TQtWindowHost::StartTextDrag(HWND window, const UnicodeString& text) {
+    QWidget* c = window ? ClientWidget(window) : nullptr;
+    if (!c || text.empty()) return false;
+    if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
+    auto* drag = new QDrag(c);
+    auto* data = new QMimeData;
+    data->setText(ToQString(text));
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+    return true;
 }
 
 TPoint TQtWindowHost::CursorPos() {

@@ -15,6 +15,7 @@
 
 #include <QScrollBar>
 class QTimer;
+class QMimeData;
 
 namespace tk {
 class TWinControl;
@@ -48,9 +49,14 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     TQtNativeWindow* fOwner;
+    // Asks the window about text dragged over it (drop false) or drops it; true when it takes it.
+    bool OfferText(const QMimeData* data, QPoint at, bool drop);
     void Key(QKeyEvent* e, bool down);
     void Mouse(QMouseEvent* e, UINT msgLeft);
 };
@@ -142,6 +148,7 @@ public:
     int BorderWidth(DWORD style, DWORD exStyle) override;
     UINT WheelScrollLines() override;
     TRect ScreenRect() override;
+    bool StartTextDrag(HWND window, const UnicodeString& text) override;
 };
 TQtWindowHost& QtWindowHost();
 
