@@ -2,9 +2,9 @@
 # Include-direction check of src/: every file may include its own layer and the layers below it, never
 # one above. The order, lowest first:
 #   toolkit/rtl < toolkit/graphics < toolkit/controls < text_store < navigation_layout < highlighting
-#   < control < highlighters < folding_gutter, export, printing, actions, dialogs
+#   < control < highlighters < folding_gutter, export, printing, actions, dialogs < library
 # The backends toolkit/headless and toolkit/qt sit above the toolkit and below nothing: under src/
-# only the backends themselves and forms (*Form.cpp) may include them. Qt headers belong to
+# only the backends themselves and forms (*Form.cpp, *Form.h) may include them. Qt headers belong to
 # toolkit/qt and forms alone. Prints each offending file and include, and fails when there is one.
 #
 # Usage: scripts/check-layers.sh [source root, default: the src/ beside this script]
@@ -67,6 +67,7 @@ rank_of() {
     control) echo 6 ;;
     highlighters) echo 7 ;;
     folding_gutter | export | printing | actions | dialogs) echo 8 ;;
+    library) echo 9 ;;
     toolkit/headless | toolkit/qt) echo backend ;;
     *) echo "" ;;
   esac
@@ -101,7 +102,7 @@ while IFS= read -r -d '' file; do
   fi
   name=${rel##*/}
   form=false
-  [[ $name == *Form.cpp ]] && form=true
+  [[ $name == *Form.cpp || $name == *Form.h ]] && form=true
 
   while IFS= read -r line; do
     [[ $line =~ include[[:space:]]*([<\"])([^\">]+) ]] || continue

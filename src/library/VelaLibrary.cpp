@@ -1,0 +1,25 @@
+#include "library/VelaLibrary.h"
+
+#include "actions/vmActions.h"
+#include "control/VelaMemo.h"
+#include "export/VelaToFormat.h"
+#include "folding_gutter/Register.h"
+#include "highlighters/ExtHilit.h"
+#include "printing/vmprint.h"
+
+namespace vela {
+
+void RegisterVelaMemoLibrary() {
+    static const bool done = [] {
+        RegisterVelaMemo();
+        RegisterExtHighlighters();
+        RegisterFoldingGutter();
+        RegisterVelaToFormat();
+        RegisterPrinting();
+        RegisterVmActions();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace vela
