@@ -2,6 +2,7 @@
 // case's expected.txt (VELA_UPDATE_GOLDEN=1 rewrites it).
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/SQLHilit.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,16 @@ void Cpp(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&h.Make<TCPPHighlighter>());
 }
 
+void Sql(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TSQLHighlighter>());
+}
+
+void SqlSharp(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TSQLHighlighter>();
+    x.SetUseSharpAsComment(true);
+    memo.SetHighlighter(&x);
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -100,6 +111,8 @@ const GoldenCase kCases[] = {
     {"ext_delstop", "input.txt", DelStop},
     {"numbers", "input.txt", Numbers},
     {"cpp_source", "input.cpp", Cpp},
+    {"sql_script", "input.sql", Sql},
+    {"sql_sharp_comments", "input.sql", SqlSharp},
 };
 
 class HighlightGolden : public testing::TestWithParam<GoldenCase> {};

@@ -2,6 +2,7 @@
 // for an extended highlighter using scopes, priorities, positional options and every range option.
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/SQLHilit.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,14 @@ std::vector<HlSetup> Setups() {
          [] {
              auto h = std::make_unique<TExtHighlighter>(nullptr);
              ConfigureExt(*h);
+             return h;
+         }},
+        {"Sql",
+         {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
+          u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
+         [] {
+             auto h = std::make_unique<TSQLHighlighter>(nullptr);
+             h->SetUseSharpAsComment(true);
              return h;
          }},
     };
