@@ -2,6 +2,7 @@
 // case's expected.txt (VELA_UPDATE_GOLDEN=1 rewrites it).
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/HtmlHighlight.h"
 #include "highlighters/SQLHilit.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,24 @@ void SqlSharp(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&x);
 }
 
+void Html(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<THtmlHighlighter>());
+}
+
+// An extra tag name, and a keyword that restyles a known tag.
+void HtmlKeywords(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<THtmlHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"frob", 0, 4, 20, 0, 0, 0, kNone, 0x00AA00);
+    x.Keywords()->AddExtKeyWord(u"B", WordOpt(woMatchCase), 2, 21, 0, 0, 0, 0xEEEEEE, 0x0000AA);
+    memo.SetHighlighter(&x);
+}
+
+void HtmlXml(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<THtmlHighlighter>();
+    x.SetXMLSyntax(true);
+    memo.SetHighlighter(&x);
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -112,6 +131,9 @@ const GoldenCase kCases[] = {
     {"numbers", "input.txt", Numbers},
     {"cpp_source", "input.cpp", Cpp},
     {"sql_script", "input.sql", Sql},
+    {"html_page", "input.html", Html},
+    {"html_keywords", "input.html", HtmlKeywords},
+    {"html_xml", "input.html", HtmlXml},
     {"sql_sharp_comments", "input.sql", SqlSharp},
 };
 

@@ -2,6 +2,7 @@
 // for an extended highlighter using scopes, priorities, positional options and every range option.
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/HtmlHighlight.h"
 #include "highlighters/SQLHilit.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,10 @@ std::vector<HlSetup> Setups() {
              ConfigureExt(*h);
              return h;
          }},
+        {"Html",
+         {u"<", u">", u"</", u"b", u"script", u"SCRIPT", u"p", u"frob", u"<!--", u"-->", u"-", u"&", u"amp;",
+          u";", u"=", u"\"", u"'", u"x", u"%", u"?", u" ", u" ", u"\r\n", u"<%", u"%>", u"<?", u"?>"},
+         [] { return std::make_unique<THtmlHighlighter>(nullptr); }},
         {"Sql",
          {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
           u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
