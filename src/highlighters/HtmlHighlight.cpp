@@ -329,9 +329,11 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         int32_t q = o1;
         while (q <= o2 && q < len && text[q] != u'=') ++q;
         if (q > o2 || q >= len) return false;
+        // The name is the word before "=", within the tag's attribute part (also before Nav1).
+        const int32_t floor = Nav1.DynNb() > 0 ? d.DynOffset : 0;
         int32_t nameStart = q;
-        while (nameStart > o1 && text[nameStart - 1] == u' ') --nameStart;
-        while (nameStart > o1 && text[nameStart - 1] != u' ') --nameStart;
+        while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
+        while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
         int32_t v = q + 1;
         while (v < len && text[v] == u' ') ++v;
         int32_t valueEnd;
