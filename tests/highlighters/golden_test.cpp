@@ -4,6 +4,7 @@
 #include "highlighters/CPPHilit.h"
 #include "highlighters/HtmlHighlight.h"
 #include "highlighters/SQLHilit.h"
+#include "highlighters/UrlHighlight.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,10 @@ void HtmlXml(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&x);
 }
 
+void Urls(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TURLHighlighter>());
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -132,6 +137,7 @@ const GoldenCase kCases[] = {
     {"cpp_source", "input.cpp", Cpp},
     {"sql_script", "input.sql", Sql},
     {"html_page", "input.html", Html},
+    {"url_kinds", "input.txt", Urls},
     {"html_keywords", "input.html", HtmlKeywords},
     {"html_xml", "input.html", HtmlXml},
     {"sql_sharp_comments", "input.sql", SqlSharp},

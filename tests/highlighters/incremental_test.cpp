@@ -4,6 +4,7 @@
 #include "highlighters/CPPHilit.h"
 #include "highlighters/HtmlHighlight.h"
 #include "highlighters/SQLHilit.h"
+#include "highlighters/UrlHighlight.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,10 @@ std::vector<HlSetup> Setups() {
          {u"<", u">", u"</", u"b", u"script", u"SCRIPT", u"p", u"frob", u"<!--", u"-->", u"-", u"&", u"amp;",
           u";", u"=", u"\"", u"'", u"x", u"%", u"?", u" ", u" ", u"\r\n", u"<%", u"%>", u"<?", u"?>"},
          [] { return std::make_unique<THtmlHighlighter>(nullptr); }},
+        {"Url",
+         {u"http://", u"www.", u"WWW.", u"@", u"mailto:", u"ftp.", u"a", u"b.c", u".", u",", u";", u"(", u")",
+          u"\"", u" ", u" ", u"\r\n", u"x"},
+         [] { return std::make_unique<TURLHighlighter>(nullptr); }},
         {"Sql",
          {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
           u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
