@@ -19,16 +19,26 @@ namespace keywordformats {
 // and false is returned.  Afterwards prev holds cur's values.
 bool MergeKeywordClass(bool designing, THighlightInfo& cur, THighlightInfo& prev, TExtKeywordList& keywords,
                        int32_t count);
+// The same for the keywords [first, end).
+bool MergeKeywordClass(bool designing, THighlightInfo& cur, THighlightInfo& prev, TExtKeywordList& keywords,
+                       int32_t first, int32_t end);
 
 // After loading: of the first count keywords, those read as customised (style bit 7) lose the mark, the
-// others take options, the class's style and colours, context and cursor 0.
+// others take options, the class's style and colours, context and cursor 0.  Scope and priority stay.
 void ResetUncustomised(TExtKeywordList& keywords, int32_t count, TWordOptions options, int16_t context,
                        const THighlightInfo& cls);
+// The same for the keywords [first, end).
+void ResetUncustomised(TExtKeywordList& keywords, int32_t first, int32_t end, TWordOptions options,
+                       int16_t context, const THighlightInfo& cls);
 
 // Writes, for every keyword whose style or colours differ from the class, its index and its six numbers.
 void WriteFormats(tk::TWriter& writer, TExtKeywordList& keywords, const THighlightInfo& cls);
+// The same with a class of its own for each keyword index.
+void WriteFormats(tk::TWriter& writer, TExtKeywordList& keywords,
+                  const std::function<const THighlightInfo&(int32_t index)>& classOf);
 // Reads such a list; the entries read are marked as customised.  The entries are all read before any is
 // stored, so a malformed list leaves the keywords as they were; indices outside the list are ignored.
+// Scope and priority stay.
 void ReadFormats(tk::TReader& reader, TExtKeywordList& keywords);
 
 } // namespace keywordformats

@@ -3,6 +3,7 @@
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
 #include "highlighters/HtmlHighlight.h"
+#include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "highlighters/UrlHighlight.h"
 
@@ -127,6 +128,10 @@ void Urls(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&h.Make<TURLHighlighter>());
 }
 
+void Pascal(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TOOPHighlighter>());
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -136,6 +141,7 @@ const GoldenCase kCases[] = {
     {"numbers", "input.txt", Numbers},
     {"cpp_source", "input.cpp", Cpp},
     {"sql_script", "input.sql", Sql},
+    {"pascal_unit", "input.pas", Pascal},
     {"html_page", "input.html", Html},
     {"url_kinds", "input.txt", Urls},
     {"html_keywords", "input.html", HtmlKeywords},

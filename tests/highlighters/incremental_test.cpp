@@ -3,6 +3,7 @@
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
 #include "highlighters/HtmlHighlight.h"
+#include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "highlighters/UrlHighlight.h"
 
@@ -84,6 +85,10 @@ std::vector<HlSetup> Setups() {
          {u"http://", u"www.", u"WWW.", u"@", u"mailto:", u"ftp.", u"a", u"b.c", u".", u",", u";", u"(", u")",
           u"\"", u" ", u" ", u"\r\n", u"x"},
          [] { return std::make_unique<TURLHighlighter>(nullptr); }},
+        {"Pascal",
+         {u"asm", u"end", u"mov", u"property", u"read", u";", u"'", u"#", u"13", u"//", u"{$", u"{", u"}",
+          u"(*", u"*)", u"begin", u"$FF", u"7", u" ", u" ", u"\r\n", u"x", u"("},
+         [] { return std::make_unique<TOOPHighlighter>(nullptr); }},
         {"Sql",
          {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
           u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
