@@ -2,6 +2,7 @@
 // case's expected.txt (VELA_UPDATE_GOLDEN=1 rewrites it).
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/EMailHilit.h"
 #include "highlighters/HtmlHighlight.h"
 #include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
@@ -132,6 +133,13 @@ void Pascal(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&h.Make<TOOPHighlighter>());
 }
 
+// Quotes, with an own keyword that applies in plain text and in level-one quotes.
+void Email(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TEmailHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"noon", kWhole, 1, 7, 4096, 0, 0, kNone, 0x0000FF);
+    memo.SetHighlighter(&x);
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -144,6 +152,7 @@ const GoldenCase kCases[] = {
     {"pascal_unit", "input.pas", Pascal},
     {"html_page", "input.html", Html},
     {"url_kinds", "input.txt", Urls},
+    {"email_thread", "input.txt", Email},
     {"html_keywords", "input.html", HtmlKeywords},
     {"html_xml", "input.html", HtmlXml},
     {"sql_sharp_comments", "input.sql", SqlSharp},

@@ -2,6 +2,7 @@
 // for an extended highlighter using scopes, priorities, positional options and every range option.
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/EMailHilit.h"
 #include "highlighters/HtmlHighlight.h"
 #include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
@@ -89,6 +90,15 @@ std::vector<HlSetup> Setups() {
          {u"asm", u"end", u"mov", u"property", u"read", u";", u"'", u"#", u"13", u"//", u"{$", u"{", u"}",
           u"(*", u"*)", u"begin", u"$FF", u"7", u" ", u" ", u"\r\n", u"x", u"("},
          [] { return std::make_unique<TOOPHighlighter>(nullptr); }},
+        {"Email",
+         {u">", u"> ", u"|", u">>", u"a", u"b c", u" ", u"\r\n", u"\r\n", u"x", u"'", u"{", u"}"},
+         [] {
+             auto h = std::make_unique<TEmailHighlighter>(nullptr);
+             h->StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 'B', 0, 5000, 0, clKeyNone, 0x80, 0);
+             h->StartStopKeys()->AddExStartStopKey(u"'", u"'", 0, 0, 'Q', 4097, 0, 0, clKeyNone, 0x80,
+                                                   SSOpt(ssoParStop));
+             return h;
+         }},
         {"Sql",
          {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
           u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
