@@ -5,6 +5,7 @@
 #include "highlighters/EMailHilit.h"
 #include "highlighters/HtmlHighlight.h"
 #include "highlighters/OOPHilit.h"
+#include "highlighters/RegExHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "highlighters/UrlHighlight.h"
 
@@ -140,6 +141,17 @@ void Email(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&x);
 }
 
+// Dates before digit runs: the earlier keyword's matches are taken first.
+void RegexKeys(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TRegExHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"\\d{4}-\\d{2}-\\d{2}", kWhole, 1, 1, 0, 0, 0, kNone, 0x800000);
+    x.Keywords()->AddExtKeyWord(u"[\\w.]+@[\\w.]+\\w", WordOpt(woMatchCase), 4, 2, 0, 0, 0, kNone, 0x008000);
+    x.Keywords()->AddExtKeyWord(u"\\d+", kWhole, 0, 3, 0, 0, 0, kNone, 0x0000FF);
+    x.Keywords()->AddExtKeyWord(u"todo", WordOpt(woWholeWordsOnly), 2, 4, 0, 0, 0, 0xEEEEEE, kNone);
+    x.Keywords()->AddExtKeyWord(u"0x[0-9a-f]+", WordOpt(woWholeWordsOnly), 1, 5, 0, 0, 0, kNone, 0xFF00FF);
+    memo.SetHighlighter(&x);
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -153,6 +165,7 @@ const GoldenCase kCases[] = {
     {"html_page", "input.html", Html},
     {"url_kinds", "input.txt", Urls},
     {"email_thread", "input.txt", Email},
+    {"regex_keys", "input.txt", RegexKeys},
     {"html_keywords", "input.html", HtmlKeywords},
     {"html_xml", "input.html", HtmlXml},
     {"sql_sharp_comments", "input.sql", SqlSharp},

@@ -5,6 +5,7 @@
 #include "highlighters/EMailHilit.h"
 #include "highlighters/HtmlHighlight.h"
 #include "highlighters/OOPHilit.h"
+#include "highlighters/RegExHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "highlighters/UrlHighlight.h"
 
@@ -97,6 +98,17 @@ std::vector<HlSetup> Setups() {
              h->StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 'B', 0, 5000, 0, clKeyNone, 0x80, 0);
              h->StartStopKeys()->AddExStartStopKey(u"'", u"'", 0, 0, 'Q', 4097, 0, 0, clKeyNone, 0x80,
                                                    SSOpt(ssoParStop));
+             return h;
+         }},
+        {"RegEx",
+         {u"ab", u"a", u"b", u"1", u"23", u"-", u" ", u" ", u"\r\n", u"x", u"{", u"}", u"AB"},
+         [] {
+             auto h = std::make_unique<TRegExHighlighter>(nullptr);
+             h->Keywords()->AddExtKeyWord(u"a+b", 0, 1, 'A', 0, 0, 0, clKeyNone, 0xFF);
+             h->Keywords()->AddExtKeyWord(u"\\d+(-\\d+)?", WordOpt(woWholeWordsOnly), 1, 'D', 0, 0, 0, clKeyNone,
+                                          0xFF);
+             h->Keywords()->AddExtKeyWord(u"x.*x", WordOpt(woMatchCase), 1, 'X', 'B', 0, 0, clKeyNone, 0xFF);
+             h->StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 'B', 0, 0, 0, clKeyNone, 0x80, 0);
              return h;
          }},
         {"Sql",
