@@ -1,6 +1,7 @@
-// The URL highlighter: re-joining a URL cut at punctuation, what contexts it marks in, and launching the
-// URL under the mouse through the platform's URL opener.
+// The URL highlighter: re-joining a URL cut at punctuation, what contexts it marks in, launching the
+// URL under the mouse through the platform's URL opener; and the registration of the ready highlighters.
 #include "HighlightDump.h"
+#include "highlighters/ReadyHighlighters.h"
 #include "highlighters/UrlHighlight.h"
 #include "toolkit/controls/Shell.h"
 #include "toolkit/headless/HeadlessBackend.h"
@@ -132,4 +133,14 @@ TEST(URLHighlighter, UnsafeURLsAreNeverHandedToTheOpener) {
                   tk::SE_ERR_NOASSOC);
     }
     EXPECT_TRUE(Requests().empty());
+}
+
+TEST(ReadyHighlighters, RegistrationNamesEveryClassAndPutsTwoOnThePalette) {
+    RegisterReadyHighlighters();
+    for (const char16_t* name : {u"TSQLHighlighter", u"THtmlHighlighter", u"TOOPHighlighter", u"TEmailHighlighter",
+                                 u"TURLHighlighter", u"TRegExHighlighter"})
+        EXPECT_TRUE(tk::GetClass(name)) << tk::UnicodeToUtf8(name);
+    EXPECT_EQ(tk::PalettePageOf(u"TURLHighlighter"), u"VelaMemo");
+    EXPECT_EQ(tk::PalettePageOf(u"TRegExHighlighter"), u"VelaMemo");
+    EXPECT_EQ(tk::PalettePageOf(u"TSQLHighlighter"), u"");
 }
