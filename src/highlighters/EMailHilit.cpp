@@ -60,7 +60,7 @@ bool TEmailHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
     ParInfo* par = Nav1.Par();
     const int32_t parNb = Nav1.ParNumber();
     const DynInfoRec start = *GetStartDynAttrib(*par);
-    const int32_t ctx = start.Active() ? start.Context : 0;
+    const int32_t ctx = start.Active() ? +start.Context : 0;
     if (fActive && Nav1.ParOffset() == 0 && (ctx == fScope || ctx < fPriority)) {
         TParagraphsList& pars = *Nav1.fVMemo->IParList();
         const int32_t len = GetParLength(*par);

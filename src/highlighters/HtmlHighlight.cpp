@@ -291,7 +291,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     TVelaMemo& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
     const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t c = d.Active() ? d.Context : 0;
+    const int32_t c = d.Active() ? +d.Context : 0;
     ParInfo* par = Nav1.Par();
     const int32_t parNb = Nav1.ParNumber();
     const int32_t len = GetParLength(*par);
@@ -330,7 +330,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         while (q <= o2 && q < len && text[q] != u'=') ++q;
         if (q > o2 || q >= len) return false;
         // The name is the word before "=", within the tag's attribute part (also before Nav1).
-        const int32_t floor = Nav1.DynNb() > 0 ? d.DynOffset : 0;
+        const int32_t floor = Nav1.DynNb() > 0 ? +d.DynOffset : 0;
         int32_t nameStart = q;
         while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
         while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;

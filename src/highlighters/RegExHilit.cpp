@@ -255,7 +255,7 @@ bool TRegExHighlighter::Accept(TVelaMemo& memo, int32_t parNb, int32_t k, int32_
         cur.KeyIndex[lvl] == KeywordBase + k && cur.StartKlen == n)
         return false;
     if (lvl >= vmMaxKeyLevel) return false;
-    const int32_t ctx = cur.Active() ? cur.Context : 0;
+    const int32_t ctx = cur.Active() ? +cur.Context : 0;
     if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && PriorityOf(cur, SSBase) < key.Priority) ||
           key.Scope == ctx))
         return false;

@@ -203,7 +203,7 @@ void TURLHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& S
                 if (d.DynOffset > s && d.DynOffset < end) inside = true;
         if (!fPriority && inside) continue;
         if (DynToLevel(atStart) >= vmMaxKeyLevel) continue;
-        const int16_t ctx = static_cast<int16_t>(atStart.Active() ? atStart.Context : 0);
+        const int16_t ctx = static_cast<int16_t>(atStart.Active() ? +atStart.Context : 0);
         const bool ok = OnURL ? OnURL(this, ctx, URLKeys[match].URLSpecie) : (fPriority || ctx == fScope);
         if (!ok) continue;
 
@@ -267,14 +267,14 @@ void TURLHighlighter::Notify(tk::TComponent* Sender, TvmEvents Events) {
         if (!mouse) return;
         mouse->RightOfDyn();
         const DynInfoRec& d = *mouse->GetpDynInfo();
-        const int32_t ctx = d.Active() ? d.Context : 0;
+        const int32_t ctx = d.Active() ? +d.Context : 0;
         const int32_t j = ctx - fBaseContext;
         if (j < 0 || j >= kKeyCount) return;
         ParInfo* par = mouse->Par();
         const int32_t len = GetParLength(*par);
         const int32_t nb = mouse->DynNb();
-        const int32_t from = nb > 0 ? GetDynArray(*par)[nb - 1].DynOffset : 0;
-        const int32_t to = nb < GetDynCount(*par) ? GetDynArray(*par)[nb].DynOffset : len;
+        const int32_t from = nb > 0 ? +GetDynArray(*par)[nb - 1].DynOffset : 0;
+        const int32_t to = nb < GetDynCount(*par) ? +GetDynArray(*par)[nb].DynOffset : len;
         const char16_t* text = ParChars(*par);
         UnicodeString url(text + from, text + std::max(from, std::min(to, len)));
         if (j == 3) url = u"mailto:" + url;
