@@ -188,6 +188,231 @@ void TRegExHighlighter::AcquireKeys() {
     fKeysAcquired = true;
 }
 
+void TRegExHighlighter::AcquireSS() {
+    const int32_t count = fStartStopKeys->Count();
+    fSSRE.resize(static_cast<size_t>(count));
+    for (int32_t j = 0; j < count; ++j) {
+        const StartStopInfo& key = *fStartStopKeys->Items(j);
+        auto& [start, stop] = fSSRE[j];
+        for (std::unique_ptr<TRegExpr>* re : {&start, &stop}) {
+            if (!*re) *re = std::make_unique<TRegExpr>();
+            (*re)->ModifierI = !HasWordOpt(key.Attributes.Options, woMatchCase);
+            (*re)->ModifierX = fExtendedSyntax;
+            (*re)->ModifierR = fRussianAlphaChars;
+            (*re)->ModifierG = fGreedyStyle;
+        }
+        start->Expression = key.StartKeyStr;
+        stop->Expression = key.StopKeyStr;
+        start->Compile();
+        if (!stop->Expression.empty()) stop->Compile();
+    }
+    fStartStopKeys->SetDelChecked(true);
+}
+
+bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+    if (!fRegExStartStop) return TExtHighlighter::FindStart(Nav1, Nav2, SSBase);
+    Nav1.RightOfDyn();
+    if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
+    TExtStartStopList& ss = *fStartStopKeys;
+    const int32_t own = ss.Count();
+    if (fActive && own > 0) {
+        if (!ss.DelChecked() || static_cast<int32_t>(fSSRE.size()) != own) AcquireSS();
+        TParagraphsList& pars = *Nav1.fVMemo->IParList();
+        ParInfo* par = Nav1.Par();
+        const int32_t parNb = Nav1.ParNumber();
+        const int32_t len = GetParLength(*par);
+        const char16_t* text = ParChars(*par);
+        const int32_t o1 = Nav1.ParOffset();
+        const int32_t o2 = Nav2.ParNumber() == parNb ? std::min(Nav2.ParOffset(), len) : len;
+        // Each key's first match from Nav1 on.
+        std::vector<std::pair<int32_t, int32_t>> first(static_cast<size_t>(own), {-1, 0});
+        for (int32_t k = 0; k < own; ++k) {
+            TRegExpr& re = *fSSRE[k].first;
+            int32_t from = o1;
+            while (from <= len && re.Exec(text, len, from)) {
+                if (re.MatchLen > 0) {
+                    first[k] = {re.MatchPos, re.MatchLen};
+                    break;
+                }
+                from = re.MatchPos + 1;
+            }
+        }
+        int32_t j = 0;
+        for (int32_t at = o1; at <= o2 && at < len; ++at) {
+            const DynInfoRec d = GoverningAt(*par, at, j);
+            const int32_t g = PriorityOf(d, SSBase);
+            const int32_t h = d.Active() ? +d.Context : 0;
+            for (int32_t k = 0; k < own; ++k) {
+                if (first[k].first != at) continue;
+                const StartStopInfo& key = *ss.Items(k);
+                if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
+                      (key.Scope != 0 && key.Scope == h)))
+                    continue;
+                if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
+                TVelaNavigator& w = Work(2, Nav1);
+                w.SetParNumber(parNb);
+                GoToOffset(w, at);
+                if (OnStart) {
+                    bool accept = true;
+                    OnStart(this, &w, nullptr, k, accept);
+                    if (!accept) continue;
+                }
+                const DynInfoRec cur = *w.GetpDynInfo();
+                const int32_t lvl = DynToLevel(cur) + 1;
+                // Inside a range of the same key whose start and stop are equal, this closes it instead.
+                if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 && key.StartKeyStr == key.StopKeyStr)
+                    break;
+                if (lvl > vmMaxKeyLevel) return false;
+                const int32_t n = first[k].second;
+                const int32_t cl = DynToCollapseLevel(cur);
+                if (lvl > 0) SetStopKLen(pars, w, 0);
+                SetParExtras(*par);
+                TDynInfoArray& dyn = GetDynArray(*par);
+                dyn.erase(std::remove_if(dyn.begin(), dyn.end(),
+                                         [&](const DynInfoRec& x) {
+                                             return x.DynOffset > at && x.DynOffset <= at + n && !IsHandSet(x);
+                                         }),
+                          dyn.end());
+                DynInfoRec e = KeyedEntry(cur, lvl, SSBase + k - 32768, key.Attributes);
+                e.DynOffset = at;
+                e.StartKlen = static_cast<uint16_t>(std::min(n, 65535));
+                e.StopKLen = static_cast<uint16_t>(key.StopLen);
+                const bool collapsible = HasSSOpt(key.ssOptions, ssoCollapsible);
+                e.CollpsLevel = static_cast<int8_t>(collapsible ? cl + 1 : cl);
+                e.CollpsState = collapsible ? dInfoCollpsStates{vmdCollapsible} : dInfoCollpsStates();
+                const int32_t idx = EntriesUpTo(*par, at);
+                if (idx > 0 && dyn[idx - 1].DynOffset == at && !IsHandSet(dyn[idx - 1]))
+                    dyn[idx - 1] = e;
+                else
+                    dyn.insert(dyn.begin() + idx, e);
+                par->ParState.Exclude(vmpFormatted);
+                ForgetDynNb(Nav1);
+                ForgetDynNb(Nav2);
+                Nav2.SetParNumber(parNb);
+                GoToOffset(Nav2, at + n);
+                return true;
+            }
+        }
+    }
+    return fSubHighlighter ? fSubHighlighter->FindStart(Nav1, Nav2, SSBase + own) : false;
+}
+
+bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+    if (!fRegExStartStop) return TExtHighlighter::FindStop(Nav1, Nav2, SSBase);
+    TParagraphsList& pars = *Nav1.fVMemo->IParList();
+    Nav1.RightOfDyn();
+    const DynInfoRec d = *Nav1.GetpDynInfo();
+    const int32_t lvl = DynToLevel(d);
+    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    const int32_t k = d.KeyIndex[lvl];
+    const int32_t c = (k & 32767) - SSBase;
+    TExtStartStopList& ss = *fStartStopKeys;
+    const int32_t own = ss.Count();
+    if (k >= 0 || c < 0) return false;
+    if (c >= own || !fActive) return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
+    if (!ss.DelChecked() || static_cast<int32_t>(fSSRE.size()) != own) AcquireSS();
+    const StartStopInfo& key = *ss.Items(c);
+    ParInfo* par = Nav1.Par();
+    const int32_t parNb = Nav1.ParNumber();
+    const int32_t len = GetParLength(*par);
+    const char16_t* text = ParChars(*par);
+    const int32_t o2 = Nav2.ParNumber() == parNb ? std::min(Nav2.ParOffset(), len) : len;
+    int32_t from = Nav1.ParOffset();
+    if (Nav1.DynNb() > 0) from = std::max(from, d.DynOffset + d.StartKlen);
+    int32_t hit = -1, m = 0;
+    for (;;) {
+        hit = -1;
+        if (HasSSOpt(key.ssOptions, ssoDelStop)) {
+            for (int32_t x = from; x <= o2; ++x)
+                if (x >= len || IsDelimiter(fDelimiters, text[x])) {
+                    hit = x;
+                    break;
+                }
+            m = 0;
+        } else if (!key.StopKeyStr.empty()) {
+            TRegExpr& re = *fSSRE[c].second;
+            for (int32_t x = from; x <= len && re.Exec(text, len, x); x = re.MatchPos + 1)
+                if (re.MatchLen > 0) {
+                    if (re.MatchPos <= o2) {
+                        hit = re.MatchPos;
+                        m = re.MatchLen;
+                    }
+                    break;
+                }
+        }
+        if (hit < 0 && !(HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len)) return false;
+        if (hit < 0) {
+            hit = len;
+            m = 0;
+        }
+        if (m > 0) {
+            SetParExtras(*par);
+            TDynInfoArray& dyn = GetDynArray(*par);
+            dyn.erase(std::remove_if(dyn.begin(), dyn.end(),
+                                     [&](const DynInfoRec& x) {
+                                         return x.DynOffset > Nav1.ParOffset() && x.DynOffset <= hit + m &&
+                                                !IsHandSet(x);
+                                     }),
+                      dyn.end());
+        }
+        ForgetDynNb(Nav2);
+        Nav2.SetParNumber(parNb);
+        GoToOffset(Nav2, hit + m);
+        if (OnStop) {
+            bool accept = true;
+            ForgetDynNb(Nav1);
+            Nav1.RightOfDyn();
+            OnStop(this, &Nav1, &Nav2, c, accept);
+            if (!accept) {
+                if (hit >= len) return false;
+                from = hit + 1; // the search resumes one character after the refused match
+                continue;
+            }
+        }
+        break;
+    }
+    ForgetDynNb(Nav1);
+    Nav1.RightOfDyn();
+    SetStopKLen(pars, Nav1, m);
+    // A chained key continues the range; otherwise the attribute enclosing the range resumes.
+    int32_t next = -1;
+    for (int32_t i = c + 1; i < own && next < 0; ++i) {
+        const StartStopInfo& o = *ss.Items(i);
+        if (o.Previous == c && o.Scope == key.Scope && o.Priority == key.Priority) next = i;
+    }
+    DynInfoRec e = DefaultDynInfo;
+    if (next >= 0) {
+        e = KeyedEntry(d, d.Level, SSBase + next - 32768, ss.Items(next)->Attributes);
+        e.CollpsLevel = d.CollpsLevel;
+        e.CollpsState = d.CollpsState;
+        e.StopKLen = static_cast<uint16_t>(ss.Items(next)->StopLen);
+    } else {
+        bool found = false;
+        for (int32_t p = parNb, idx = Nav1.DynNb(); !found;) {
+            ParInfo* q = pars.Par(p);
+            while (idx > 0 && !found)
+                if (DynToLevel(GetDynArray(*q)[--idx]) <= d.Level - 1) {
+                    e = GetDynArray(*q)[idx];
+                    found = true;
+                }
+            if (found) break;
+            const DynInfoRec* sa = GetStartDynAttrib(*q);
+            if (DynToLevel(*sa) <= d.Level - 1) {
+                e = *sa;
+                break;
+            }
+            if (p == 0) break;
+            --p;
+            idx = GetDynCount(*pars.Par(p));
+        }
+    }
+    e.StartKlen = 0;
+    Nav2.RightOfDyn();
+    Nav2.AddDyn(e);
+    par->ParState.Exclude(vmpFormatted);
+    return true;
+}
+
 bool TRegExHighlighter::FixRange(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t, int32_t) {
     const int32_t sp = Start.ParNumber();
     Start.SetParNumber(sp);

@@ -49,13 +49,18 @@ public:
     void SetGreedyStyle(bool v);
     bool RussianAlphaChars() const { return fRussianAlphaChars; }
     void SetRussianAlphaChars(bool v);
-    // Start/stop expressions are not supported yet: the start/stop keys stay plain texts.
+    // The start and stop texts of the start/stop keys are expressions too.
     bool RegExStartStop() const { return fRegExStartStop; }
     void SetRegExStartStop(bool v);
 
     // Builds one expression per keyword (raises on an invalid one, before any text is touched).
     void AcquireKeys();
+    // Builds the start and stop expressions of every start/stop key.
+    void AcquireSS();
     void InvalidateKeys();
+
+    bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) override;
+    bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) override;
 
     void ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) override;
     // Edits re-parse whole paragraphs: a match may reach anywhere in its paragraph.
@@ -68,6 +73,7 @@ private:
                 int32_t SSBase);
 
     std::vector<std::unique_ptr<TRegExpr>> fKeysRE;
+    std::vector<std::pair<std::unique_ptr<TRegExpr>, std::unique_ptr<TRegExpr>>> fSSRE;
     bool fKeysAcquired = false;
     uint64_t fAcquiredGeneration = 0;
     bool fExtendedSyntax = false, fGreedyStyle = true, fRussianAlphaChars = false, fRegExStartStop = false;

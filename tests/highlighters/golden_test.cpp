@@ -152,6 +152,18 @@ void RegexKeys(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&x);
 }
 
+// Start and stop keys as expressions: tags with any name, and quoted text closed on its paragraph.
+void RegexStartStop(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TRegExHighlighter>();
+    x.SetRegExStartStop(true);
+    x.Keywords()->AddExtKeyWord(u"\\d+", kWhole, 0, 3, 0, 0, 0, kNone, 0x0000FF);
+    x.StartStopKeys()->AddExStartStopKey(u"<b>", u"</b>", 0, 1, 10, 0, 0, 0, kNone, 0x800000, 0);
+    x.StartStopKeys()->AddExStartStopKey(u"<\\w+[^>]*>", u"</\\w+>", 0, 2, 11, 0, 0, 0, kNone, 0x008000, 0);
+    x.StartStopKeys()->AddExStartStopKey(u"\"", u"\"", WordOpt(woMatchCase), 0, 12, 0, 0, 0, 0xEEEEEE, kNone,
+                                         SSOpt(ssoParStop));
+    memo.SetHighlighter(&x);
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -166,6 +178,7 @@ const GoldenCase kCases[] = {
     {"url_kinds", "input.txt", Urls},
     {"email_thread", "input.txt", Email},
     {"regex_keys", "input.txt", RegexKeys},
+    {"regex_startstop", "input.txt", RegexStartStop},
     {"html_keywords", "input.html", HtmlKeywords},
     {"html_xml", "input.html", HtmlXml},
     {"sql_sharp_comments", "input.sql", SqlSharp},

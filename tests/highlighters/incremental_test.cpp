@@ -111,6 +111,18 @@ std::vector<HlSetup> Setups() {
              h->StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 'B', 0, 0, 0, clKeyNone, 0x80, 0);
              return h;
          }},
+        {"RegExRanges",
+         {u"<b>", u"</b>", u"<B>", u"<x>", u"</x>", u"\"", u"1", u"23", u" ", u" ", u"\r\n", u"x", u"<", u">", u"/"},
+         [] {
+             auto h = std::make_unique<TRegExHighlighter>(nullptr);
+             h->SetRegExStartStop(true);
+             h->Keywords()->AddExtKeyWord(u"\\d+", WordOpt(woWholeWordsOnly), 1, 'D', 0, 0, 0, clKeyNone, 0xFF);
+             h->StartStopKeys()->AddExStartStopKey(u"<b>", u"</b>", 0, 0, 'B', 0, 0, 0, clKeyNone, 0x80, 0);
+             h->StartStopKeys()->AddExStartStopKey(u"<\\w>", u"</\\w>", 0, 0, 'T', 0, 0, 0, clKeyNone, 0x80, 0);
+             h->StartStopKeys()->AddExStartStopKey(u"\"", u"\"", 0, 0, 'Q', 0, 0, 0, clKeyNone, 0x80,
+                                                   SSOpt(ssoParStop));
+             return h;
+         }},
         {"Sql",
          {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
           u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
