@@ -126,7 +126,6 @@ bool OnlyBlanksBefore(const char16_t* text, int32_t p) {
 } // namespace
 
 const TvmCharSet CPPDelimiters = MakeCPPDelimiters();
-TConfirmFunc ConfirmFunc;
 
 TCPPHighlighter::TCPPHighlighter(tk::TComponent* AOwner)
     : TCustomExtHighlighter(AOwner),
@@ -243,31 +242,9 @@ void TCPPHighlighter::HighlightChange(tk::TObject* Sender) {
     if (Loading() && !fApplyHChange) return;
     THighlightInfo& cur = *fCPPKeywords;
     if (Sender == &cur) {
-        THighlightInfo& prev = *fPreviousCPPKeywords;
-        const bool styleChanged = cur.KeyStyle() != prev.KeyStyle();
-        const bool backChanged = cur.Background() != prev.Background();
-        const bool foreChanged = cur.Foreground() != prev.Foreground();
-        if (Designing() && ConfirmFunc && (styleChanged || backChanged || foreChanged)) {
-            const UnicodeString msg = UnicodeString(u"Are you sure you want to change ") +
-                                      (styleChanged ? u"the style " : u"the color ") +
-                                      u"of all your keywords?";
-            if (!ConfirmFunc(msg)) {
-                cur.CopyFrom(prev);
-                return;
-            }
-        }
-        const uint8_t added = cur.Style().Bits() & ~prev.Style().Bits();
-        const uint8_t removed = prev.Style().Bits() & ~cur.Style().Bits();
-        const bool altChanged = cur.AltFont() != prev.AltFont();
-        for (int32_t i = 0; i < std::min(kKeywordCount, fKeywords->Count()); ++i) {
-            TKeywordInfo& b = fKeywords->KeyEntry(i)->BasicPart;
-            uint8_t style = static_cast<uint8_t>((b.Style | added) & ~removed);
-            if (altChanged) style = static_cast<uint8_t>(cur.AltFont() ? style | 0x20 : style & ~0x20);
-            b.Style = style;
-            if (backChanged) b.Backgnd = cur.Background();
-            if (foreChanged) b.Foregnd = cur.Foreground();
-        }
-        prev.CopyFrom(cur);
+        if (!keywordformats::MergeKeywordClass(Designing(), cur, *fPreviousCPPKeywords, *fKeywords,
+                                               kKeywordCount))
+            return;
     } else if (Sender == fNumbers.get()) {
         fNumHilit->SetBackground(fNumbers->Background());
         fNumHilit->SetForeground(fNumbers->Foreground());
@@ -289,19 +266,7 @@ void TCPPHighlighter::HighlightChange(tk::TObject* Sender) {
 
 void TCPPHighlighter::Loaded() {
     fPreviousCPPKeywords->CopyFrom(*fCPPKeywords);
-    fKeywords->BeginUpdate();
-    for (int32_t i = 0; i < std::min(kKeywordCount, fKeywords->Count()); ++i) {
-        TKeywordInfo info = fKeywords->getKeyInfo(i);
-        if (info.Style & 0x80) {
-            info.Style &= 0x7F;
-        } else {
-            info = TKeywordInfo{
-                kKeywordOptions,           fCPPKeywords->KeyStyle(), 1, 0, fCPPKeywords->Background(),
-                fCPPKeywords->Foreground()};
-        }
-        fKeywords->setKeyInfo(i, info);
-    }
-    fKeywords->EndUpdate();
+    keywordformats::ResetUncustomised(*fKeywords, kKeywordCount, kKeywordOptions, 1, *fCPPKeywords);
     fApplyHChange = true;
     for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(), fCommentMultiline.get(),
                               fNumbers.get(), fDirectives.get()})
@@ -318,42 +283,11 @@ void TCPPHighlighter::DefineProperties(tk::TFiler* filer) {
 }
 
 void TCPPHighlighter::WriteFormats(tk::TWriter& writer) {
-    writer.WriteListBegin();
-    const THighlightInfo& k = *fCPPKeywords;
-    for (int32_t i = 0; i < fKeywords->Count(); ++i) {
-        const TKeywordInfo& b = fKeywords->KeyEntry(i)->BasicPart;
-        if (b.Backgnd == k.Background() && b.Foregnd == k.Foreground() && b.Style == k.KeyStyle()) continue;
-        writer.WriteInteger(i);
-        writer.WriteInteger(b.Options);
-        writer.WriteInteger(b.Style);
-        writer.WriteInteger(b.ContextNumber);
-        writer.WriteInteger(static_cast<int32_t>(b.Cursor));
-        writer.WriteInteger(b.Backgnd);
-        writer.WriteInteger(b.Foregnd);
-    }
-    writer.WriteListEnd();
+    keywordformats::WriteFormats(writer, *fKeywords, *fCPPKeywords);
 }
 
-// The entries are all read before any is stored, so a malformed list leaves the keywords as they were.
 void TCPPHighlighter::ReadNewFormats(tk::TReader& reader) {
-    struct Entry {
-        int32_t index;
-        TKeywordInfo info;
-    };
-    std::vector<Entry> entries;
-    reader.ReadListBegin();
-    while (!reader.EndOfList()) {
-        int32_t v[7];
-        for (int32_t& x : v) x = reader.ReadInteger();
-        entries.push_back(
-            {v[0], TKeywordInfo{static_cast<TWordOptions>(v[1]), static_cast<TKeyFontStyles>(v[2] | 0x80),
-                                v[3], static_cast<TKeyCursor>(v[4]), v[5], v[6]}});
-    }
-    reader.ReadListEnd();
-    fKeywords->BeginUpdate();
-    for (const Entry& e : entries)
-        if (e.index >= 0 && e.index < fKeywords->Count()) fKeywords->setKeyInfo(e.index, e.info);
-    fKeywords->EndUpdate();
+    keywordformats::ReadFormats(reader, *fKeywords);
 }
 
 const tk::TPropertyTable* TCPPHighlighter::PublishedProperties() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "highlighters/ExtHilit.h"
+#include "highlighters/KeywordFormats.h"
 #include "highlighters/NbHilit.h"
 
 #include <functional>
@@ -11,10 +12,6 @@ namespace vela {
 
 // Tab, space, the quotes and ( ) , - . / : ; < = > [ ] { }.
 extern const TvmCharSet CPPDelimiters;
-
-// Asks the user to confirm a change that affects every keyword; unset, changes apply without asking.
-using TConfirmFunc = std::function<bool(const UnicodeString& Msg)>;
-extern TConfirmFunc ConfirmFunc;
 
 // The design environment attaches a keyword editor to it; it stores nothing.
 class TCPPKeywordList : public tk::TPersistent {};

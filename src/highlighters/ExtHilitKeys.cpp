@@ -438,7 +438,8 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
         if (nb > 0 && DynToLevel(dyn[nb - 1]) > DynToLevel(nb > 1 ? dyn[nb - 2] : *GetStartDynAttrib(*par)))
             ownStartAt = dyn[nb - 1].DynOffset;
     }
-    const int32_t lastQ = size - fwd;
+    // A key begins inside the window: with no look-ahead the window's end is not a candidate.
+    const int32_t lastQ = std::min(size - fwd, size - 1);
     int32_t j = 0;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {

@@ -2,6 +2,12 @@
 // case's expected.txt (VELA_UPDATE_GOLDEN=1 rewrites it).
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/EMailHilit.h"
+#include "highlighters/HtmlHighlight.h"
+#include "highlighters/OOPHilit.h"
+#include "highlighters/RegExHilit.h"
+#include "highlighters/SQLHilit.h"
+#include "highlighters/UrlHighlight.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +98,72 @@ void Cpp(HlMemo& memo, Highlighters& h) {
     memo.SetHighlighter(&h.Make<TCPPHighlighter>());
 }
 
+void Sql(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TSQLHighlighter>());
+}
+
+void SqlSharp(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TSQLHighlighter>();
+    x.SetUseSharpAsComment(true);
+    memo.SetHighlighter(&x);
+}
+
+void Html(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<THtmlHighlighter>());
+}
+
+// An extra tag name, and a keyword that restyles a known tag.
+void HtmlKeywords(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<THtmlHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"frob", 0, 4, 20, 0, 0, 0, kNone, 0x00AA00);
+    x.Keywords()->AddExtKeyWord(u"B", WordOpt(woMatchCase), 2, 21, 0, 0, 0, 0xEEEEEE, 0x0000AA);
+    memo.SetHighlighter(&x);
+}
+
+void HtmlXml(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<THtmlHighlighter>();
+    x.SetXMLSyntax(true);
+    memo.SetHighlighter(&x);
+}
+
+void Urls(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TURLHighlighter>());
+}
+
+void Pascal(HlMemo& memo, Highlighters& h) {
+    memo.SetHighlighter(&h.Make<TOOPHighlighter>());
+}
+
+// Quotes, with an own keyword that applies in plain text and in level-one quotes.
+void Email(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TEmailHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"noon", kWhole, 1, 7, 4096, 0, 0, kNone, 0x0000FF);
+    memo.SetHighlighter(&x);
+}
+
+// Dates before digit runs: the earlier keyword's matches are taken first.
+void RegexKeys(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TRegExHighlighter>();
+    x.Keywords()->AddExtKeyWord(u"\\d{4}-\\d{2}-\\d{2}", kWhole, 1, 1, 0, 0, 0, kNone, 0x800000);
+    x.Keywords()->AddExtKeyWord(u"[\\w.]+@[\\w.]+\\w", WordOpt(woMatchCase), 4, 2, 0, 0, 0, kNone, 0x008000);
+    x.Keywords()->AddExtKeyWord(u"\\d+", kWhole, 0, 3, 0, 0, 0, kNone, 0x0000FF);
+    x.Keywords()->AddExtKeyWord(u"todo", WordOpt(woWholeWordsOnly), 2, 4, 0, 0, 0, 0xEEEEEE, kNone);
+    x.Keywords()->AddExtKeyWord(u"0x[0-9a-f]+", WordOpt(woWholeWordsOnly), 1, 5, 0, 0, 0, kNone, 0xFF00FF);
+    memo.SetHighlighter(&x);
+}
+
+// Start and stop keys as expressions: tags with any name, and quoted text closed on its paragraph.
+void RegexStartStop(HlMemo& memo, Highlighters& h) {
+    auto& x = h.Make<TRegExHighlighter>();
+    x.SetRegExStartStop(true);
+    x.Keywords()->AddExtKeyWord(u"\\d+", kWhole, 0, 3, 0, 0, 0, kNone, 0x0000FF);
+    x.StartStopKeys()->AddExStartStopKey(u"<b>", u"</b>", 0, 1, 10, 0, 0, 0, kNone, 0x800000, 0);
+    x.StartStopKeys()->AddExStartStopKey(u"<\\w+[^>]*>", u"</\\w+>", 0, 2, 11, 0, 0, 0, kNone, 0x008000, 0);
+    x.StartStopKeys()->AddExStartStopKey(u"\"", u"\"", WordOpt(woMatchCase), 0, 12, 0, 0, 0, 0xEEEEEE, kNone,
+                                         SSOpt(ssoParStop));
+    memo.SetHighlighter(&x);
+}
+
 const GoldenCase kCases[] = {
     {"ext_scopes", "input.txt", Scopes},
     {"ext_subhighlighter", "input.txt", SubHighlighter},
@@ -100,6 +172,16 @@ const GoldenCase kCases[] = {
     {"ext_delstop", "input.txt", DelStop},
     {"numbers", "input.txt", Numbers},
     {"cpp_source", "input.cpp", Cpp},
+    {"sql_script", "input.sql", Sql},
+    {"pascal_unit", "input.pas", Pascal},
+    {"html_page", "input.html", Html},
+    {"url_kinds", "input.txt", Urls},
+    {"email_thread", "input.txt", Email},
+    {"regex_keys", "input.txt", RegexKeys},
+    {"regex_startstop", "input.txt", RegexStartStop},
+    {"html_keywords", "input.html", HtmlKeywords},
+    {"html_xml", "input.html", HtmlXml},
+    {"sql_sharp_comments", "input.sql", SqlSharp},
 };
 
 class HighlightGolden : public testing::TestWithParam<GoldenCase> {};

@@ -2,6 +2,12 @@
 // for an extended highlighter using scopes, priorities, positional options and every range option.
 #include "HighlightDump.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/EMailHilit.h"
+#include "highlighters/HtmlHighlight.h"
+#include "highlighters/OOPHilit.h"
+#include "highlighters/RegExHilit.h"
+#include "highlighters/SQLHilit.h"
+#include "highlighters/UrlHighlight.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +77,58 @@ std::vector<HlSetup> Setups() {
          [] {
              auto h = std::make_unique<TExtHighlighter>(nullptr);
              ConfigureExt(*h);
+             return h;
+         }},
+        {"Html",
+         {u"<", u">", u"</", u"b", u"script", u"SCRIPT", u"p", u"frob", u"<!--", u"-->", u"-", u"&", u"amp;",
+          u";", u"=", u"\"", u"'", u"x", u"%", u"?", u" ", u" ", u"\r\n", u"<%", u"%>", u"<?", u"?>"},
+         [] { return std::make_unique<THtmlHighlighter>(nullptr); }},
+        {"Url",
+         {u"http://", u"www.", u"WWW.", u"@", u"mailto:", u"ftp.", u"a", u"b.c", u".", u",", u";", u"(", u")",
+          u"\"", u" ", u" ", u"\r\n", u"x"},
+         [] { return std::make_unique<TURLHighlighter>(nullptr); }},
+        {"Pascal",
+         {u"asm", u"end", u"mov", u"property", u"read", u";", u"'", u"#", u"13", u"//", u"{$", u"{", u"}",
+          u"(*", u"*)", u"begin", u"$FF", u"7", u" ", u" ", u"\r\n", u"x", u"("},
+         [] { return std::make_unique<TOOPHighlighter>(nullptr); }},
+        {"Email",
+         {u">", u"> ", u"|", u">>", u"a", u"b c", u" ", u"\r\n", u"\r\n", u"x", u"'", u"{", u"}"},
+         [] {
+             auto h = std::make_unique<TEmailHighlighter>(nullptr);
+             h->StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 'B', 0, 5000, 0, clKeyNone, 0x80, 0);
+             h->StartStopKeys()->AddExStartStopKey(u"'", u"'", 0, 0, 'Q', 4097, 0, 0, clKeyNone, 0x80,
+                                                   SSOpt(ssoParStop));
+             return h;
+         }},
+        {"RegEx",
+         {u"ab", u"a", u"b", u"1", u"23", u"-", u" ", u" ", u"\r\n", u"x", u"{", u"}", u"AB"},
+         [] {
+             auto h = std::make_unique<TRegExHighlighter>(nullptr);
+             h->Keywords()->AddExtKeyWord(u"a+b", 0, 1, 'A', 0, 0, 0, clKeyNone, 0xFF);
+             h->Keywords()->AddExtKeyWord(u"\\d+(-\\d+)?", WordOpt(woWholeWordsOnly), 1, 'D', 0, 0, 0, clKeyNone,
+                                          0xFF);
+             h->Keywords()->AddExtKeyWord(u"x.*x", WordOpt(woMatchCase), 1, 'X', 'B', 0, 0, clKeyNone, 0xFF);
+             h->StartStopKeys()->AddExStartStopKey(u"{", u"}", 0, 0, 'B', 0, 0, 0, clKeyNone, 0x80, 0);
+             return h;
+         }},
+        {"RegExRanges",
+         {u"<b>", u"</b>", u"<B>", u"<x>", u"</x>", u"\"", u"1", u"23", u" ", u" ", u"\r\n", u"x", u"<", u">", u"/"},
+         [] {
+             auto h = std::make_unique<TRegExHighlighter>(nullptr);
+             h->SetRegExStartStop(true);
+             h->Keywords()->AddExtKeyWord(u"\\d+", WordOpt(woWholeWordsOnly), 1, 'D', 0, 0, 0, clKeyNone, 0xFF);
+             h->StartStopKeys()->AddExStartStopKey(u"<b>", u"</b>", 0, 0, 'B', 0, 0, 0, clKeyNone, 0x80, 0);
+             h->StartStopKeys()->AddExStartStopKey(u"<\\w>", u"</\\w>", 0, 0, 'T', 0, 0, 0, clKeyNone, 0x80, 0);
+             h->StartStopKeys()->AddExStartStopKey(u"\"", u"\"", 0, 0, 'Q', 0, 0, 0, clKeyNone, 0x80,
+                                                   SSOpt(ssoParStop));
+             return h;
+         }},
+        {"Sql",
+         {u"/*", u"*/", u"--", u"-", u"#", u"'", u"\"", u"select", u"SELECT", u"in", u"t", u"(", u")",
+          u"^", u" ", u" ", u"12", u"x", u"\r\n", u"*", u"/", u";"},
+         [] {
+             auto h = std::make_unique<TSQLHighlighter>(nullptr);
+             h->SetUseSharpAsComment(true);
              return h;
          }},
     };

@@ -1,5 +1,6 @@
 #include "toolkit/controls/Shell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,8 +25,17 @@ IUrlOpener* UrlOpener() {
     return gOpener ? gOpener : &system;
 }
 
+namespace {
+// A request the opener could read as one of its options, or holding NUL or another control character
+// (a line break could smuggle a second request), is refused before any opener sees it.
+bool SafeURL(const UnicodeString& url) {
+    if (url.empty() || url[0] == u'-') return false;
+    return std::none_of(url.begin(), url.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+}
+} // namespace
+
 bool OpenURL(const UnicodeString& url) {
-    if (url.empty()) return false;
+    if (!SafeURL(url)) return false;
     return UrlOpener()->Open(url);
 }
 
@@ -37,9 +47,8 @@ intptr_t ShellExecuteW(HWND, const char16_t* verb, const char16_t* file, const c
 }
 
 bool TSystemUrlOpener::Open(const UnicodeString& url) {
+    if (!SafeURL(url)) return false;
     std::string arg = UnicodeToUtf8(url);
-    // A URL starting with '-' would read as an option of the opener.
-    if (arg.empty() || arg[0] == '-' || arg.find('\0') != std::string::npos) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})

@@ -20,7 +20,8 @@ void SetUrlOpener(IUrlOpener* opener);
 IUrlOpener* UrlOpener();
 
 // Opens url (a web address, a mail address or a file path) with its default handler. Answers false
-// for an empty request or when no handler could be started.
+// for an empty request, one starting with "-" (it would read as an option of the opener) or holding a
+// control character, and when no handler could be started.
 bool OpenURL(const UnicodeString& url);
 
 // The classic form of OpenURL. Only the default action exists (verb null, empty or "open"); the
