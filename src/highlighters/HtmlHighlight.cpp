@@ -288,7 +288,7 @@ bool THtmlHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
 }
 
 bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
-    TVelaMemo& memo = *Nav1.fVMemo;
+    IvmTextHost& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
     const DynInfoRec d = *Nav1.GetpDynInfo();
     const int32_t c = d.Active() ? +d.Context : 0;
@@ -376,7 +376,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     const int32_t n = nameEnd - o1;
     std::u16string name;
     if (n > 0) {
-        const char16_t* up = KeysOf(memo)->GetUpText(par, parNb, o1, n);
+        const char16_t* up = memo.HostKeys()->GetUpText(par, parNb, o1, n);
         name.assign(up, up + n);
     }
     int32_t element = -1;
@@ -428,7 +428,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
 }
 
 bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
-    TVelaMemo& memo = *Nav1.fVMemo;
+    IvmTextHost& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
     Nav1.RightOfDyn();
     const DynInfoRec d = *Nav1.GetpDynInfo();
@@ -549,7 +549,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const int32_t from = std::max(rangeFrom, o1 - 8);
         const int32_t end = std::min(len, o2 + 9);
         if (end - from < 9) return false;
-        const char16_t* up = KeysOf(memo)->GetUpText(par, parNb, from, end - from);
+        const char16_t* up = memo.HostKeys()->GetUpText(par, parNb, from, end - from);
         const std::u16string_view window(up, static_cast<size_t>(end - from));
         const size_t hit = window.find(u"</SCRIPT>");
         if (hit == std::u16string_view::npos) return false;

@@ -424,10 +424,10 @@ bool TRegExHighlighter::FixRange(TVelaNavigator& Start, TVelaNavigator& Stop, in
 }
 
 void TRegExHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) {
-    TVelaMemo& memo = *Start.fVMemo;
+    IvmTextHost& memo = *Start.fVMemo;
     if (fActive && fKeywords->Count() > 0) {
         if (!fKeysAcquired || fAcquiredGeneration != fKeywords->Generation()) AcquireKeys();
-        TVelaMemoKeys* keys = KeysOf(memo);
+        TVelaMemoKeys* keys = memo.HostKeys();
         TStartStopKeyList* own = keys ? keys->StartStopKeys() : nullptr;
         const int32_t SSBase = own ? own->Count() : 0;
         const int32_t last = Stop.ParNumber();
@@ -439,7 +439,7 @@ void TRegExHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator&
 }
 
 // Every match of every keyword is found first, so an expression that fails leaves the paragraph as it was.
-void TRegExHighlighter::ApplyParagraph(TVelaMemo& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase) {
+void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase) {
     ParInfo* par = memo.IParList()->Par(parNb);
     const int32_t len = GetParLength(*par);
     if (len == 0) return;
@@ -460,7 +460,7 @@ void TRegExHighlighter::ApplyParagraph(TVelaMemo& memo, int32_t parNb, int32_t K
     if (any) InvalidateNavs(memo.INavigators(), par->StartOffset, parNb);
 }
 
-bool TRegExHighlighter::Accept(TVelaMemo& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
+bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
                                int32_t KeywordBase, int32_t SSBase) {
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = pars.Par(parNb);

@@ -68,8 +68,8 @@ public:
     const tk::TPropertyTable* PublishedProperties() const override;
 
 private:
-    void ApplyParagraph(TVelaMemo& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase);
-    bool Accept(TVelaMemo& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
+    void ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase);
+    bool Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
                 int32_t SSBase);
 
     std::vector<std::unique_ptr<TRegExpr>> fKeysRE;

@@ -119,7 +119,7 @@ void TURLHighlighter::Loaded() {
 }
 
 void TURLHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) {
-    TVelaMemo& memo = *Start.fVMemo;
+    IvmTextHost& memo = *Start.fVMemo;
     TParagraphsList& pars = *memo.IParList();
     ParInfo* par = Start.Par();
     const int32_t parNb = Start.ParNumber();
@@ -162,7 +162,7 @@ void TURLHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& S
     const int32_t ws = so - a;
     const int32_t wlen = stopOff + ahead - ws;
     if (wlen <= 0) return;
-    const char16_t* up = KeysOf(memo)->GetUpText(par, parNb, ws, wlen);
+    const char16_t* up = memo.HostKeys()->GetUpText(par, parNb, ws, wlen);
     const std::u16string window(up, up + wlen);
 
     for (int32_t i = 0; i <= wlen - ahead;) {
@@ -227,9 +227,11 @@ void TURLHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& S
         changed = true;
     }
     if (!changed) return;
-    if (fLaunchURLS && &memo != fMemo) {
-        fMemo = &memo;
-        std::vector<IvmsNotify*>& list = memo.NotifyList();
+    // Launching listens to the control's context clicks; a bare host has none.
+    auto* control = dynamic_cast<TVelaMemo*>(&memo);
+    if (fLaunchURLS && control && control != fMemo) {
+        fMemo = control;
+        std::vector<IvmsNotify*>& list = control->NotifyList();
         if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
     }
     InvalidateNavs(memo.INavigators(), par->StartOffset + so, parNb);

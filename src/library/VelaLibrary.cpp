@@ -5,6 +5,7 @@
 #include "export/VelaToFormat.h"
 #include "folding_gutter/Register.h"
 #include "highlighters/ExtHilit.h"
+#include "highlighters/ReadyHighlighters.h"
 #include "printing/vmprint.h"
 
 namespace vela {
@@ -13,6 +14,7 @@ void RegisterVelaMemoLibrary() {
     static const bool done = [] {
         RegisterVelaMemo();
         RegisterExtHighlighters();
+        RegisterReadyHighlighters();
         RegisterFoldingGutter();
         RegisterVelaToFormat();
         RegisterPrinting();

@@ -2,7 +2,9 @@
 // URL under the mouse through the platform's URL opener; and the registration of the ready highlighters.
 #include "HighlightDump.h"
 #include "highlighters/ReadyHighlighters.h"
+#include "control/VelaMemo.h"
 #include "highlighters/UrlHighlight.h"
+#include "toolkit/rtl/Encoding.h"
 #include "toolkit/controls/Shell.h"
 #include "toolkit/headless/HeadlessBackend.h"
 
@@ -19,7 +21,7 @@ TvmEvents Only(TvmEvent e) {
     return s;
 }
 
-// A control showing text with the URL highlighter attached and parsed.
+// Text with the URL highlighter attached and parsed, on a bare host.
 struct UrlMemo {
     TURLHighlighter h{nullptr};
     std::unique_ptr<HlMemo> memo;
@@ -28,15 +30,27 @@ struct UrlMemo {
         ParseAll(*memo);
     }
     ~UrlMemo() { memo->SetHighlighter(nullptr); }
+};
+
+// The same on a control, whose mouse position and messages the launching follows.
+struct UrlControl {
+    TURLHighlighter h{nullptr};
+    TVelaMemo memo{nullptr};
+    explicit UrlControl(const std::string& text) {
+        memo.SetHighlighter(&h);
+        memo.SetText(tk::Utf8ToUnicode(text));
+        memo.DoDynParse(0, memo.ParagraphCount() - 1, false);
+    }
+    ~UrlControl() { memo.SetHighlighter(nullptr); }
     // The context event with the mouse over character `at` of the first paragraph.
     void ContextAt(int32_t at) {
-        memo->MouseNav()->SetPos(at);
-        memo->MouseNav()->Invalidate();
-        h.Notify(memo.get(), Only(vmeContext));
+        memo.MouseNav()->SetPos(at);
+        memo.MouseNav()->Invalidate();
+        h.Notify(&memo, Only(vmeContext));
     }
     void Message(uint32_t msg) {
-        memo->WinMsg.Msg = msg;
-        h.Notify(memo.get(), Only(vmeMessage));
+        memo.WinMsg.Msg = msg;
+        h.Notify(&memo, Only(vmeMessage));
     }
 };
 
@@ -83,7 +97,7 @@ TEST(URLHighlighter, MarksOnlyInItsScopeUnlessPriorityOrOnURLSaySo) {
 
 TEST(URLHighlighter, ContextEventLaunchesTheURLUnderTheMouse) {
     tk::UseHeadlessBackend();
-    UrlMemo m("write jane@example.com or ftp.example.com/x today");
+    UrlControl m("write jane@example.com or ftp.example.com/x today");
     m.ContextAt(8);
     m.ContextAt(30);
     m.ContextAt(2); // plain text: nothing
@@ -92,7 +106,7 @@ TEST(URLHighlighter, ContextEventLaunchesTheURLUnderTheMouse) {
 
 TEST(URLHighlighter, LaunchHandlerMayChangeOrCancelTheURL) {
     tk::UseHeadlessBackend();
-    UrlMemo m("see http://a.example.com now");
+    UrlControl m("see http://a.example.com now");
     m.h.OnURLLaunch = [](tk::TObject*, UnicodeString& url) {
         if (url.find(u"cancel") != UnicodeString::npos) return false;
         url += u"/changed";
@@ -104,7 +118,7 @@ TEST(URLHighlighter, LaunchHandlerMayChangeOrCancelTheURL) {
 
 TEST(URLHighlighter, DoubleClickLaunchWaitsForTheButtonRelease) {
     tk::UseHeadlessBackend();
-    UrlMemo m("see www.example.com now");
+    UrlControl m("see www.example.com now");
     m.h.SetDblClickLaunch(true);
     m.ContextAt(6); // a single click: remembered, not launched
     EXPECT_TRUE(Requests().empty());
@@ -124,7 +138,7 @@ TEST(URLHighlighter, DoubleClickLaunchWaitsForTheButtonRelease) {
 
 TEST(URLHighlighter, UnsafeURLsAreNeverHandedToTheOpener) {
     tk::UseHeadlessBackend();
-    UrlMemo m("see http://a\x1b]x.example.com now");
+    UrlControl m("see http://a\x1b]x.example.com now");
     m.ContextAt(6);
     EXPECT_TRUE(Requests().empty());
     for (const char16_t* url : {u"-oProxyCommand=x", u"http://a\nb", u"http://a\rb"}) {

@@ -16,7 +16,8 @@ TEST(VelaLibrary, RegistersEveryComponentOnce) {
     const Case cases[] = {
         {u"TVelaMemo", u""},           {u"TCPPHighlighter", u""},       {u"TNumberHighlighter", u"VelaMemo"},
         {u"TvmCollapseHandler", u"VelaMemo"}, {u"TVelaGutter", u"VelaMemo"}, {u"TVelaToHTML", u"VelaMemo"},
-        {u"TVelaToRTF", u"VelaMemo"},   {u"TVelaMemoPrinter", u"VelaMemo"},
+        {u"TVelaToRTF", u"VelaMemo"},   {u"TVelaMemoPrinter", u"VelaMemo"}, {u"TURLHighlighter", u"VelaMemo"},
+        {u"TRegExHighlighter", u"VelaMemo"}, {u"TSQLHighlighter", u""},   {u"THtmlHighlighter", u""},
     };
     for (const Case& c : cases) {
         const std::u16string name(c.name);
