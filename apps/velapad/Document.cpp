@@ -89,6 +89,14 @@ std::vector<TBlock> BraceBlocks(std::u16string_view text) {
             break;
         }
     }
+    // A block closing on the paragraph where the next one opens ("} else {") ends a paragraph before
+    // it, so the two lie side by side.
+    std::vector<int32_t> starts;
+    for (const TBlock& b : blocks) starts.push_back(b.Start);
+    std::sort(starts.begin(), starts.end());
+    for (TBlock& b : blocks)
+        if (std::binary_search(starts.begin(), starts.end(), b.Stop)) --b.Stop;
+    std::erase_if(blocks, [](const TBlock& b) { return b.Stop <= b.Start; });
     std::sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) {
         return a.Start != b.Start ? a.Start < b.Start : a.Stop > b.Stop;
     });
