@@ -119,6 +119,8 @@ TPadDocument::TPadDocument(int untitledNumber, QWidget* parent)
     fMemo->SetLineBreak(vela::vbLF);
     // Large files report their load and layout often enough for a smooth progress bar.
     fMemo->SetProgressInterval(100);
+    // A match found from the find bar stays visible while the bar has the focus.
+    fMemo->SetHideSelection(false);
     fPlainLeftMargin = fMemo->LeftMargin();
     fMemo->SetAlign(tk::alClient);
     fMemo->SetParent(fPanel.get());
