@@ -776,6 +776,25 @@ TEST_F(Velapad, TheGutterAndTheFoldingBarStandBesideEveryTextAndFollowTheView) {
     EXPECT_EQ(Memo().LeftMargin(), barMargin);
 }
 
+TEST_F(Velapad, TheWindowsShortcutsWorkWhereverInTheTextsPanelTheFocusIs) {
+    const QString a = Write(QStringLiteral("keys.txt"), "a");
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(window->OpenFile(a));
+    Insert(0, QStringLiteral("typed "));
+    // The window holding the gutter and the control takes the focus when the window gets it first.
+    auto* panel = window->Current()->MemoWidget()->findChild<tk::qt::TQtClientWidget*>();
+    ASSERT_NE(panel, nullptr);
+    for (auto* client : window->Current()->findChildren<tk::qt::TQtClientWidget*>()) {
+        client->setFocus();
+        QTest::keyClick(client, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadBytes(a), "typed a");
+        ASSERT_TRUE(QFile::remove(a));
+        Memo().SetModified(true);
+    }
+}
+
 struct TFoldCase {
     const char* what;
     const char* text;
