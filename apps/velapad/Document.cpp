@@ -28,8 +28,8 @@ public:
 constexpr int32_t kFoldingBarMargin = 36;
 // Deeper brace nesting is not offered for folding.
 constexpr int kMaxFoldDepth = 16;
-// Texts longer than this get no brace blocks (finding them would hold up the window).
-constexpr size_t kMaxFoldScan = size_t(8) << 20;
+// Longer texts get their brace blocks only when asked for (finding them would hold up the opening).
+constexpr int32_t kMaxAutoFoldScan = int32_t(1) << 20;
 
 struct TBlock {
     int32_t Start, Stop;
@@ -160,7 +160,7 @@ void TPadDocument::SetFoldingBar(bool on) {
     fMemo->SetLeftMargin(on ? kFoldingBarMargin : fPlainLeftMargin);
 }
 
-int TPadDocument::FindFoldBlocks() {
+int TPadDocument::FindFoldBlocks(bool always) {
     vela::TVelaMemo& m = *fMemo;
     // The blocks found before go first (the text may have changed since).
     if (!fFoldStarts.empty()) {
@@ -169,7 +169,7 @@ int TPadDocument::FindFoldBlocks() {
             for (size_t n = m.GetBlocksStates(p).size(); n > 0; --n) m.RemoveCollapsibleBlock(p);
         fFoldStarts.clear();
     }
-    if (fFileType != QStringLiteral("C++") || size_t(m.CharCount()) > kMaxFoldScan) return 0;
+    if (fFileType != QStringLiteral("C++") || (!always && m.CharCount() > kMaxAutoFoldScan)) return 0;
     const tk::UnicodeString text = m.Text();
     for (const TBlock& b : BraceBlocks({text.data(), text.size()})) {
         if (b.Stop >= m.ParagraphCount()) break;
@@ -203,7 +203,7 @@ void TPadDocument::SetFormat(const TFileFormat& f) {
 void TPadDocument::SetFileType(const QString& type) {
     fFileType = type;
     AttachFileType(*fMemo, type);
-    FindFoldBlocks();
+    FindFoldBlocks(false);
 }
 
 QString TPadDocument::Load(const QString& path, QString* notice) {

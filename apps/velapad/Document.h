@@ -42,8 +42,9 @@ public:
     void SetFoldingBar(bool on);
     bool FoldingBarShown() const { return fFoldingBarShown; }
     // Makes every brace block of a C or C++ text that spans several lines collapsible, in place of the
-    // blocks found before; other file types get none. Answers the number of blocks.
-    int FindFoldBlocks();
+    // blocks found before; other file types get none. Without always, a text over a million
+    // characters gets none either (as when a file is opened). Answers the number of blocks.
+    int FindFoldBlocks(bool always = true);
     // Gives the keyboard focus to the control's client area, where keys reach it.
     void FocusMemo();
 
