@@ -136,7 +136,8 @@ bool TPadWindow::Export(bool html, const QString& path) {
     const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".rtf");
     QString target = path;
     if (target.isEmpty()) {
-        const QString base = d->Path().isEmpty() ? QDir::current().absoluteFilePath(d->DisplayName()) : d->Path();
+        const QString base =
+            d->Path().isEmpty() ? QDir::current().absoluteFilePath(d->DisplayName()) : d->Path();
         target = fPrompts->AskSavePath(base + suffix);
         if (target.isEmpty()) return false;
     }

@@ -86,7 +86,8 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
         memo.SetSelLength(0);
         memo.SetSelStart(backward ? selStart : selEnd);
         auto find = [&](bool global) {
-            return memo.FindTxt(tk::qt::FromQString(pattern), !backward, options.MatchCase, options.WholeWord, global);
+            return memo.FindTxt(tk::qt::FromQString(pattern), !backward, options.MatchCase, options.WholeWord,
+                                global);
         };
         found = find(false) || find(true);
         if (!found) {
@@ -321,9 +322,9 @@ void TPadWindow::ApplyColours(TPadDocument& doc) {
     const bool darkBase = c.Base.lightness() < 128;
     vela::TVelaGutter& g = doc.Gutter();
     g.SetColor(tk::qt::FromQColor(darkBase ? c.Base.lighter(130) : c.Base.darker(106)));
-    g.Font()->SetColor(tk::qt::FromQColor(QColor((c.Text.red() + c.Base.red()) / 2,
-                                                 (c.Text.green() + c.Base.green()) / 2,
-                                                 (c.Text.blue() + c.Base.blue()) / 2)));
+    g.Font()->SetColor(
+        tk::qt::FromQColor(QColor((c.Text.red() + c.Base.red()) / 2, (c.Text.green() + c.Base.green()) / 2,
+                                  (c.Text.blue() + c.Base.blue()) / 2)));
 }
 
 void TPadWindow::ApplyViewToAll() {

@@ -806,8 +806,11 @@ TEST_F(Velapad, BraceBlocksOfCppTextsFoldAndOtherTextsHaveNone) {
         {"nested blocks", "f() {\n  if (x) {\n    y();\n  }\n}\nint z;\n", {1, 2, 2, 2, 1, 0, 0}},
         {"a block on one line does not fold", "f() { g(); }\nh() {\n}\n", {0, 1, 1, 0}},
         {"braces in comments, strings and characters do not count",
-         "f() {\n  // {\n  s = \"{\"; c = '}';\n  /* }\n  { */\n}\n", {1, 1, 1, 1, 1, 1, 0}},
-        {"a block closing where the next opens", "if (a) {\n  b();\n} else {\n  c();\n}\n", {1, 1, 1, 1, 1, 0}},
+         "f() {\n  // {\n  s = \"{\"; c = '}';\n  /* }\n  { */\n}\n",
+         {1, 1, 1, 1, 1, 1, 0}},
+        {"a block closing where the next opens",
+         "if (a) {\n  b();\n} else {\n  c();\n}\n",
+         {1, 1, 1, 1, 1, 0}},
         {"an unclosed brace folds nothing", "f() {\n  g();\n", {0, 0, 0}},
     };
     for (const TFoldCase& c : cases) {
@@ -882,15 +885,19 @@ TEST_F(Velapad, CopyAsHtmlOrRtfPutsTheFormattedTextBesideThePlainText) {
 bool BalancedRtf(const QByteArray& rtf) {
     int depth = 0;
     for (qsizetype i = 0; i < rtf.size(); ++i) {
-        if (rtf[i] == '\\') ++i;
-        else if (rtf[i] == '{') ++depth;
-        else if (rtf[i] == '}' && --depth < 0) return false;
+        if (rtf[i] == '\\')
+            ++i;
+        else if (rtf[i] == '{')
+            ++depth;
+        else if (rtf[i] == '}' && --depth < 0)
+            return false;
     }
     return depth == 0;
 }
 
 TEST_F(Velapad, ExportWritesWholeHtmlAndRtfFilesAndSaysWhenItCannot) {
-    const QString source = Write(QStringLiteral("export.cpp"), "int main() { return 1 < 2; } // \xC3\xA9t\xC3\xA9\n");
+    const QString source =
+        Write(QStringLiteral("export.cpp"), "int main() { return 1 < 2; } // \xC3\xA9t\xC3\xA9\n");
     ASSERT_TRUE(window->OpenFile(source));
     const QString html = Path(QStringLiteral("out.html"));
     ASSERT_TRUE(window->ExportHtml(html));
@@ -918,7 +925,8 @@ TEST_F(Velapad, ExportWritesWholeHtmlAndRtfFilesAndSaysWhenItCannot) {
     EXPECT_FALSE(window->ExportHtml(folder));
     EXPECT_EQ(prompts.Told.size(), 1);
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+              QStringList());
 }
 
 } // namespace
