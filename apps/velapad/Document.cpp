@@ -5,15 +5,113 @@
 #include "SafeSave.h"
 #include "UndoFile.h"
 
+#include "folding_gutter/VelaGutter.h"
+#include "folding_gutter/vmCollapseHandler.h"
 #include "toolkit/qt/QtWindows.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velapad {
 
+namespace {
+
+// The window holding the gutter (left) and the control (the rest).
+class TPadPanel : public tk::TCustomControl {
+public:
+    TPadPanel() : tk::TCustomControl(nullptr) {}
+};
+
+// Room for the folding bar's four levels of 8 pixels, and a gap before the text.
+constexpr int32_t kFoldingBarMargin = 36;
+// Deeper brace nesting is not offered for folding.
+constexpr int kMaxFoldDepth = 16;
+// Longer texts get their brace blocks only when asked for (finding them would hold up the opening).
+constexpr int32_t kMaxAutoFoldScan = int32_t(1) << 20;
+
+struct TBlock {
+    int32_t Start, Stop;
+};
+
+// The brace blocks of a C-like text that span paragraphs, outer blocks before the blocks inside
+// them; braces in comments, strings and character literals do not count. Of several blocks opening
+// on one paragraph only the outermost is kept.
+std::vector<TBlock> BraceBlocks(std::u16string_view text) {
+    std::vector<TBlock> blocks;
+    std::vector<int32_t> open;
+    int32_t par = 0;
+    enum { Code, LineComment, BlockComment, String, Char } state = Code;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const char16_t next = i + 1 < text.size() ? text[i + 1] : u'\0';
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && next == u'\n') ++i;
+            ++par;
+            if (state != BlockComment) state = Code;
+            continue;
+        }
+        switch (state) {
+        case Code:
+            if (c == u'/' && next == u'/') {
+                state = LineComment;
+                ++i;
+            } else if (c == u'/' && next == u'*') {
+                state = BlockComment;
+                ++i;
+            } else if (c == u'"') {
+                state = String;
+            } else if (c == u'\'') {
+                state = Char;
+            } else if (c == u'{') {
+                open.push_back(par);
+            } else if (c == u'}' && !open.empty()) {
+                const int32_t start = open.back();
+                open.pop_back();
+                if (par > start && int(open.size()) < kMaxFoldDepth) blocks.push_back({start, par});
+            }
+            break;
+        case LineComment:
+            break;
+        case BlockComment:
+            if (c == u'*' && next == u'/') {
+                state = Code;
+                ++i;
+            }
+            break;
+        case String:
+        case Char:
+            if (c == u'\\')
+                ++i;
+            else if ((state == String && c == u'"') || (state == Char && c == u'\''))
+                state = Code;
+            break;
+        }
+    }
+    // A block closing on the paragraph where the next one opens ("} else {") ends a paragraph before
+    // it, so the two lie side by side.
+    std::vector<int32_t> starts;
+    for (const TBlock& b : blocks) starts.push_back(b.Start);
+    std::sort(starts.begin(), starts.end());
+    for (TBlock& b : blocks)
+        if (std::binary_search(starts.begin(), starts.end(), b.Stop)) --b.Stop;
+    std::erase_if(blocks, [](const TBlock& b) { return b.Stop <= b.Start; });
+    std::sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) {
+        return a.Start != b.Start ? a.Start < b.Start : a.Stop > b.Stop;
+    });
+    std::vector<TBlock> kept;
+    for (const TBlock& b : blocks)
+        if (kept.empty() || kept.back().Start != b.Start) kept.push_back(b);
+    return kept;
+}
+
+} // namespace
+
 TPadDocument::TPadDocument(int untitledNumber, QWidget* parent)
-    : QWidget(parent), fMemo(std::make_unique<vela::TVelaMemo>()), fUntitledNumber(untitledNumber),
+    : QWidget(parent), fPanel(std::make_unique<TPadPanel>()),
+      fFoldingBar(std::make_unique<vela::TvmCollapseHandler>()), fMemo(std::make_unique<vela::TVelaMemo>()),
+      fGutter(std::make_unique<vela::TVelaGutter>()), fUntitledNumber(untitledNumber),
       fFileType(FileTypes().front()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -21,7 +119,18 @@ TPadDocument::TPadDocument(int untitledNumber, QWidget* parent)
     fMemo->SetLineBreak(vela::vbLF);
     // Large files report their load and layout often enough for a smooth progress bar.
     fMemo->SetProgressInterval(100);
-    fMemoWidget = tk::qt::EmbedControl(*fMemo, this);
+    // A match found from the find bar stays visible while the bar has the focus.
+    fMemo->SetHideSelection(false);
+    fPlainLeftMargin = fMemo->LeftMargin();
+    fMemo->SetAlign(tk::alClient);
+    fMemo->SetParent(fPanel.get());
+    fGutter->SetAutoWidth(true);
+    fGutter->SetAlignment(vela::taRightJustify);
+    fGutter->SetAlign(tk::alLeft);
+    fGutter->SetParent(fPanel.get());
+    fGutter->SetVelaMemo(fMemo.get());
+    SetFoldingBar(true);
+    fMemoWidget = tk::qt::EmbedControl(*fPanel, this);
     if (fMemoWidget) layout->addWidget(fMemoWidget);
     fMemo->OnChange = [this](tk::TObject*) { emit TextChanged(); };
     fMemo->OnSelMove = [this](tk::TObject*) { emit SelectionMoved(); };
@@ -32,8 +141,42 @@ TPadDocument::~TPadDocument() {
     fMemo->OnChange = nullptr;
     fMemo->OnSelMove = nullptr;
     fMemo->OnProgress = nullptr;
+    fGutter->SetVelaMemo(nullptr);
+    fMemo->SetCollapseHandler(nullptr);
     fMemo->Finalize();
-    fMemo->DestroyHandle();
+    fPanel->DestroyHandle();
+}
+
+void TPadDocument::SetGutterNumbers(TGutterNumbers numbers) {
+    fGutterNumbers = numbers;
+    fGutter->SetLineNumbers(numbers == TGutterNumbers::Lines);
+    fGutter->SetParagraphNumbers(numbers == TGutterNumbers::Paragraphs);
+    fGutter->SetVisible(numbers != TGutterNumbers::None);
+}
+
+void TPadDocument::SetFoldingBar(bool on) {
+    fFoldingBarShown = on;
+    fMemo->SetCollapseHandler(on ? fFoldingBar.get() : nullptr);
+    fMemo->SetLeftMargin(on ? kFoldingBarMargin : fPlainLeftMargin);
+}
+
+int TPadDocument::FindFoldBlocks(bool always) {
+    vela::TVelaMemo& m = *fMemo;
+    // The blocks found before go first (the text may have changed since).
+    if (!fFoldStarts.empty()) {
+        m.ExpandAll(true, true, false);
+        for (int32_t p = 0; p < m.ParagraphCount(); ++p)
+            for (size_t n = m.GetBlocksStates(p).size(); n > 0; --n) m.RemoveCollapsibleBlock(p);
+        fFoldStarts.clear();
+    }
+    if (fFileType != QStringLiteral("C++") || (!always && m.CharCount() > kMaxAutoFoldScan)) return 0;
+    const tk::UnicodeString text = m.Text();
+    for (const TBlock& b : BraceBlocks({text.data(), text.size()})) {
+        if (b.Stop >= m.ParagraphCount()) break;
+        m.MakeCollapsibleBlock(b.Start, b.Stop);
+        fFoldStarts.push_back(b.Start);
+    }
+    return int(fFoldStarts.size());
 }
 
 void TPadDocument::FocusMemo() {
@@ -60,6 +203,7 @@ void TPadDocument::SetFormat(const TFileFormat& f) {
 void TPadDocument::SetFileType(const QString& type) {
     fFileType = type;
     AttachFileType(*fMemo, type);
+    FindFoldBlocks(false);
 }
 
 QString TPadDocument::Load(const QString& path, QString* notice) {

@@ -7,8 +7,20 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
+
+namespace tk {
+class TCustomControl;
+}
+namespace vela {
+class TVelaGutter;
+class TvmCollapseHandler;
+} // namespace vela
 
 namespace velapad {
+
+// What the gutter beside the text shows.
+enum class TGutterNumbers { None, Lines, Paragraphs };
 
 class TPadDocument : public QWidget {
     Q_OBJECT
@@ -17,8 +29,22 @@ public:
     ~TPadDocument() override;
 
     vela::TVelaMemo& Memo() { return *fMemo; }
-    // The widget of the control (frame, scroll bars and client area).
+    // The gutter left of the text (line or paragraph numbers and bookmarks).
+    vela::TVelaGutter& Gutter() { return *fGutter; }
+    // The folding bar, drawn in the control's left margin while it is shown.
+    vela::TvmCollapseHandler& FoldingBar() { return *fFoldingBar; }
+    // The widget holding the gutter and the control (frame, scroll bars and client area).
     QWidget* MemoWidget() const { return fMemoWidget; }
+    // Shows the gutter with line or paragraph numbers, or hides it.
+    void SetGutterNumbers(TGutterNumbers numbers);
+    TGutterNumbers GutterNumbers() const { return fGutterNumbers; }
+    // Shows or hides the folding bar.
+    void SetFoldingBar(bool on);
+    bool FoldingBarShown() const { return fFoldingBarShown; }
+    // Makes every brace block of a C or C++ text that spans several lines collapsible, in place of the
+    // blocks found before; other file types get none. Without always, a text over a million
+    // characters gets none either (as when a file is opened). Answers the number of blocks.
+    int FindFoldBlocks(bool always = true);
     // Gives the keyboard focus to the control's client area, where keys reach it.
     void FocusMemo();
 
@@ -59,7 +85,15 @@ signals:
     void Progress();
 
 private:
+    // Declared first, so the panel goes after the controls it holds.
+    std::unique_ptr<tk::TCustomControl> fPanel;
+    std::unique_ptr<vela::TvmCollapseHandler> fFoldingBar;
     std::unique_ptr<vela::TVelaMemo> fMemo;
+    std::unique_ptr<vela::TVelaGutter> fGutter;
+    std::vector<int32_t> fFoldStarts;
+    int32_t fPlainLeftMargin = 0;
+    TGutterNumbers fGutterNumbers = TGutterNumbers::Lines;
+    bool fFoldingBarShown = true;
     QWidget* fMemoWidget = nullptr;
     int fUntitledNumber;
     QString fPath;

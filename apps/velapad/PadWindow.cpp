@@ -3,15 +3,19 @@
 
 #include "Highlighting.h"
 
+#include "actions/vmActions.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -112,21 +116,30 @@ void TPadWindow::BuildMenus() {
     file->addSeparator();
     AddAction(file, QStringLiteral("&Save"), QKeySequence::Save, [this] { Save(); });
     AddAction(file, QStringLiteral("Save &As..."), QKeySequence::SaveAs, [this] { SaveAs(); });
+    QMenu* exportMenu = file->addMenu(QStringLiteral("&Export"));
+    AddAction(exportMenu, QStringLiteral("As &HTML..."), QKeySequence(), [this] { ExportHtml(); });
+    AddAction(exportMenu, QStringLiteral("As &RTF..."), QKeySequence(), [this] { ExportRtf(); });
     file->addSeparator();
     AddAction(file, QStringLiteral("&Close"), QKeySequence::Close,
               [this] { CloseDocument(fTabs->currentIndex()); });
     AddAction(file, QStringLiteral("&Quit"), QKeySequence::Quit, [this] { close(); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    fUndoAct = AddAction(edit, QStringLiteral("&Undo"), QKeySequence::Undo, [this] { Undo(); });
-    fRedoAct = AddAction(edit, QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                         [this] { Redo(); });
+    // The library's edit actions give the commands their captions and enabled states.
+    fUndoAct = AddEditCommand(edit, std::make_unique<vela::TvmEditUndo>(nullptr), QKeySequence::Undo);
+    fRedoAct = AddEditCommand(edit, std::make_unique<vela::TvmEditRedo>(nullptr),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     edit->addSeparator();
-    AddAction(edit, QStringLiteral("Cu&t"), QKeySequence::Cut, [this] { Cut(); });
-    AddAction(edit, QStringLiteral("&Copy"), QKeySequence::Copy, [this] { Copy(); });
-    AddAction(edit, QStringLiteral("&Paste"), QKeySequence::Paste, [this] { Paste(); });
+    AddEditCommand(edit, std::make_unique<vela::TvmEditCut>(nullptr), QKeySequence::Cut);
+    AddEditCommand(edit, std::make_unique<vela::TvmEditCopy>(nullptr), QKeySequence::Copy);
+    fCopyHtmlAct = AddAction(edit, QStringLiteral("Copy as &HTML"), QKeySequence(), [this] { CopyAsHtml(); });
+    fCopyRtfAct = AddAction(edit, QStringLiteral("Copy as &RTF"), QKeySequence(), [this] { CopyAsRtf(); });
+    AddEditCommand(edit, std::make_unique<vela::TvmEditPaste>(nullptr), QKeySequence::Paste);
+    // Delete stays with the control (Del also deletes the character after the caret); the menu only
+    // runs the command.
+    AddEditCommand(edit, std::make_unique<vela::TvmEditDelete>(nullptr), QKeySequence());
     edit->addSeparator();
-    AddAction(edit, QStringLiteral("Select &All"), QKeySequence::SelectAll, [this] { SelectAll(); });
+    AddEditCommand(edit, std::make_unique<vela::TvmEditSelectAll>(nullptr), QKeySequence::SelectAll);
     fColumnAct =
         AddAction(edit, QStringLiteral("Colu&mn Block Mode"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_B),
                   [this](bool on) { SetColumnBlockMode(on); });
@@ -139,6 +152,8 @@ void TPadWindow::BuildMenus() {
     fKeepUndoAct->setCheckable(true);
     fKeepUndoAct->setChecked(fKeepUndo);
     connect(edit, &QMenu::aboutToShow, this, &TPadWindow::UpdateStatus);
+    // Paste follows what the clipboard holds.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TPadWindow::UpdateEditActions);
 
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
     AddAction(search, QStringLiteral("&Find..."), QKeySequence::Find, [this] { ShowFindBar(false); });
@@ -161,6 +176,30 @@ void TPadWindow::BuildMenus() {
                              [this](bool on) { SetShowNonPrinting(on); });
     fNonPrintAct->setCheckable(true);
     fNonPrintAct->setChecked(fShowNonPrinting);
+    view->addSeparator();
+    QMenu* gutter = view->addMenu(QStringLiteral("&Gutter"));
+    auto* gutterGroup = new QActionGroup(this);
+    const std::pair<QString, TGutterNumbers> numbers[] = {
+        {QStringLiteral("&Line Numbers"), TGutterNumbers::Lines},
+        {QStringLiteral("&Paragraph Numbers"), TGutterNumbers::Paragraphs},
+        {QStringLiteral("&Hidden"), TGutterNumbers::None}};
+    for (const auto& [name, kind] : numbers) {
+        QAction* a = AddAction(gutter, name, QKeySequence(), [this, k = kind] { SetGutterNumbers(k); });
+        a->setCheckable(true);
+        a->setChecked(kind == fGutterNumbers);
+        a->setData(int(kind));
+        gutterGroup->addAction(a);
+        fGutterActs.push_back(a);
+    }
+    fFoldingBarAct = AddAction(view, QStringLiteral("Folding &Bar"), QKeySequence(),
+                               [this](bool on) { SetFoldingBar(on); });
+    fFoldingBarAct->setCheckable(true);
+    fFoldingBarAct->setChecked(fFoldingBar);
+    AddAction(view, QStringLiteral("Fold A&ll"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft),
+              [this] { FoldAll(); });
+    AddAction(view, QStringLiteral("&Unfold All"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight),
+              [this] { UnfoldAll(); });
+    AddAction(view, QStringLiteral("Find Fold Bloc&ks"), QKeySequence(), [this] { FindFoldBlocks(); });
     view->addSeparator();
     AddAction(view, QStringLiteral("&Font..."), QKeySequence(), [this] { ChooseFont(); });
     AddAction(view, QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { Zoom(1); });
@@ -248,6 +287,11 @@ void TPadWindow::LoadSettings() {
     fWordWrap = s.value(QStringLiteral("view/wordWrap"), false).toBool();
     fShowNonPrinting = s.value(QStringLiteral("view/nonPrinting"), false).toBool();
     fKeepUndo = s.value(QStringLiteral("edit/keepUndo"), false).toBool();
+    const int numbers = s.value(QStringLiteral("view/gutter"), 1).toInt();
+    fGutterNumbers = numbers == 0   ? TGutterNumbers::None
+                     : numbers == 2 ? TGutterNumbers::Paragraphs
+                                    : TGutterNumbers::Lines;
+    fFoldingBar = s.value(QStringLiteral("view/foldingBar"), true).toBool();
     const int scheme = s.value(QStringLiteral("view/colours"), 0).toInt();
     fScheme = scheme == 1   ? TColourScheme::Light
               : scheme == 2 ? TColourScheme::Dark
@@ -262,6 +306,8 @@ void TPadWindow::SaveSettings() {
     s.setValue(QStringLiteral("view/wordWrap"), fWordWrap);
     s.setValue(QStringLiteral("view/nonPrinting"), fShowNonPrinting);
     s.setValue(QStringLiteral("edit/keepUndo"), fKeepUndo);
+    s.setValue(QStringLiteral("view/gutter"), int(fGutterNumbers));
+    s.setValue(QStringLiteral("view/foldingBar"), fFoldingBar);
     s.setValue(QStringLiteral("view/colours"), int(fScheme));
     s.setValue(QStringLiteral("window/geometry"), saveGeometry());
     s.sync();
@@ -387,8 +433,7 @@ void TPadWindow::UpdateStatus() {
     fBreakButton->setText(LineBreakText());
     fEncodingButton->setVisible(d != nullptr);
     fBreakButton->setVisible(d != nullptr);
-    if (fUndoAct) fUndoAct->setEnabled(d && d->Memo().CanUndo());
-    if (fRedoAct) fRedoAct->setEnabled(d && d->Memo().CanRedo());
+    UpdateEditActions();
     if (fReloadAct) fReloadAct->setEnabled(d && !d->Path().isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -23,6 +24,10 @@ class QSettings;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+
+namespace tk {
+class TCustomAction;
+}
 
 namespace velapad {
 
@@ -78,6 +83,21 @@ public:
     void SetKeepUndoHistory(bool on);
     bool KeepUndoHistory() const { return fKeepUndo; }
     void ToggleOverwrite();
+    // Deletes the selection.
+    void Delete();
+    // Copies the selection as HTML or RTF with its highlighting, the plain text beside it.
+    void CopyAsHtml();
+    void CopyAsRtf();
+    // Sets the enabled state of the edit commands from the current text and the clipboard.
+    void UpdateEditActions();
+    // The menu command of the edit action with this caption (as the menus show it), or null.
+    QAction* EditAction(const QString& caption) const;
+
+    // ---- export ----
+    // Writes the current text with its highlighting as HTML or RTF (UTF-8) to path, never leaving a
+    // half-written file; an empty path asks for one. False when cancelled or failed (failures are told).
+    bool ExportHtml(const QString& path = {});
+    bool ExportRtf(const QString& path = {});
 
     // ---- search commands ----
     // Selects the next (or previous) match from the caret, wrapping round once; false when none.
@@ -104,6 +124,16 @@ public:
     int EffectiveFontSize() const;
     void SetColourScheme(TColourScheme scheme);
     void SetFileType(const QString& type);
+    // The gutter beside every text: line numbers, paragraph numbers, or hidden.
+    void SetGutterNumbers(TGutterNumbers numbers);
+    TGutterNumbers GutterNumbers() const { return fGutterNumbers; }
+    // The folding bar beside every text.
+    void SetFoldingBar(bool on);
+    bool FoldingBar() const { return fFoldingBar; }
+    // Finds the brace blocks of the current C or C++ text anew (after edits); answers their number.
+    int FindFoldBlocks();
+    void FoldAll();
+    void UnfoldAll();
     void SetEncoding(const TEncodingChoice& choice);
     void SetLineBreak(vela::TVelaLineBreak b);
 
@@ -141,6 +171,15 @@ private:
     bool fColumnBlock = false;
     bool fKeepUndo = false;
     TColourScheme fScheme = TColourScheme::FollowDesktop;
+    TGutterNumbers fGutterNumbers = TGutterNumbers::Lines;
+    bool fFoldingBar = true;
+
+    // The library's edit actions and the menu commands that run them on the current control.
+    struct TEditCommand {
+        std::unique_ptr<tk::TCustomAction> Action;
+        QAction* Menu;
+    };
+    std::vector<TEditCommand> fEditCommands;
 
     // Search state.
     QString fLastPattern;
@@ -161,10 +200,17 @@ private:
     // Actions whose state follows the document.
     QAction *fUndoAct = nullptr, *fRedoAct = nullptr, *fWrapAct = nullptr, *fNonPrintAct = nullptr;
     QAction *fColumnAct = nullptr, *fReloadAct = nullptr, *fKeepUndoAct = nullptr;
+    QAction *fFoldingBarAct = nullptr, *fCopyHtmlAct = nullptr, *fCopyRtfAct = nullptr;
+    std::vector<QAction*> fGutterActs;
     QMenu* fRecentMenu = nullptr;
     QMenu* fTypeMenu = nullptr;
 
     void BuildMenus();
+    // Adds the menu command of a library edit action (its caption and enabled state) to menu.
+    QAction* AddEditCommand(QMenu* menu, std::unique_ptr<tk::TCustomAction> action, const QKeySequence& keys);
+    // Runs the edit command with this caption on the current control.
+    void RunEditCommand(const QString& caption);
+    bool Export(bool html, const QString& path);
     void BuildFindBar();
     void BuildStatusBar();
     void LoadSettings();

@@ -3,6 +3,8 @@
 
 #include "Highlighting.h"
 
+#include "folding_gutter/VelaGutter.h"
+
 #include "toolkit/qt/QtConvert.h"
 
 #include <QApplication>
@@ -35,32 +37,6 @@ std::pair<int32_t, int32_t> SelectionRange(vela::TVelaMemo& memo) {
 } // namespace
 
 // ---- edit ----
-
-void TPadWindow::Undo() {
-    if (TPadDocument* d = Current()) d->Memo().Undo();
-    UpdateStatus();
-}
-
-void TPadWindow::Redo() {
-    if (TPadDocument* d = Current()) d->Memo().Redo();
-    UpdateStatus();
-}
-
-void TPadWindow::Cut() {
-    if (TPadDocument* d = Current()) d->Memo().CutToClipboard();
-}
-
-void TPadWindow::Copy() {
-    if (TPadDocument* d = Current()) d->Memo().CopyToClipboard();
-}
-
-void TPadWindow::Paste() {
-    if (TPadDocument* d = Current()) d->Memo().PasteFromClipboard();
-}
-
-void TPadWindow::SelectAll() {
-    if (TPadDocument* d = Current()) d->Memo().SelectAll();
-}
 
 void TPadWindow::SetColumnBlockMode(bool on) {
     fColumnBlock = on;
@@ -110,7 +86,8 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
         memo.SetSelLength(0);
         memo.SetSelStart(backward ? selStart : selEnd);
         auto find = [&](bool global) {
-            return memo.FindTxt(tk::qt::FromQString(pattern), !backward, options.MatchCase, options.WholeWord, global);
+            return memo.FindTxt(tk::qt::FromQString(pattern), !backward, options.MatchCase, options.WholeWord,
+                                global);
         };
         found = find(false) || find(true);
         if (!found) {
@@ -307,6 +284,8 @@ void TPadWindow::ApplyView(TPadDocument& doc) {
     options.Set(vela::vmoBlockSelection, fColumnBlock);
     m.SetOptions(options);
     doc.SetKeepUndo(fKeepUndo);
+    doc.SetGutterNumbers(fGutterNumbers);
+    doc.SetFoldingBar(fFoldingBar);
     ApplyFont(doc);
     ApplyColours(doc);
 }
@@ -315,6 +294,9 @@ void TPadWindow::ApplyFont(TPadDocument& doc) {
     tk::TFont& font = *doc.Memo().Font();
     font.SetName(tk::qt::FromQString(fFontFamily));
     font.SetSize(EffectiveFontSize());
+    tk::TFont& numbers = *doc.Gutter().Font();
+    numbers.SetName(font.Name());
+    numbers.SetSize(EffectiveFontSize());
 }
 
 void TPadWindow::ApplyColours(TPadDocument& doc) {
@@ -336,6 +318,13 @@ void TPadWindow::ApplyColours(TPadDocument& doc) {
     m.Font()->SetColor(tk::qt::FromQColor(c.Text));
     m.SetSelBackColor(tk::qt::FromQColor(c.Highlight));
     m.SetSelTextColor(tk::qt::FromQColor(c.HighlightText));
+    // The gutter a shade off the text's background, its numbers halfway to the text colour.
+    const bool darkBase = c.Base.lightness() < 128;
+    vela::TVelaGutter& g = doc.Gutter();
+    g.SetColor(tk::qt::FromQColor(darkBase ? c.Base.lighter(130) : c.Base.darker(106)));
+    g.Font()->SetColor(
+        tk::qt::FromQColor(QColor((c.Text.red() + c.Base.red()) / 2, (c.Text.green() + c.Base.green()) / 2,
+                                  (c.Text.blue() + c.Base.blue()) / 2)));
 }
 
 void TPadWindow::ApplyViewToAll() {

@@ -40,7 +40,9 @@ int TPadWindow::IndexOfPath(const QString& path) const {
 
 void TPadWindow::Attach(TPadDocument* doc) {
     ApplyView(*doc);
+    // The control's client area and the window holding it and the gutter claim keys alike.
     if (QWidget* client = tk::qt::ClientWidget(doc->Memo().Handle())) client->installEventFilter(this);
+    for (QWidget* w : doc->findChildren<tk::qt::TQtClientWidget*>()) w->installEventFilter(this);
     connect(doc, &TPadDocument::TextChanged, this, [this] {
         UpdateTitle();
         UpdateStatus();

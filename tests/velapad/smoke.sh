@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Desktop smoke test: starts velapad on a C++ sample in a virtual X server, (types,) saves with Ctrl+S,
-# checks the file's bytes and keeps a screenshot in the artefact folder.
+# Desktop smoke test: starts velapad on a C++ sample in a virtual X server, types, saves with Ctrl+S,
+# checks the file's bytes and keeps a screenshot in the artefact folder; the screenshot must show
+# highlighted text, the folding bar and the gutter.
 #   smoke.sh VELAPAD [ARTIFACT_DIR]
-# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
+# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick (import, convert) is missing.
 set -euo pipefail
 prog=${1:?usage: smoke.sh VELAPAD [ARTIFACT_DIR]}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +11,7 @@ src=${VELA_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 artifacts=${2:-$src/build/artifacts}
 mkdir -p "$artifacts"
 
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert; do
   if ! command -v "$tool" >/dev/null; then
     echo "smoke: $tool is not installed; the desktop smoke test is skipped"
     exit 77
@@ -52,8 +53,8 @@ kill -0 "$vpid" 2>/dev/null || fail "velapad exited at start-up"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 1
 
-# Typing: the control takes keys once keyboard input is in; set VELAPAD_SMOKE_TYPE=1 to run this step.
-if [ "${VELAPAD_SMOKE_TYPE:-0}" = 1 ]; then
+# Typing at the end of the text; VELAPAD_SMOKE_TYPE=0 leaves it out.
+if [ "${VELAPAD_SMOKE_TYPE:-1}" = 1 ]; then
   xdotool key --clearmodifiers ctrl+End
   xdotool type --delay 30 '// typed by the smoke test'
   printf '%s' '// typed by the smoke test' >>"$work/expected.cpp"
@@ -65,6 +66,16 @@ import -window root "$artifacts/velapad-smoke.png" || fail "no screenshot"
 # A window with menus, tabs and a status bar has many colours; an empty screen has one.
 colours=$(identify -format %k "$artifacts/velapad-smoke.png")
 [ "$colours" -gt 16 ] || fail "the screenshot shows no window ($colours colours)"
+# Pixels of a colour (an fx expression) in the screenshot.
+count() { convert "$artifacts/velapad-smoke.png" -fx "$1" -format '%[fx:round(mean*w*h)]' info:; }
+# The sample's comments are blue, the folding bar's levels sky blue (166,202,240) and the gutter a
+# shade darker than the white text background.
+comments=$(count '(b>0.7 && r<0.4 && g<0.4)')
+[ "$comments" -gt 200 ] || fail "the screenshot shows no highlighted comments ($comments blue pixels)"
+bar=$(count 'abs(r*255-166)<1 && abs(g*255-202)<1 && abs(b*255-240)<1')
+[ "$bar" -gt 500 ] || fail "the screenshot shows no folding bar ($bar pixels)"
+gutter=$(count 'abs(r*255-241)<1 && abs(g*255-241)<1 && abs(b*255-241)<1')
+[ "$gutter" -gt 3000 ] || fail "the screenshot shows no gutter ($gutter pixels)"
 
 xdotool key --clearmodifiers ctrl+s
 for _ in $(seq 50); do

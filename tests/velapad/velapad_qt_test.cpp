@@ -1,16 +1,23 @@
 // The velapad window's commands, run off screen with prompts answered from a queue: opening and saving
-// in every encoding and line-break style, safe saving, reloading, unsaved changes, bad input, search.
+// in every encoding and line-break style, safe saving, reloading, unsaved changes, bad input, search,
+// the gutter and folding bar, the edit commands, copying and exporting as HTML and RTF.
 #include "PadWindow.h"
 #include "SafeSave.h"
 #include "UndoFile.h"
 
+#include "folding_gutter/VelaGutter.h"
+#include "folding_gutter/vmCollapseHandler.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
 #include "toolkit/qt/QtWindows.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -715,6 +722,211 @@ TEST_F(Velapad, ReplaceAndReplaceAllEditTheText) {
     EXPECT_EQ(Text(), QStringLiteral("short a = 1L;\r\nlong b = 22L;\r\n"));
     EXPECT_EQ(Selection(), QStringLiteral("15..19 caret 19"));
     EXPECT_TRUE(window->Current()->Modified());
+}
+
+} // namespace
+
+// ---- gutter, folding bar, edit commands, export ----
+
+namespace {
+
+// The number of blocks each paragraph lies in.
+std::vector<int> Levels(vela::TVelaMemo& memo) {
+    std::vector<int> out;
+    for (int32_t p = 0; p < memo.ParagraphCount(); ++p) out.push_back(int(memo.GetBlocksStates(p).size()));
+    return out;
+}
+
+TEST_F(Velapad, TheGutterAndTheFoldingBarStandBesideEveryTextAndFollowTheView) {
+    window->show();
+    window->NewDocument();
+    TPadDocument& doc = *window->Current();
+    QApplication::processEvents();
+    vela::TVelaGutter& gutter = doc.Gutter();
+    EXPECT_EQ(gutter.VelaMemo(), &Memo());
+    EXPECT_EQ(gutter.Parent(), Memo().Parent());
+    EXPECT_TRUE(gutter.Visible());
+    EXPECT_TRUE(gutter.LineNumbers());
+    EXPECT_GT(gutter.Width(), 0);
+    EXPECT_EQ(Memo().Left(), gutter.Left() + gutter.Width()) << "the text starts where the gutter ends";
+    EXPECT_EQ(Memo().CollapseHandler(), &doc.FoldingBar());
+    const int32_t barMargin = Memo().LeftMargin();
+
+    window->SetGutterNumbers(TGutterNumbers::Paragraphs);
+    EXPECT_TRUE(gutter.ParagraphNumbers());
+    EXPECT_FALSE(gutter.LineNumbers());
+    window->SetGutterNumbers(TGutterNumbers::None);
+    EXPECT_FALSE(gutter.Visible());
+    QApplication::processEvents();
+    EXPECT_EQ(Memo().Left(), 0) << "the text takes the hidden gutter's room";
+    window->SetFoldingBar(false);
+    EXPECT_EQ(Memo().CollapseHandler(), nullptr);
+    EXPECT_LT(Memo().LeftMargin(), barMargin);
+
+    // The choices outlive the window and reach new texts.
+    window->close();
+    window = std::make_unique<TPadWindow>(&prompts, Path(QStringLiteral("settings.ini")));
+    EXPECT_EQ(window->GutterNumbers(), TGutterNumbers::None);
+    EXPECT_FALSE(window->FoldingBar());
+    window->NewDocument();
+    EXPECT_FALSE(window->Current()->Gutter().Visible());
+    EXPECT_EQ(Memo().CollapseHandler(), nullptr);
+    window->SetFoldingBar(true);
+    EXPECT_EQ(Memo().CollapseHandler(), &window->Current()->FoldingBar());
+    EXPECT_EQ(Memo().LeftMargin(), barMargin);
+}
+
+TEST_F(Velapad, TheWindowsShortcutsWorkWhereverInTheTextsPanelTheFocusIs) {
+    const QString a = Write(QStringLiteral("keys.txt"), "a");
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(window->OpenFile(a));
+    Insert(0, QStringLiteral("typed "));
+    // The window holding the gutter and the control takes the focus when the window gets it first.
+    auto* panel = window->Current()->MemoWidget()->findChild<tk::qt::TQtClientWidget*>();
+    ASSERT_NE(panel, nullptr);
+    for (auto* client : window->Current()->findChildren<tk::qt::TQtClientWidget*>()) {
+        client->setFocus();
+        QTest::keyClick(client, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadBytes(a), "typed a");
+        ASSERT_TRUE(QFile::remove(a));
+        Memo().SetModified(true);
+    }
+}
+
+struct TFoldCase {
+    const char* what;
+    const char* text;
+    std::vector<int> levels;
+};
+
+TEST_F(Velapad, BraceBlocksOfCppTextsFoldAndOtherTextsHaveNone) {
+    const TFoldCase cases[] = {
+        {"nested blocks", "f() {\n  if (x) {\n    y();\n  }\n}\nint z;\n", {1, 2, 2, 2, 1, 0, 0}},
+        {"a block on one line does not fold", "f() { g(); }\nh() {\n}\n", {0, 1, 1, 0}},
+        {"braces in comments, strings and characters do not count",
+         "f() {\n  // {\n  s = \"{\"; c = '}';\n  /* }\n  { */\n}\n",
+         {1, 1, 1, 1, 1, 1, 0}},
+        {"a block closing where the next opens",
+         "if (a) {\n  b();\n} else {\n  c();\n}\n",
+         {1, 1, 1, 1, 1, 0}},
+        {"an unclosed brace folds nothing", "f() {\n  g();\n", {0, 0, 0}},
+    };
+    for (const TFoldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write(QStringLiteral("fold.cpp"), c.text);
+        ASSERT_TRUE(window->OpenFile(path));
+        EXPECT_EQ(Levels(Memo()), c.levels);
+        ASSERT_TRUE(window->CloseAll());
+    }
+
+    const QString path = Write(QStringLiteral("fold.cpp"), "f() {\n  a();\n  b();\n}\nint z;\n");
+    ASSERT_TRUE(window->OpenFile(path));
+    window->FoldAll();
+    EXPECT_EQ(Memo().GetBlocksStates(0), std::vector<bool>{true});
+    window->UnfoldAll();
+    EXPECT_EQ(Memo().GetBlocksStates(0), std::vector<bool>{false});
+    // After edits the blocks are found anew.
+    Insert(0, QStringLiteral("g() {\n}\n"));
+    EXPECT_EQ(window->FindFoldBlocks(), 2);
+    EXPECT_EQ(Levels(Memo()), (std::vector<int>{1, 1, 1, 1, 1, 1, 0, 0}));
+    // Plain text has no blocks, braces or not.
+    window->SetFileType(QStringLiteral("Plain text"));
+    EXPECT_EQ(Levels(Memo()), (std::vector<int>(8, 0)));
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("fold.txt"), "f() {\n}\n")));
+    EXPECT_EQ(Levels(Memo()), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(Velapad, EditCommandsTakeTheirCaptionsAndEnabledStatesFromTheLibrarysEditActions) {
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("edit.txt"), "one two")));
+    QAction* cut = window->EditAction(QStringLiteral("Cu&t"));
+    QAction* undo = window->EditAction(QStringLiteral("&Undo"));
+    QAction* del = window->EditAction(QStringLiteral("&Delete"));
+    ASSERT_TRUE(cut && undo && del && window->EditAction(QStringLiteral("Select &all")));
+    EXPECT_EQ(cut->shortcut(), QKeySequence(QKeySequence::Cut));
+    EXPECT_FALSE(cut->isEnabled()) << "nothing is selected";
+    EXPECT_FALSE(undo->isEnabled());
+    Memo().SetSelStart(0);
+    Memo().SetSelLength(4);
+    window->UpdateEditActions();
+    EXPECT_TRUE(cut->isEnabled());
+    cut->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("two"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one "));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(cut->isEnabled()) << "the cut took the selection";
+    undo->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("one two"));
+    Memo().SetSelStart(3);
+    Memo().SetSelLength(4);
+    window->UpdateEditActions();
+    del->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("one"));
+}
+
+TEST_F(Velapad, CopyAsHtmlOrRtfPutsTheFormattedTextBesideThePlainText) {
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("copy.cpp"), "int a = 1; // <one>\n")));
+    Memo().SelectAll();
+    window->CopyAsHtml();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasHtml());
+    EXPECT_TRUE(data->html().contains(QStringLiteral("&lt;one&gt;"))) << data->html().toStdString();
+    EXPECT_TRUE(data->text().startsWith(QStringLiteral("int a = 1; // <one>")));
+    window->CopyAsRtf();
+    data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data->hasFormat(QStringLiteral("text/rtf")));
+    EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+    EXPECT_TRUE(data->text().startsWith(QStringLiteral("int a = 1;")));
+}
+
+// Every brace opened is closed again, outside escapes.
+bool BalancedRtf(const QByteArray& rtf) {
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\')
+            ++i;
+        else if (rtf[i] == '{')
+            ++depth;
+        else if (rtf[i] == '}' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+TEST_F(Velapad, ExportWritesWholeHtmlAndRtfFilesAndSaysWhenItCannot) {
+    const QString source =
+        Write(QStringLiteral("export.cpp"), "int main() { return 1 < 2; } // \xC3\xA9t\xC3\xA9\n");
+    ASSERT_TRUE(window->OpenFile(source));
+    const QString html = Path(QStringLiteral("out.html"));
+    ASSERT_TRUE(window->ExportHtml(html));
+    const QByteArray page = ReadBytes(html);
+    EXPECT_TRUE(page.contains("<html") || page.contains("<HTML")) << page.toStdString();
+    EXPECT_TRUE(page.contains("</html>") || page.contains("</HTML>"));
+    EXPECT_TRUE(page.contains("&lt;") && !page.contains(" < ")) << page.toStdString();
+    EXPECT_TRUE(page.contains("\xC3\xA9t\xC3\xA9") || page.contains("&#233;t&#233;")) << "the text in UTF-8";
+
+    // Without a path the user is asked, the file's name with the format's suffix offered.
+    prompts.Answers = {Path(QStringLiteral("out.rtf"))};
+    ASSERT_TRUE(window->ExportRtf());
+    EXPECT_EQ(prompts.Asked.last(), QStringLiteral("save as ") + source + QStringLiteral(".rtf"));
+    const QByteArray rtf = ReadBytes(Path(QStringLiteral("out.rtf")));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf")) << rtf.toStdString();
+    EXPECT_TRUE(BalancedRtf(rtf));
+    EXPECT_TRUE(rtf.contains("return"));
+    prompts.Answers = {QString()};
+    EXPECT_FALSE(window->ExportHtml()) << "cancelled";
+
+    // A place that cannot be written is told; the files beside it stay as they were.
+    const QString folder = Path(QStringLiteral("folder.html"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    prompts.Told.clear();
+    EXPECT_FALSE(window->ExportHtml(folder));
+    EXPECT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+              QStringList());
 }
 
 } // namespace
