@@ -51,7 +51,7 @@ TEST(KeysEditor, InsertPositions) {
 
 TEST(KeysEditor, GreyChecksLeaveTheirBits) {
     TExtKeywordList kw;
-    FillKeywords(kw); // "begin" bold and highlighted, "énd" bold, "x" plain
+    FillKeywords(kw); // "begin" bold in the alternate font, "énd" bold, "x" plain
     TKeysEditorLogic logic(kw);
     TKeySelectionView v = logic.View({1, 2}, 2);
     EXPECT_EQ(v.Shown, 2);
