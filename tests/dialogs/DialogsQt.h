@@ -2,18 +2,35 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
+#include <cstdlib>
 #include <functional>
-
-class QWidget;
 
 namespace vela::test {
 
 // Grabs the window into build/artifacts/name; the path written, or empty.
-QString SaveArtifact(QWidget& window, const QString& name);
+inline QString SaveArtifact(QWidget& window, const QString& name) {
+    const char* src = std::getenv("VELA_SOURCE_DIR");
+    const QString dir = src ? QString::fromUtf8(src) + QStringLiteral("/build/artifacts") : QStringLiteral("artifacts");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/") + name;
+    return window.grab().save(path, "PNG") ? path : QString();
+}
+
 // Runs act on the next modal window once it is shown (for code that opens one and waits).
-void WhenModal(std::function<void(QWidget*)> act);
+inline void WhenModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            WhenModal(act); // not shown yet
+            return;
+        }
+        act(modal);
+    });
+}
 
 } // namespace vela::test
