@@ -78,6 +78,7 @@ void TLinesEditorLogic::Show() {
     VelaMemo1.SetSelLength(0);
     VelaMemo1.SetSelStart(0);
     VelaMemo1.SetText(OrgTxt);
+    VelaMemo1.ClearUndo(); // the text shown is where undo stops, not an edit to take back
     VelaMemo1.SetScrollTime(0); // no smooth scrolling
     HookFonts();
     FontChanged = AltFontChanged = false;
@@ -119,6 +120,7 @@ void TLinesEditorLogic::LoadFile(const UnicodeString& fileName) {
     tk::TFileStream file(fileName, tk::fmOpenRead);
     EditFile = fileName;
     VelaMemo1.Lines()->LoadFromStream(file);
+    VelaMemo1.ClearUndo();
     Changed();
 }
 

@@ -35,6 +35,7 @@ TEST_F(LinesEditorTest, ShowCopiesTheStyledTextAndSettings) {
     EXPECT_EQ(editor.ScrollTime(), 0);
     EXPECT_TRUE(logic.StylesEnabled());
     EXPECT_FALSE(logic.ApplyEnabled);
+    EXPECT_FALSE(editor.CanUndo()); // undo cannot take the shown text away
 }
 
 TEST_F(LinesEditorTest, ApplyThenCancelGivesBackTheOriginalText) {
