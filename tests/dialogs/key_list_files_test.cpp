@@ -3,6 +3,7 @@
 #include "toolkit/rtl/StringList.h"
 
 #include <fstream>
+#include <random>
 
 namespace vela::test {
 namespace {
@@ -103,6 +104,43 @@ TEST(KeyListFiles, DamagedBinaryFilesAreRefused) {
             EXPECT_FALSE(e.Message().empty());
         }
     }
+}
+
+// Random damage to a good file: each load gives whole keys or a clear error, nothing else.
+TEST(KeyListFiles, RandomlyDamagedBinaryStreams) {
+    TExtKeywordList kw;
+    FillKeywords(kw);
+    TKeyListFiles files(KeywordListClassOf(kw));
+    tk::TMemoryStream good;
+    files.WriteBinary(ItemsOf(kw), good);
+    const auto* bytes = static_cast<const uint8_t*>(good.Memory());
+    const std::string original(bytes, bytes + good.Size());
+    std::mt19937 rng(24);
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = original;
+        const int changes = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const size_t at = 19 + rng() % (damaged.size() - 19); // past the header, which is tested above
+            switch (rng() % 3) {
+            case 0: damaged[at] = static_cast<char>(rng()); break;
+            case 1: damaged.erase(at, 1 + rng() % 3); break;
+            default: damaged.insert(at, 1, static_cast<char>(rng() % 24)); break;
+            }
+            if (damaged.size() <= 20) break;
+        }
+        tk::TMemoryStream stream;
+        stream.WriteBuffer(damaged.data(), static_cast<int32_t>(damaged.size()));
+        stream.SetPosition(0);
+        try {
+            const TKeyItems items = files.ReadBinary(stream, u"fuzz.kbn");
+            ++loaded;
+            EXPECT_LE(items.size(), damaged.size());
+        } catch (const EKeyListFileError& e) {
+            EXPECT_EQ(e.FileName(), u"fuzz.kbn");
+        }
+    }
+    EXPECT_LT(loaded, 3000);
 }
 
 TEST(KeyListFiles, IniRoundTripAndSectionNames) {
