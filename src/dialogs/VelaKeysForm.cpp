@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -284,9 +285,6 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
         fLogic->SetKeyText(lvKeys->indexOfTopLevelItem(item), FromQString(item->text(0)), UnicodeString());
         LblHint->setVisible(!fReadOnly && lvKeys->hasFocus());
     });
-    connect(lvKeys, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (fLogic->StartStop() && !fReadOnly) PromptStartStop(lvKeys->indexOfTopLevelItem(item));
-    });
 
     if (fReadOnly) {
         for (QWidget* w : std::initializer_list<QWidget*>{btnInsert, btnAdd, BtnDelete, ChkBMatchCase, ChkBWholeWords,
@@ -533,6 +531,18 @@ void TDlgExtKeysEditor::FileMenu(TFileForm form, bool save) {
 }
 
 bool TDlgExtKeysEditor::eventFilter(QObject* watched, QEvent* event) {
+    // A start/stop key is edited by a click on the key already selected alone, as a keyword is in place.
+    if (watched == lvKeys->viewport() && fLogic->StartStop() && !fReadOnly) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            QTreeWidgetItem* item = lvKeys->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            fClickedSelected = item && item->isSelected() && SelectedRows().size() == 1 ? item : nullptr;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            QTreeWidgetItem* item = lvKeys->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            QTreeWidgetItem* clicked = fClickedSelected;
+            fClickedSelected = nullptr;
+            if (item && item == clicked) PromptStartStop(lvKeys->indexOfTopLevelItem(item));
+        }
+    }
     if (watched == lvKeys) {
         if (event->type() == QEvent::FocusIn)
             LblHint->setVisible(!fReadOnly && lvKeys->topLevelItemCount() > 0);

@@ -86,6 +86,7 @@ private:
     std::unique_ptr<TKeysEditorLogic> fLogic;
     UnicodeString fSavedKeyword;
     bool inSelect = false;
+    QTreeWidgetItem* fClickedSelected = nullptr; // pressed while selected alone
     bool fReadOnly = false;
 };
 

@@ -21,12 +21,13 @@ inline QString SaveArtifact(QWidget& window, const QString& name) {
     return window.grab().save(path, "PNG") ? path : QString();
 }
 
-// Runs act on the next modal window once it is shown (for code that opens one and waits).
-inline void WhenModal(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] {
+// Runs act on the next modal window once it is shown (for code that opens one and waits); gives up
+// after about three seconds, so a window that never opens fails the test instead of hanging it.
+inline void WhenModal(std::function<void(QWidget*)> act, int tries = 300) {
+    QTimer::singleShot(tries == 300 ? 0 : 10, [act = std::move(act), tries] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
-            WhenModal(act); // not shown yet
+            if (tries > 0) WhenModal(act, tries - 1); // not shown yet
             return;
         }
         act(modal);

@@ -185,6 +185,18 @@ TEST(KeysEditorWindow, StartStopKeysArePromptedAndKeepTheirOptions) {
     EXPECT_EQ(prompts, (std::vector<QString>{"Enter the new start key", "Enter the new stop key"}));
     EXPECT_EQ(Captions(dlg.lvKeys, 1), (QStringList{"<!--", "/*", "//"}));
 
+    // A click on the key selected alone prompts again; cancelling the first prompt changes nothing.
+    bool prompted = false;
+    WhenModal([&](QWidget* w) {
+        prompted = qobject_cast<QInputDialog*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+    });
+    Select(dlg, {0});
+    const QRect row0 = dlg.lvKeys->visualItemRect(dlg.lvKeys->topLevelItem(0));
+    QTest::mouseClick(dlg.lvKeys->viewport(), Qt::LeftButton, {}, row0.center());
+    EXPECT_EQ(Captions(dlg.lvKeys, 1), (QStringList{"<!--", "/*", "//"}));
+    EXPECT_TRUE(prompted);
+
     Select(dlg, {2});
     ClickBox(dlg.ChkBCrossPar); // the line comment now may go on
     QTest::mouseClick(dlg.btnMoveUp, Qt::LeftButton);
