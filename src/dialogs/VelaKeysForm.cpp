@@ -2,7 +2,9 @@
 
 #include "dialogs/VelaKeys.h"
 #include "toolkit/controls/Dialogs.h"
+#include "toolkit/controls/Controls.h"
 #include "toolkit/qt/QtConvert.h"
+#include "toolkit/qt/QtWindows.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -45,6 +47,14 @@ void SetGrey(QWidget* w, bool grey) {
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::ButtonText, c);
     w->setPalette(p);
+}
+
+// The label of the pointer takes the pointer itself, so the user sees the chosen shape over it.
+void ShowPointer(QLabel* label, tk::TCursor cursor) {
+    if (tk::HCURSOR shape = cursor != tk::crDefault ? tk::Screen().Cursors(cursor) : nullptr)
+        label->setCursor(tk::qt::QtCursor(shape));
+    else
+        label->unsetCursor();
 }
 
 QCheckBox* Check(const char* text, QWidget* parent) {
@@ -265,7 +275,7 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     connect(cbCursors, &QComboBox::activated, this, [this](int index) {
         if (inSelect || index < 0) return;
         const TKeyCursor cursor = static_cast<TKeyCursor>(IdentToCursor(FromQString(cbCursors->itemText(index))));
-        LblMouse->setToolTip(cbCursors->itemText(index));
+        ShowPointer(LblMouse, cursor);
         fLogic->ApplyCursor(SelectedRows(), cursor);
         SetGrey(cbCursors, false);
     });
@@ -376,7 +386,7 @@ void TDlgExtKeysEditor::ProcessSelection() {
         at = cbCursors->count() - 1;
     }
     cbCursors->setCurrentIndex(at);
-    LblMouse->setToolTip(cbCursors->itemText(at));
+    ShowPointer(LblMouse, v.Rec.Cursor);
     SetGrey(cbCursors, v.CursorDiffers);
     btnClearForeground->setVisible(v.ForegndShown());
     btnClearBackground->setVisible(v.BackgndShown());

@@ -6,6 +6,7 @@
 #include "toolkit/qt/QtConvert.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -149,9 +150,23 @@ TEST(KeysEditorWindow, WithoutListChangesOnlyAttributesChange) {
     EXPECT_FALSE(dlg.LblHint->isVisible());
     EXPECT_EQ(dlg.lvKeys->editTriggers(), QAbstractItemView::NoEditTriggers);
     ClickBox(dlg.ChkBItalic);
+    const int hourGlass = dlg.cbCursors->findText(QStringLiteral("crHourGlass"));
+    ASSERT_GE(hourGlass, 0);
+    dlg.cbCursors->setCurrentIndex(hourGlass);
+    emit dlg.cbCursors->activated(hourGlass);
+    EXPECT_EQ(dlg.LblMouse->cursor().shape(), Qt::WaitCursor);
+    QTest::mouseClick(dlg.btnClearBackground, Qt::LeftButton);
+    EXPECT_FALSE(dlg.ShpBackgnd->isVisible());
+    EXPECT_FALSE(dlg.btnClearBackground->isVisible());
+    dlg.SetSelectedColor(true, 0x0000FF);
+    EXPECT_TRUE(dlg.ShpForegnd->isVisible());
     QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
     ASSERT_TRUE(dlg.Finish());
     EXPECT_EQ(kw.getKeyInfo(0).Style, 0x23);
+    EXPECT_EQ(kw.getKeyInfo(0).Cursor, tk::crHourGlass);
+    EXPECT_EQ(kw.getKeyInfo(0).Backgnd, -1);
+    EXPECT_EQ(kw.getKeyInfo(0).Foregnd, 0x0000FF);
+    EXPECT_EQ(kw.getKeywords(0), u"begin");
 }
 
 TEST(KeysEditorWindow, StartStopKeysArePromptedAndKeepTheirOptions) {
