@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -86,6 +87,25 @@ TEST_F(LinesWindow, CancelAfterApplyRestoresTheText) {
     QTest::mouseClick(form.BtnCancel, Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(edited.Text(), kStyled);
+}
+
+TEST_F(LinesWindow, MenusFollowTheEditor) {
+    Open();
+    emit form.mnuEdit->aboutToShow();
+    EXPECT_FALSE(form.Undo1->isEnabled());
+    QTest::keyClicks(Client(), "ab");
+    emit form.mnuEdit->aboutToShow();
+    EXPECT_TRUE(form.Undo1->isEnabled());
+    EXPECT_FALSE(form.Redo1->isEnabled());
+    QTest::mouseClick(form.BtnUndo, Qt::LeftButton);
+    EXPECT_TRUE(form.BtnRedo->isEnabled());
+
+    form.Toolbar1->trigger();
+    EXPECT_FALSE(form.PanToolbar->isVisible());
+    EXPECT_FALSE(form.Toolbar1->isChecked());
+    form.Toolbar1->trigger();
+    EXPECT_TRUE(form.PanToolbar->isVisible());
+    form.reject();
 }
 
 TEST_F(LinesWindow, StyleButtonsNeedStyledText) {
