@@ -49,7 +49,8 @@ TKeyItems ItemsOf(const TStartStopKeyList& list) {
     TKeyItems items;
     for (int32_t i = 0; i < list.Count(); ++i) {
         const StartStopInfo& k = *list.Items(i);
-        items.push_back({k.StartKeyStr, k.StopKeyStr, RecordOf(k.Attributes, k.Scope, k.Priority, k.ssOptions)});
+        items.push_back(
+            {k.StartKeyStr, k.StopKeyStr, RecordOf(k.Attributes, k.Scope, k.Priority, k.ssOptions)});
     }
     return items;
 }
@@ -71,8 +72,9 @@ void StoreItems(const TKeyItems& items, TStartStopKeyList& list) {
     for (const TKeyItem& it : items) {
         if (it.Key.empty()) continue;
         const TKeyWorkRecord& r = it.Rec;
-        const int32_t i = list.AddStartStopKey(it.Key, it.StopKey, r.Options, r.Style, r.ContextNumber, r.Cursor,
-                                               r.Backgnd, r.Foregnd, HasSSOpt(r.ssOptions, ssoParStop));
+        const int32_t i =
+            list.AddStartStopKey(it.Key, it.StopKey, r.Options, r.Style, r.ContextNumber, r.Cursor, r.Backgnd,
+                                 r.Foregnd, HasSSOpt(r.ssOptions, ssoParStop));
         StartStopInfo& k = *list.Items(i);
         k.Priority = r.Priority;
         k.ssOptions = r.ssOptions;
@@ -92,7 +94,8 @@ void SplitStartStopLine(const UnicodeString& line, UnicodeString& start, Unicode
 }
 
 TKeyListFiles::TKeyListFiles(TKeywordListClass keywordClass) : fKeywordClass(std::move(keywordClass)) {}
-TKeyListFiles::TKeyListFiles(TStartStopListClass startStopClass) : fStartStopClass(std::move(startStopClass)) {}
+TKeyListFiles::TKeyListFiles(TStartStopListClass startStopClass)
+    : fStartStopClass(std::move(startStopClass)) {}
 
 TKeyItems TKeyListFiles::LoadText(const UnicodeString& fileName) const {
     tk::TStringList lines;

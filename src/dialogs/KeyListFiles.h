@@ -98,7 +98,7 @@ void SplitStartStopLine(const UnicodeString& line, UnicodeString& start, Unicode
 
 // The toolkit's cursor identifiers with their names ("crDefault", "crArrow", ...).
 const std::vector<std::pair<tk::TCursor, UnicodeString>>& CursorNames();
-UnicodeString CursorToIdent(tk::TCursor cursor); // the number for a cursor without a name
+UnicodeString CursorToIdent(tk::TCursor cursor);      // the number for a cursor without a name
 tk::TCursor IdentToCursor(const UnicodeString& name); // a number or a name, else EConvertError
 
 } // namespace vela

@@ -7,19 +7,25 @@ namespace vela {
 namespace {
 
 struct CheckBit {
-    uint8_t TKeyWorkRecord::* field;
+    uint8_t TKeyWorkRecord::*field;
     uint8_t mask;
     bool inverted;
 };
 
 CheckBit BitOf(TKeyCheck c) {
     switch (c) {
-    case kcMatchCase: return {&TKeyWorkRecord::Options, WordOpt(woMatchCase), false};
-    case kcWholeWords: return {&TKeyWorkRecord::Options, WordOpt(woWholeWordsOnly), false};
-    case kcCrossPar: return {&TKeyWorkRecord::ssOptions, SSOpt(ssoParStop), true};
-    case kcEndAtDel: return {&TKeyWorkRecord::ssOptions, SSOpt(ssoDelStop), false};
-    case kcCollapsible: return {&TKeyWorkRecord::ssOptions, SSOpt(ssoCollapsible), false};
-    default: return {&TKeyWorkRecord::Style, static_cast<uint8_t>(1u << (c - kcBold)), false};
+    case kcMatchCase:
+        return {&TKeyWorkRecord::Options, WordOpt(woMatchCase), false};
+    case kcWholeWords:
+        return {&TKeyWorkRecord::Options, WordOpt(woWholeWordsOnly), false};
+    case kcCrossPar:
+        return {&TKeyWorkRecord::ssOptions, SSOpt(ssoParStop), true};
+    case kcEndAtDel:
+        return {&TKeyWorkRecord::ssOptions, SSOpt(ssoDelStop), false};
+    case kcCollapsible:
+        return {&TKeyWorkRecord::ssOptions, SSOpt(ssoCollapsible), false};
+    default:
+        return {&TKeyWorkRecord::Style, static_cast<uint8_t>(1u << (c - kcBold)), false};
     }
 }
 
@@ -94,7 +100,8 @@ void TKeysEditorLogic::Append(TKeyItems items) {
 TKeySelectionView TKeysEditorLogic::View(const std::vector<int32_t>& selected, int32_t focused) const {
     TKeySelectionView v;
     if (selected.empty()) return v;
-    v.Shown = std::find(selected.begin(), selected.end(), focused) != selected.end() ? focused : selected.front();
+    v.Shown =
+        std::find(selected.begin(), selected.end(), focused) != selected.end() ? focused : selected.front();
     v.Rec = Items.at(v.Shown).Rec;
     for (int c = 0; c < kcCount; ++c)
         v.Checks[c] = KeyCheck(v.Rec, TKeyCheck(c)) ? TTriState::On : TTriState::Off;
@@ -126,12 +133,15 @@ void TKeysEditorLogic::ApplyChecks(const std::vector<int32_t>& selected, const T
 }
 
 void TKeysEditorLogic::ApplyPosInfo(const std::vector<int32_t>& selected, int32_t index) {
-    static constexpr uint8_t kBits[] = {0, WordOpt(woFirstParWord), WordOpt(woFirstNonBlank), WordOpt(woStartPar)};
+    static constexpr uint8_t kBits[] = {0, WordOpt(woFirstParWord), WordOpt(woFirstNonBlank),
+                                        WordOpt(woStartPar)};
     const uint8_t bits = index >= 1 && index <= 3 ? kBits[index] : 0;
-    ForSelected(selected, [&](TKeyWorkRecord& r) { r.Options = static_cast<TWordOptions>((r.Options & 3) + bits); });
+    ForSelected(selected,
+                [&](TKeyWorkRecord& r) { r.Options = static_cast<TWordOptions>((r.Options & 3) + bits); });
 }
 
-void TKeysEditorLogic::ApplyNumber(const std::vector<int32_t>& selected, TKeyNumber which, const UnicodeString& text) {
+void TKeysEditorLogic::ApplyNumber(const std::vector<int32_t>& selected, TKeyNumber which,
+                                   const UnicodeString& text) {
     const int32_t value = static_cast<int16_t>(tk::StrToInt(text));
     ForSelected(selected, [&](TKeyWorkRecord& r) {
         (which == knContext ? r.ContextNumber : which == knScope ? r.Scope : r.Priority) = value;

@@ -78,7 +78,7 @@ void TLinesEditorLogic::Show() {
     VelaMemo1.SetSelLength(0);
     VelaMemo1.SetSelStart(0);
     VelaMemo1.SetText(OrgTxt);
-    VelaMemo1.ClearUndo(); // the text shown is where undo stops, not an edit to take back
+    VelaMemo1.ClearUndo();      // the text shown is where undo stops, not an edit to take back
     VelaMemo1.SetScrollTime(0); // no smooth scrolling
     HookFonts();
     FontChanged = AltFontChanged = false;
@@ -146,12 +146,23 @@ std::array<bool, 5> TLinesEditorLogic::StyleButtons() const {
 
 void TLinesEditorLogic::ToggleStyle(int which) {
     switch (which) {
-    case 0: VelaMemo1.SetBold(); break;
-    case 1: VelaMemo1.SetItalic(); break;
-    case 2: VelaMemo1.SetUnderline(); break;
-    case 3: VelaMemo1.SetHighlight(); break;
-    case 4: VelaMemo1.SetAltFontStyle(); break;
-    default: return;
+    case 0:
+        VelaMemo1.SetBold();
+        break;
+    case 1:
+        VelaMemo1.SetItalic();
+        break;
+    case 2:
+        VelaMemo1.SetUnderline();
+        break;
+    case 3:
+        VelaMemo1.SetHighlight();
+        break;
+    case 4:
+        VelaMemo1.SetAltFontStyle();
+        break;
+    default:
+        return;
     }
     Changed();
 }

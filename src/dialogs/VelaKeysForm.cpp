@@ -1,8 +1,8 @@
 #include "dialogs/VelaKeysForm.h"
 
 #include "dialogs/VelaKeys.h"
-#include "toolkit/controls/Dialogs.h"
 #include "toolkit/controls/Controls.h"
+#include "toolkit/controls/Dialogs.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtWindows.h"
 
@@ -63,7 +63,8 @@ QCheckBox* Check(const char* text, QWidget* parent) {
 
 } // namespace
 
-TDlgExtKeysEditor::TDlgExtKeysEditor(TKeywordList& list, bool extended, bool allowListChanges, QWidget* parent)
+TDlgExtKeysEditor::TDlgExtKeysEditor(TKeywordList& list, bool extended, bool allowListChanges,
+                                     QWidget* parent)
     : QDialog(parent), fLogic(std::make_unique<TKeysEditorLogic>(list)) {
     Build(extended, allowListChanges);
 }
@@ -104,7 +105,8 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     fLoadItems[2] = mnuFile->addAction(QStringLiteral("Load list and attributes (binary)..."), this,
                                        [this] { FileMenu(TFileForm::Binary, false); });
     mnuFile->addSeparator();
-    mnuFile->addAction(QStringLiteral("Save list (text)..."), this, [this] { FileMenu(TFileForm::Text, true); });
+    mnuFile->addAction(QStringLiteral("Save list (text)..."), this,
+                       [this] { FileMenu(TFileForm::Text, true); });
     mnuFile->addAction(QStringLiteral("Save list and attributes (text)..."), this,
                        [this] { FileMenu(TFileForm::Ini, true); });
     mnuFile->addAction(QStringLiteral("Save list and attributes (binary)..."), this,
@@ -135,8 +137,9 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     } else {
         lvKeys->setColumnCount(1);
         lvKeys->setHeaderHidden(true);
-        lvKeys->setEditTriggers(fReadOnly ? QAbstractItemView::NoEditTriggers
-                                          : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+        lvKeys->setEditTriggers(fReadOnly
+                                    ? QAbstractItemView::NoEditTriggers
+                                    : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     }
     lvKeys->installEventFilter(this);
     lvKeys->viewport()->installEventFilter(this);
@@ -159,17 +162,19 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     btnMoveDown = new QToolButton(this);
     btnMoveDown->setText(QStringLiteral("Move down"));
     btnHelp = new QPushButton(QStringLiteral("Help"), this);
-    btnHelp->setToolTip(QStringLiteral("Click on this button for help with this window.\\nWorks only if VelaMemo help "
-                                       "is installed in your environment\\n  (see Installation topic in help file)"));
-    for (QWidget* w : std::initializer_list<QWidget*>{OKBtn, CancelBtn, btnInsert, btnAdd, BtnDelete, btnMoveUp,
-                                                      btnMoveDown}) {
+    btnHelp->setToolTip(
+        QStringLiteral("Click on this button for help with this window.\\nWorks only if VelaMemo help "
+                       "is installed in your environment\\n  (see Installation topic in help file)"));
+    for (QWidget* w : std::initializer_list<QWidget*>{OKBtn, CancelBtn, btnInsert, btnAdd, BtnDelete,
+                                                      btnMoveUp, btnMoveDown}) {
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         buttons->addWidget(w);
     }
     buttons->addStretch(1);
     buttons->addWidget(btnHelp);
 
-    LblHint = new QLabel(QStringLiteral("Click on a selected item to edit it, or press F2 to edit the focused one"), this);
+    LblHint = new QLabel(
+        QStringLiteral("Click on a selected item to edit it, or press F2 to edit the focused one"), this);
     LblHint->setAutoFillBackground(true);
     QPalette hint = LblHint->palette();
     hint.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1));
@@ -220,8 +225,8 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     grid->addWidget(LblMouse, 5, 0);
     grid->addWidget(cbCursors, 5, 1);
 
-    auto colourRow = [&](int row, const char* text, QPushButton*& button, QFrame*& swatch, QPushButton*& clear,
-                         bool foreground) {
+    auto colourRow = [&](int row, const char* text, QPushButton*& button, QFrame*& swatch,
+                         QPushButton*& clear, bool foreground) {
         button = new QPushButton(QString::fromUtf8(text), gbOptions);
         swatch = new QFrame(gbOptions);
         swatch->setFrameShape(QFrame::Box);
@@ -253,7 +258,8 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     rgPosInfo = new QGroupBox(QStringLiteral(" Positional dependency "), panExtended);
     auto* radios = new QVBoxLayout(rgPosInfo);
     fPosInfoGroup = new QButtonGroup(rgPosInfo);
-    const char* posNames[] = {"None", "First word of paragraph", "First non blank item", "Start of paragraph"};
+    const char* posNames[] = {"None", "First word of paragraph", "First non blank item",
+                              "Start of paragraph"};
     for (int i = 0; i < 4; ++i) {
         auto* r = new QRadioButton(QString::fromUtf8(posNames[i]), rgPosInfo);
         radios->addWidget(r);
@@ -274,7 +280,8 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     connect(EdPriority, &QLineEdit::editingFinished, this, [this] { NumberExit(EdPriority, knPriority); });
     connect(cbCursors, &QComboBox::activated, this, [this](int index) {
         if (inSelect || index < 0) return;
-        const TKeyCursor cursor = static_cast<TKeyCursor>(IdentToCursor(FromQString(cbCursors->itemText(index))));
+        const TKeyCursor cursor =
+            static_cast<TKeyCursor>(IdentToCursor(FromQString(cbCursors->itemText(index))));
         ShowPointer(LblMouse, cursor);
         fLogic->ApplyCursor(SelectedRows(), cursor);
         SetGrey(cbCursors, false);
@@ -297,8 +304,9 @@ void TDlgExtKeysEditor::Build(bool extended, bool allowListChanges) {
     });
 
     if (fReadOnly) {
-        for (QWidget* w : std::initializer_list<QWidget*>{btnInsert, btnAdd, BtnDelete, ChkBMatchCase, ChkBWholeWords,
-                                                          EdContext, EdScope, EdPriority, rgPosInfo})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{btnInsert, btnAdd, BtnDelete, ChkBMatchCase, ChkBWholeWords,
+                                             EdContext, EdScope, EdPriority, rgPosInfo})
             w->setEnabled(false);
     }
     FillList();
@@ -348,7 +356,8 @@ void TDlgExtKeysEditor::ProcessSelection() {
     if (inSelect) return;
     const std::vector<int32_t> sel = SelectedRows();
     const int count = lvKeys->topLevelItemCount();
-    lblSelCount->setText(count == 0 ? QString() : QStringLiteral("%1 of %2 selected").arg(sel.size()).arg(count));
+    lblSelCount->setText(count == 0 ? QString()
+                                    : QStringLiteral("%1 of %2 selected").arg(sel.size()).arg(count));
     if (sel.empty()) {
         gbOptions->setEnabled(false);
         BtnDelete->setEnabled(false);
@@ -366,8 +375,9 @@ void TDlgExtKeysEditor::ProcessSelection() {
     for (int c = 0; c < kcCount; ++c) {
         const bool grey = v.Checks[c] == TTriState::Grey;
         checks[c]->setTristate(grey);
-        checks[c]->setCheckState(grey ? Qt::PartiallyChecked
-                                      : v.Checks[c] == TTriState::On ? Qt::Checked : Qt::Unchecked);
+        checks[c]->setCheckState(grey                           ? Qt::PartiallyChecked
+                                 : v.Checks[c] == TTriState::On ? Qt::Checked
+                                                                : Qt::Unchecked);
     }
     if (QAbstractButton* b = fPosInfoGroup->button(PosInfoOf(v.Rec.Options))) b->setChecked(true);
     SetGrey(rgPosInfo, v.PosInfoDiffers);
@@ -401,8 +411,8 @@ void TDlgExtKeysEditor::ApplyChecks() {
         // A grey box turns into a plain one once clicked.
         if (checks[c]->checkState() != Qt::PartiallyChecked) checks[c]->setTristate(false);
         states[c] = checks[c]->checkState() == Qt::PartiallyChecked ? TTriState::Grey
-                    : checks[c]->isChecked()                         ? TTriState::On
-                                                                     : TTriState::Off;
+                    : checks[c]->isChecked()                        ? TTriState::On
+                                                                    : TTriState::Off;
     }
     fLogic->ApplyChecks(SelectedRows(), states);
 }
@@ -522,7 +532,8 @@ void TDlgExtKeysEditor::FileMenu(TFileForm form, bool save) {
     std::unique_ptr<tk::TOpenDialog> dialog;
     if (save) {
         dialog = std::make_unique<tk::TSaveDialog>(nullptr);
-        dialog->SetOptions({tk::ofOverwritePrompt, tk::ofPathMustExist, tk::ofHideReadOnly, tk::ofEnableSizing});
+        dialog->SetOptions(
+            {tk::ofOverwritePrompt, tk::ofPathMustExist, tk::ofHideReadOnly, tk::ofEnableSizing});
     } else {
         dialog = std::make_unique<tk::TOpenDialog>(nullptr);
         dialog->SetOptions({tk::ofFileMustExist, tk::ofHideReadOnly, tk::ofEnableSizing});
@@ -536,7 +547,8 @@ void TDlgExtKeysEditor::FileMenu(TFileForm form, bool save) {
         else
             LoadFile(form, name);
     } catch (const tk::Exception& e) {
-        QMessageBox::warning(this, windowTitle(), ToQString(e.Message()) + QStringLiteral("\n") + ToQString(name));
+        QMessageBox::warning(this, windowTitle(),
+                             ToQString(e.Message()) + QStringLiteral("\n") + ToQString(name));
     }
 }
 

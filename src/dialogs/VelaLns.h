@@ -28,8 +28,8 @@ public:
     explicit TFrmVelaLines(QWidget* parent = nullptr);
     ~TFrmVelaLines() override;
 
-    TVelaMemo* MyMemo = nullptr;            // the edited control, not owned
-    std::unique_ptr<TVelaMemo> VelaMemo1;   // the editor's own control
+    TVelaMemo* MyMemo = nullptr;          // the edited control, not owned
+    std::unique_ptr<TVelaMemo> VelaMemo1; // the editor's own control
     TLinesEditorLogic& Logic() { return *fLogic; }
     const UnicodeString& OrgTxt() const { return fLogic->OrgTxt; }
 
@@ -41,8 +41,8 @@ public:
     void reject() override; // Cancel
 
     QWidget *PanToolbar, *PanStatus, *fEditorWidget = nullptr;
-    QToolButton *SpeedBtnOpen, *SpeedBtnSave, *SpeedBtnSearch, *SpeedBtnCut, *SpeedBtnCopy, *SpeedBtnPaste, *BtnUndo,
-        *BtnRedo, *BtnEnd, *BtnStart;
+    QToolButton *SpeedBtnOpen, *SpeedBtnSave, *SpeedBtnSearch, *SpeedBtnCut, *SpeedBtnCopy, *SpeedBtnPaste,
+        *BtnUndo, *BtnRedo, *BtnEnd, *BtnStart;
     std::array<QToolButton*, 5> fStyleButtons{}; // bold, italic, underline, highlight, alternate font
     QLabel *LblOffset, *LblPar;
     QPushButton *BtnOk, *BtnCancel, *BtnApply;

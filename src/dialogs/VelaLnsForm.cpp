@@ -31,7 +31,8 @@ QToolButton* ToolButton(QWidget* parent, const char* text, const char* hint) {
 
 } // namespace
 
-TFrmVelaLines::TFrmVelaLines(QWidget* parent) : QDialog(parent), VelaMemo1(std::make_unique<TVelaMemo>(nullptr)) {
+TFrmVelaLines::TFrmVelaLines(QWidget* parent)
+    : QDialog(parent), VelaMemo1(std::make_unique<TVelaMemo>(nullptr)) {
     fLogic = std::make_unique<TLinesEditorLogic>(*VelaMemo1);
     fLogic->OnStateChange = [this] { RefreshState(); };
     fFindDialog = std::make_unique<tk::TFindDialog>(nullptr);
@@ -287,8 +288,8 @@ void TFrmVelaLines::Find1Click() {
 void TFrmVelaLines::FindDialog1Find() {
     const tk::TFindOptions o = fFindDialog->Options();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool found = VelaMemo1->FindTxt(fFindDialog->FindText(), o.Contains(tk::frDown), o.Contains(tk::frMatchCase),
-                                          o.Contains(tk::frWholeWord), false);
+    const bool found = VelaMemo1->FindTxt(fFindDialog->FindText(), o.Contains(tk::frDown),
+                                          o.Contains(tk::frMatchCase), o.Contains(tk::frWholeWord), false);
     QApplication::restoreOverrideCursor();
     if (found)
         VelaMemo1->ScrollInView();

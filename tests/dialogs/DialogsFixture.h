@@ -33,7 +33,8 @@ private:
 
 // Two keywords with every attribute set, one plain.
 inline void FillKeywords(TExtKeywordList& list) {
-    list.AddExtKeyWord(u"begin", WordOpt(woMatchCase) | WordOpt(woStartPar), 0x21, 7, 3, 9, -21, 0x00FF00, -1);
+    list.AddExtKeyWord(u"begin", WordOpt(woMatchCase) | WordOpt(woStartPar), 0x21, 7, 3, 9, -21, 0x00FF00,
+                       -1);
     list.AddExtKeyWord(u"énd", WordOpt(woWholeWordsOnly), 0x01, 2, 0, 0, 0, -1, 0x0000FF);
     list.AddExtKeyWord(u"x", 0, 0, 1, 0, 0, 0, -1, -1);
 }

@@ -15,7 +15,8 @@ namespace vela::test {
 // Grabs the window into build/artifacts/name; the path written, or empty.
 inline QString SaveArtifact(QWidget& window, const QString& name) {
     const char* src = std::getenv("VELA_SOURCE_DIR");
-    const QString dir = src ? QString::fromUtf8(src) + QStringLiteral("/build/artifacts") : QStringLiteral("artifacts");
+    const QString dir =
+        src ? QString::fromUtf8(src) + QStringLiteral("/build/artifacts") : QStringLiteral("artifacts");
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/") + name;
     return window.grab().save(path, "PNG") ? path : QString();

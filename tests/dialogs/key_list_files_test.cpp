@@ -47,7 +47,9 @@ TEST(KeyListFiles, BinaryFileStartsWithItsHeader) {
     TKeyListFiles(KeywordListClassOf(kw)).SaveBinary(ItemsOf(kw), dir.File("k.kbn"));
     const std::string bytes = ReadBytes(dir.Path("k.kbn"));
     // a short string: its type, its length, its characters; then the list
-    EXPECT_EQ(bytes.substr(0, 19), std::string("\x06\x11" "Extended keywords", 19));
+    EXPECT_EQ(bytes.substr(0, 19), std::string("\x06\x11"
+                                               "Extended keywords",
+                                               19));
     EXPECT_EQ(bytes[19], '\x01');
     EXPECT_EQ(bytes.back(), '\x00');
 }
@@ -83,11 +85,15 @@ TEST(KeyListFiles, DamagedBinaryFilesAreRefused) {
     };
     std::vector<Case> cases = {
         {"empty", ""},
-        {"header of another kind", std::string("\x06\x03" "abc\x01\x00", 7)},
+        {"header of another kind", std::string("\x06\x03"
+                                               "abc\x01\x00",
+                                               7)},
         {"header not a string", std::string("\x02\x05\x01\x00", 4)},
         {"unknown value type", header + "\x01\xEE"},
         {"list without its end", header + "\x01"},
-        {"string longer than the file", header + std::string("\x01\x0C\xFF\xFF\xFF\x7F" "ab", 8)},
+        {"string longer than the file", header + std::string("\x01\x0C\xFF\xFF\xFF\x7F"
+                                                             "ab",
+                                                             8)},
         {"wide string of negative length", header + std::string("\x01\x12\xFF\xFF\xFF\xFF", 6)},
         {"integer where a key belongs", header + std::string("\x01\x02\x05\x00", 4)},
         {"data after the list", good + "\x06\x01x"},
@@ -123,9 +129,15 @@ TEST(KeyListFiles, RandomlyDamagedBinaryStreams) {
         for (int i = 0; i < changes; ++i) {
             const size_t at = 19 + rng() % (damaged.size() - 19); // past the header, which is tested above
             switch (rng() % 3) {
-            case 0: damaged[at] = static_cast<char>(rng()); break;
-            case 1: damaged.erase(at, 1 + rng() % 3); break;
-            default: damaged.insert(at, 1, static_cast<char>(rng() % 24)); break;
+            case 0:
+                damaged[at] = static_cast<char>(rng());
+                break;
+            case 1:
+                damaged.erase(at, 1 + rng() % 3);
+                break;
+            default:
+                damaged.insert(at, 1, static_cast<char>(rng() % 24));
+                break;
             }
             if (damaged.size() <= 20) break;
         }
@@ -183,7 +195,8 @@ TEST(KeyListFiles, TextFormsKeepTheKeysOnly) {
     TKeyListFiles ssFiles(StartStopListClassOf(ss));
     const TKeyItems items = ssFiles.LoadText(dir.File("ss.txt"));
     ASSERT_EQ(items.size(), 3u);
-    const std::pair<const char16_t*, const char16_t*> expected[] = {{u"/*", u"*/"}, {u"REM", u""}, {u"<a", u"b|c>"}};
+    const std::pair<const char16_t*, const char16_t*> expected[] = {
+        {u"/*", u"*/"}, {u"REM", u""}, {u"<a", u"b|c>"}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(items[i].Key, expected[i].first);
         EXPECT_EQ(items[i].StopKey, expected[i].second);

@@ -144,8 +144,9 @@ TEST(KeysEditorWindow, WithoutListChangesOnlyAttributesChange) {
     FillKeywords(kw);
     TDlgExtKeysEditor dlg(kw, true, false);
     dlg.show();
-    for (QWidget* w : std::initializer_list<QWidget*>{dlg.btnInsert, dlg.btnAdd, dlg.BtnDelete, dlg.ChkBMatchCase,
-                                                      dlg.EdContext, dlg.EdScope, dlg.rgPosInfo})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{dlg.btnInsert, dlg.btnAdd, dlg.BtnDelete, dlg.ChkBMatchCase,
+                                         dlg.EdContext, dlg.EdScope, dlg.rgPosInfo})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_FALSE(dlg.LblHint->isVisible());
     EXPECT_EQ(dlg.lvKeys->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -256,7 +257,8 @@ TEST(KeysEditorWindow, EntryPointRunsTheWindowModally) {
     EXPECT_TRUE(EditKeywordList(&kw, false, true));
     EXPECT_EQ(kw.getKeyInfo(0).Style, 0x25);
 
-    WhenModal([](QWidget* w) { QTest::mouseClick(static_cast<TDlgExtKeysEditor*>(w)->OKBtn, Qt::LeftButton); });
+    WhenModal(
+        [](QWidget* w) { QTest::mouseClick(static_cast<TDlgExtKeysEditor*>(w)->OKBtn, Qt::LeftButton); });
     TExtStartStopList ss;
     EXPECT_FALSE(EditStartStopList(&ss, false));
 }

@@ -99,8 +99,8 @@ TEST_F(LinesEditorTest, FilesRoundTrip) {
 
 TEST(LinesSaveAsName, AddsTxtOnlyWithoutExtension) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"notes", u"notes.TXT"},       {u"notes.", u"notes."},
-        {u"notes.md", u"notes.md"},     {u"/tmp/a.b/notes", u"/tmp/a.b/notes.TXT"},
+        {u"notes", u"notes.TXT"},           {u"notes.", u"notes."},
+        {u"notes.md", u"notes.md"},         {u"/tmp/a.b/notes", u"/tmp/a.b/notes.TXT"},
         {u"/tmp/.hidden", u"/tmp/.hidden"},
     };
     for (auto& [in, out] : cases) EXPECT_EQ(LinesSaveAsName(in), out) << tk::UnicodeToUtf8(in);
