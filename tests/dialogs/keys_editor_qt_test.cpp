@@ -5,6 +5,7 @@
 #include "dialogs/VelaKeysForm.h"
 #include "toolkit/qt/QtConvert.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -150,6 +151,7 @@ TEST(KeysEditorWindow, WithoutListChangesOnlyAttributesChange) {
         EXPECT_FALSE(w->isEnabled());
     EXPECT_FALSE(dlg.LblHint->isVisible());
     EXPECT_EQ(dlg.lvKeys->editTriggers(), QAbstractItemView::NoEditTriggers);
+    for (QAction* load : dlg.fLoadItems) EXPECT_FALSE(load->isVisible());
     ClickBox(dlg.ChkBItalic);
     const int hourGlass = dlg.cbCursors->findText(QStringLiteral("crHourGlass"));
     ASSERT_GE(hourGlass, 0);
