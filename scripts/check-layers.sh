@@ -4,8 +4,8 @@
 #   toolkit/rtl < toolkit/graphics < toolkit/controls < text_store < navigation_layout < highlighting
 #   < control < highlighters < folding_gutter, export, printing, actions, dialogs < library
 # The backends toolkit/headless and toolkit/qt sit above the toolkit and below nothing: under src/
-# only the backends themselves and forms (*Form.cpp, *Form.h) may include them. Qt headers belong to
-# toolkit/qt and forms alone. Prints each offending file and include, and fails when there is one.
+# only the backends themselves and forms (*Form.cpp, *Form.h, and X.h beside XForm.cpp) may include
+# them. Qt headers belong to toolkit/qt and forms alone. Prints each offending file and include, and fails when there is one.
 #
 # Usage: scripts/check-layers.sh [source root, default: the src/ beside this script]
 #        scripts/check-layers.sh --self-test   (checks the rules on a small made-up tree)
@@ -103,6 +103,8 @@ while IFS= read -r -d '' file; do
   name=${rel##*/}
   form=false
   [[ $name == *Form.cpp || $name == *Form.h ]] && form=true
+  # The header of a form (X.h beside XForm.cpp) is part of the form.
+  [[ $name == *.h && -f ${file%.h}Form.cpp ]] && form=true
 
   while IFS= read -r line; do
     [[ $line =~ include[[:space:]]*([<\"])([^\">]+) ]] || continue
