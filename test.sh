@@ -37,4 +37,8 @@ cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
 echo "=== build-tsan: tests"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 \
   -L "^(${tsan_labels})\$"
+# Every fuzz target builds and runs a few seconds on its seed corpus, so the targets keep building and
+# the seeds keep passing; ./fuzz.sh TARGET SECONDS fuzzes for real.
+echo "=== fuzz: build and short runs"
+./fuzz.sh --smoke
 echo "=== all test suites passed"
