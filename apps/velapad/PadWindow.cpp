@@ -119,6 +119,10 @@ void TPadWindow::BuildMenus() {
     QMenu* exportMenu = file->addMenu(QStringLiteral("&Export"));
     AddAction(exportMenu, QStringLiteral("As &HTML..."), QKeySequence(), [this] { ExportHtml(); });
     AddAction(exportMenu, QStringLiteral("As &RTF..."), QKeySequence(), [this] { ExportRtf(); });
+    AddAction(exportMenu, QStringLiteral("As &PDF..."), QKeySequence(), [this] { ExportPdf(); });
+    file->addSeparator();
+    AddAction(file, QStringLiteral("Print Pre&view..."), QKeySequence(), [this] { PrintPreview(); });
+    AddAction(file, QStringLiteral("&Print..."), QKeySequence::Print, [this] { Print(); });
     file->addSeparator();
     AddAction(file, QStringLiteral("&Close"), QKeySequence::Close,
               [this] { CloseDocument(fTabs->currentIndex()); });

@@ -98,6 +98,11 @@ public:
     // half-written file; an empty path asks for one. False when cancelled or failed (failures are told).
     bool ExportHtml(const QString& path = {});
     bool ExportRtf(const QString& path = {});
+    // Prints the text into a PDF file (asking for its name when path is empty).
+    bool ExportPdf(const QString& path = {});
+    // The print dialog, then the pages; the preview window.
+    bool Print();
+    void PrintPreview();
 
     // ---- search commands ----
     // Selects the next (or previous) match from the caret, wrapping round once; false when none.

@@ -3,6 +3,8 @@
 //   --screenshot PNG    grabs the screen once the window is shown, then goes on running.
 #include "PadWindow.h"
 
+#include "library/VelaLibrary.h"
+#include "printing/vmpprevForm.h"
 #include "toolkit/qt/QtBackend.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("velapad"));
     QApplication::setOrganizationName(QStringLiteral("velapad"));
     tk::UseQtBackend();
+    vela::RegisterVelaMemoLibrary();
+    vela::InstallPrintPreview();
 
     QStringList files;
     QString screenshot;

@@ -929,4 +929,17 @@ TEST_F(Velapad, ExportWritesWholeHtmlAndRtfFilesAndSaysWhenItCannot) {
               QStringList());
 }
 
+TEST_F(Velapad, ExportAsPdfPrintsTheTextIntoAWholeFile) {
+    const QString source = Write(QStringLiteral("print.cpp"), "int main() {\n    return 0;\n}\n");
+    ASSERT_TRUE(window->OpenFile(source));
+    const QString pdf = Path(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(window->ExportPdf(pdf));
+    EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF"));
+    // A place that cannot be written is told, and no file is left.
+    prompts.Told.clear();
+    EXPECT_FALSE(window->ExportPdf(Path(QStringLiteral("missing/out.pdf"))));
+    EXPECT_EQ(prompts.Told.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing/out.pdf"))));
+}
+
 } // namespace
