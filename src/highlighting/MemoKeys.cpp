@@ -142,9 +142,12 @@ void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool Section
     start.fVMemo = stop.fVMemo = nullptr;
 }
 
+// The start/stop pass of a paragraph rewrites its attributes, the keyword marks among them: it runs
+// first, up to this paragraph, whatever lays the paragraph out (the caret, a navigator, a painter).
 void TVelaMemoKeys::KeywordsBeforeLayout(int32_t ParNb) {
     if (!fApplyKeyWords && !fHighlighter) return;
     IvmTextHost& memo = KeysHost();
+    if (!memo.IParList()->getParPointers(ParNb)->ParState.Contains(vmpSSDone)) ParseStartStopNow(ParNb);
     ParInfo* par = memo.IParList()->getParPointers(ParNb);
     TVelaNavigator start(nullptr), stop(nullptr);
     start.fVMemo = stop.fVMemo = &memo;
