@@ -202,6 +202,44 @@ TEST(ControlHighlight, EditsShowWhatAFreshParseShows) {
     }
 }
 
+// Line comments and strings only, without keywords.
+void CommentLanguage(TVelaMemo& m) {
+    m.SetApplyKeyWords(false);
+    TStartStopKeyList& ss = *m.StartStopKeys();
+    ss.AddStartStopKey(u"//", u"", 0, 2, 'C', 0, clKeyNone, 0x808080, false);
+    ss.AddStartStopKey(u"\"", u"\"", 0, 0, 'S', 0, 0xFFFF00, clKeyNone, true);
+}
+
+// A wrapped first paragraph that loses a line moves the paragraphs below it up into the window; the
+// ones that enter it show their keys, whatever the update mode.
+TEST(ControlHighlight, ParagraphsMovingIntoTheWindowShowTheirKeys) {
+    for (TvmUpdateMode mode : {umImmediate, umOnNeed, umBackground}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+        TWindowed w(mode, 160, 50);
+        TVelaMemo& m = *w.memo;
+        CommentLanguage(m);
+        // The longest run of x that one line holds.
+        std::u16string run = u"x";
+        for (;;) {
+            m.SetText((run + u"x").c_str());
+            if (m.LineCount() > 1) break;
+            run += u"x";
+        }
+        const std::u16string rest = u"\r\nb\r\nc\r\n\"s\" d\r\n// e \"f\r\n// g\r\n\"h\" // i";
+        for (int32_t removed : {2, static_cast<int32_t>(2 * run.size())}) {
+        m.SetText((run + run + run + rest).c_str());
+        Settle(m);
+        ASSERT_GE(GetLineCount(*m.IParList()->Par(0)), 3);
+        m.SetSelStart(0);
+        m.SetSelLength(removed);
+        m.ClearSelection();
+        Settle(m);
+        ExpectShownMatch(m, &CommentLanguage);
+        EXPECT_EQ(Shown(m), FreshShown(m.Text(), &CommentLanguage));
+        }
+    }
+}
+
 // Random edits, many of them splitting and joining paragraphs at the top and bottom edges of a small
 // window, keep what is shown equal to a fresh parse, in every update mode.
 TEST(ControlHighlight, IncrementalEqualsFreshAroundTheWindowEdges) {
