@@ -764,21 +764,31 @@ bool TVelaMemo::ExpandBlock(int32_t ParNumber, int32_t Level) {
     return r;
 }
 
+namespace {
+
+// The innermost static block holding a paragraph: its level (0 for none) and its first paragraph.
+int32_t BlockAround(const TParagraphsList& pars, int32_t p, int32_t& first) {
+    const int32_t level = BlockLevel(pars.Par(p)->BlockState);
+    first = p;
+    while (level > 0 && first > 0 && vmsGetParBlockStartLevel(*pars.Par(first)) >= level) --first;
+    return level;
+}
+
+} // namespace
+
 void TVelaMemo::CollapseSel() {
-    const int32_t p = fcp->ParNumber();
-    const int32_t level = vmsGetParBlockStartLevel(*fParagraphs->Par(p));
-    if (level > 0) {
-        CollapseBlock(p, level);
+    int32_t first = 0;
+    if (const int32_t level = BlockAround(*fParagraphs, fcp->ParNumber(), first); level > 0) {
+        CollapseBlock(first, level);
         return;
     }
     Updating([&] { fcp->Collapse(false); });
 }
 
 void TVelaMemo::ExpandSel() {
-    const int32_t p = fcp->ParNumber();
-    const int32_t level = vmsGetParBlockStartLevel(*fParagraphs->Par(p));
-    if (level > 0) {
-        ExpandBlock(p, level);
+    int32_t first = 0;
+    if (const int32_t level = BlockAround(*fParagraphs, fcp->ParNumber(), first); level > 0) {
+        ExpandBlock(first, level);
         return;
     }
     Updating([&] { fcp->Expand(false); });

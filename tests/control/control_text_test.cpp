@@ -533,6 +533,38 @@ TEST(ControlCollapse, StaticBlocks) {
     m.CheckIntegrity();
 }
 
+// CollapseSel and ExpandSel fold the innermost static block around the caret, from its first paragraph or
+// from inside it; nested blocks a (1..4) and b (2..3) in six paragraphs.
+TEST(ControlCollapse, SelFoldsTheBlockAroundTheCaret) {
+    struct Case {
+        int32_t caretPar;
+        int32_t collapsedLines; // visible lines after CollapseSel
+    } cases[] = {
+        {0, 6}, // outside every block: nothing to fold
+        {1, 3}, // first paragraph of a: 2..4 go
+        {2, 5}, // first paragraph of b: 3 goes
+        {3, 5}, // inside b
+        {4, 3}, // inside a, after b
+        {5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caretPar);
+        TVelaMemo m;
+        m.SetWordWrap(false);
+        m.SetText(u"p0\r\np1\r\np2\r\np3\r\np4\r\np5");
+        m.MakeCollapsibleBlock(1, 4);
+        m.MakeCollapsibleBlock(2, 3);
+        m.SetSelStart(m.IParList()->Par(c.caretPar)->StartOffset + 1);
+        m.CollapseSel();
+        EXPECT_EQ(m.IParList()->fVisibleLineCount, c.collapsedLines);
+        m.CheckIntegrity();
+        m.SetSelStart(m.IParList()->Par(c.caretPar)->StartOffset + 1);
+        m.ExpandSel();
+        EXPECT_EQ(m.IParList()->fVisibleLineCount, 6);
+        m.CheckIntegrity();
+    }
+}
+
 TEST(ControlSelection, ColumnBlock) {
     TVelaMemo m;
     m.SetWordWrap(false);
