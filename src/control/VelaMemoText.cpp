@@ -296,9 +296,12 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
         }
     }
     if (rows.size() > 1 && rows.back().empty()) rows.pop_back();
+    // The selection is kept around the paste unless a caller (a paste) keeps it already.
+    const bool keep = HasOption(vmoNoOverwriteBlocks) && !fKeptStart;
+    if (keep) KeepBlock();
     const int32_t col = std::max((fCaretX + fDisplayLeft - fLeftMargin) / std::max(fSpaceWidth, 1), 0);
     const int32_t firstPar = fSelStart->ParNumber();
-    Updating([&] {
+    auto paste = [&] {
         for (size_t i = 0; i < rows.size(); ++i) {
             const int32_t p = firstPar + static_cast<int32_t>(i);
             if (p >= ParagraphCount()) {
@@ -312,7 +315,19 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
             const UnicodeString t = UnicodeString(static_cast<size_t>(extra), u' ') + rows[i];
             SetSelTextBuf(t.c_str());
         }
-    });
+    };
+    if (keep) {
+        try {
+            Updating(paste);
+        } catch (...) {
+            RestoreBlock();
+            throw;
+        }
+        RestoreBlock();
+    } else {
+        Updating(paste);
+    }
+    if (fLockedCount == 0 && HandleAllocated()) ScrollInView();
 }
 
 void TVelaMemo::CleanUp() {
