@@ -299,6 +299,7 @@ TEST_F(ControlClipboard, InsertBlockKeepsTheBlockAndShowsTheCaret) {
         SCOPED_TRACE(c.persistent);
         TWindowed w(umImmediate, 200, 20);
         TVelaMemo& m = *w.memo;
+        m.SetScrollTime(0);
         m.SetWordWrap(false);
         m.SetText(u"abcdef\r\nghijkl");
         AddOption(m, vmoNoOverwriteBlocks);

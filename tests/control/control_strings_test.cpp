@@ -1,6 +1,8 @@
 // The string-list views, their encodings and the control in a form stream.
 #include "ControlFixture.h"
 
+#include <random>
+
 #include "toolkit/rtl/Filer.h"
 
 #include <filesystem>
@@ -186,6 +188,82 @@ TEST(ControlStrings, LineViewOfWrappedText) {
     EXPECT_EQ(m.Lines()->Strings(added), u"z");
     EXPECT_EQ(m.SelStart(), m.CharCount());
     m.CheckIntegrity();
+}
+
+// The line view's Add answers the line the string went to, also when the text before it wraps or is not
+// laid out yet.
+TEST(ControlStrings, LineViewAddAnswersTheAddedLine) {
+    const UnicodeString wrapped = UnicodeString(120, u'a') + u" bbb" + UnicodeString(40, u'\t');
+    const struct {
+        const char* name;
+        TvmUpdateMode mode;
+        UnicodeString text;
+    } cases[] = {
+        {"wrapped text ending in a tab run", umImmediate, wrapped},
+        {"the same, laid out on need", umOnNeed, wrapped},
+        {"the same in the background", umBackground, wrapped},
+        {"many wrapped paragraphs on need", umOnNeed, wrapped + u"\r\n" + wrapped + u"\r\n" + wrapped},
+        {"an empty last paragraph", umOnNeed, wrapped + u"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWindowed w(c.mode, 160, 50);
+        TVelaMemo& m = *w.memo;
+        m.SetScrollTime(0);
+        m.SetText(c.text);
+        const int32_t added = m.Lines()->Add(u"z");
+        EXPECT_EQ(m.Lines()->Strings(added), u"z");
+        EXPECT_EQ(added + 1, m.Lines()->Count());
+        m.CheckIntegrity();
+    }
+}
+
+// Random additions, insertions and replacements through both views: every index a view answers or was
+// given reads back the string put there.
+TEST(ControlStrings, RandomViewEditsReadBackWhatWasPut) {
+    for (TvmUpdateMode mode : {umImmediate, umOnNeed, umBackground}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+        TWindowed w(mode, 160, 50);
+        TVelaMemo& m = *w.memo;
+        m.SetScrollTime(0);
+        std::mt19937 rng(5 + mode);
+        const UnicodeString pieces[] = {u"z", u"short", UnicodeString(70, u'w') + u" tail", u"\t\t\t\t",
+                                        UnicodeString(30, u'x') + UnicodeString(30, u'\t')};
+        for (int step = 0; step < 300; ++step) {
+            const UnicodeString s = pieces[rng() % 5] + UnicodeString(1, u'0' + step % 10);
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            switch (rng() % 4) {
+            case 0: {
+                const int32_t i = m.Lines()->Add(s);
+                ASSERT_EQ(m.Lines()->Strings(i).substr(0, 1), s.substr(0, 1));
+                // The line holds the string's start; the paragraph it starts holds all of it.
+                TVelaNavigator nav(&m);
+                nav.SetTrueLineNumber(i);
+                ASSERT_EQ(nav.ParOffset(), 0);
+                ASSERT_EQ(m.Paragraphs()->Strings(nav.ParNumber()), s);
+                break;
+            }
+            case 1: {
+                const int32_t i = m.Paragraphs()->Add(s);
+                ASSERT_EQ(m.Paragraphs()->Strings(i), s);
+                break;
+            }
+            case 2: {
+                const int32_t i = static_cast<int32_t>(rng() % static_cast<uint32_t>(m.ParagraphCount() + 1));
+                m.Paragraphs()->Insert(i, s);
+                ASSERT_EQ(m.Paragraphs()->Strings(i), s);
+                break;
+            }
+            default: {
+                const int32_t i = static_cast<int32_t>(rng() % static_cast<uint32_t>(m.ParagraphCount()));
+                m.Paragraphs()->SetStrings(i, s);
+                ASSERT_EQ(m.Paragraphs()->Strings(i), s);
+            }
+            }
+            if (step % 30 == 29) m.SetText(u"");
+            m.CheckIntegrity();
+        }
+    }
 }
 
 TEST(ControlStrings, FormStreamRoundTrip) {
