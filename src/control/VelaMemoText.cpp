@@ -372,8 +372,9 @@ std::exception_ptr TVelaMemo::ReadStore(tk::TStream& Stream, bool Ascii) {
         TvmsLineBreak found = static_cast<TvmsLineBreak>(fLineBreak);
         pars.LoadFromStream(
             Stream, Ascii, fNullReplacement, HasOption(vmoDiscardTrailingSpaces), found,
-            [this](tk::TObject*) {
-                if (OnProgress) OnProgress(this);
+            // The store reports as itself.
+            [this](tk::TObject* store) {
+                if (OnProgress) OnProgress(store);
             },
             fProgressInterval);
         if (HasOption(vmoAutoLineBreak)) fLineBreak = static_cast<TVelaLineBreak>(found);
@@ -442,8 +443,9 @@ void TVelaMemo::SaveToStream(tk::TStream& Stream, bool Ascii) {
         fParagraphs->SaveToStream(
             Stream, Ascii, fStripStrayCtrlCodes, HasOption(vmoDiscardTrailingSpaces),
             static_cast<TvmsLineBreak>(fLineBreak),
-            [this](tk::TObject*) {
-                if (OnProgress) OnProgress(this);
+            // The store reports as itself.
+            [this](tk::TObject* store) {
+                if (OnProgress) OnProgress(store);
             },
             fProgressInterval);
     } catch (...) {

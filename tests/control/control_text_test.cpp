@@ -502,6 +502,29 @@ TEST(ControlText, FailingLoadRestoresStateWithoutChange) {
     EXPECT_EQ(changes, 1);
 }
 
+// While the store reads or writes, its progress reports come from the paragraph list; the control
+// reports as itself once the load is over.
+TEST(ControlText, StoreProgressNamesTheParagraphList) {
+    TVelaMemo m;
+    m.SetProgressInterval(0);
+    std::u16string text;
+    for (int i = 0; i < 4000; ++i) text += u"a line of the text\r\n";
+    std::vector<const tk::TObject*> senders;
+    m.OnProgress = [&](tk::TObject* sender) { senders.push_back(sender); };
+    tk::TMemoryStream in;
+    in.WriteBuffer(text.data(), static_cast<int32_t>(text.size() * 2));
+    in.SetPosition(0);
+    m.LoadFromStream(in, false);
+    ASSERT_GE(senders.size(), 2u);
+    EXPECT_EQ(senders.front(), m.IParList());
+    EXPECT_EQ(senders.back(), &m);
+    senders.clear();
+    tk::TMemoryStream out;
+    m.SaveToStream(out, false);
+    ASSERT_FALSE(senders.empty());
+    for (const tk::TObject* s : senders) EXPECT_EQ(s, m.IParList());
+}
+
 TEST(ControlText, DiscardTrailingSpacesKeepsModified) {
     TVelaMemo m;
     m.SetText(u"a  \r\nb\t");
