@@ -6,6 +6,7 @@
 #pragma once
 
 #include "control/VelaMemoEdit.h"
+#include "control/VelaMemoInherited.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaNotify.h"
 #include "navigation_layout/MemoLayout.h"
@@ -550,6 +551,11 @@ public:
     // Tests reach the control's inner state through this.
     friend struct TVelaMemoProbe;
 
+    // ---- inherited published settings (VelaMemoInherited.cpp) ----
+    // Kept and streamed with their defaults; the platform gives them little behaviour.
+    TvmInheritedSettings& Inherited() { return fInherited; }
+    const TvmInheritedSettings& Inherited() const { return fInherited; }
+
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
@@ -781,6 +787,8 @@ protected:
     void ResetAfterLoad();
     // Opens the loaded text for layout (or for the open update) and shows it.
     void ShowLoaded(int32_t OldLines);
+    // ---- inherited published settings ----
+    TvmInheritedSettings fInherited;
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -298,8 +298,54 @@ TEST(ControlStrings, FormStreamRoundTrip) {
     tk::TMemoryStream e;
     tk::WriteComponent(e, &empty);
     const std::string bytes(static_cast<const char*>(e.Memory()), static_cast<size_t>(e.Size()));
-    for (const char* absent : {"Strings", "Keys", "Version", "Highlighter", "CollapseHandler"})
+    for (const char* absent : {"Strings", "Keys", "Version", "Highlighter", "CollapseHandler", "Anchors",
+                               "Constraints", "TabOrder", "PopupMenu", "ImeName"})
         EXPECT_EQ(bytes.find(absent), std::string::npos) << absent;
+}
+
+// The settings every control of a form publishes travel through a form stream; at their defaults they
+// are not written.
+TEST(ControlStrings, InheritedSettingsRoundTrip) {
+    tk::RegisterClass<TVelaMemo>();
+    TVelaMemo m;
+    m.SetName(u"Memo1");
+    TvmInheritedSettings& in = m.Inherited();
+    in.Anchors = vmAnchorLeft | vmAnchorRight | vmAnchorBottom;
+    in.BiDiMode = 1;
+    in.ParentBiDiMode = false;
+    in.DragCursor = -21;
+    in.DragKind = 1;
+    in.DragMode = 1;
+    in.ImeMode = 2;
+    in.ImeName = u"ime";
+    in.TabOrder = 4;
+    in.Constraints.MaxWidth = 500;
+    in.Constraints.MinHeight = 20;
+    m.SetCtl3D(false);
+    m.SetParentShowHint(false);
+    m.SetShowHint(true);
+    tk::TMemoryStream s;
+    tk::WriteComponent(s, &m);
+    s.SetPosition(0);
+    std::unique_ptr<tk::TComponent> back(tk::ReadComponent(s, nullptr));
+    auto* copy = dynamic_cast<TVelaMemo*>(back.get());
+    ASSERT_NE(copy, nullptr);
+    const TvmInheritedSettings& out = copy->Inherited();
+    EXPECT_EQ(out.Anchors, in.Anchors);
+    EXPECT_EQ(out.BiDiMode, 1);
+    EXPECT_FALSE(out.ParentBiDiMode);
+    EXPECT_EQ(out.DragCursor, -21);
+    EXPECT_EQ(out.DragKind, 1);
+    EXPECT_EQ(out.DragMode, 1);
+    EXPECT_EQ(out.ImeMode, 2);
+    EXPECT_EQ(out.ImeName, u"ime");
+    EXPECT_EQ(out.TabOrder, 4);
+    EXPECT_EQ(out.Constraints.MaxWidth, 500);
+    EXPECT_EQ(out.Constraints.MinHeight, 20);
+    EXPECT_EQ(out.Constraints.MaxHeight, 0);
+    EXPECT_FALSE(copy->Ctl3D());
+    EXPECT_TRUE(copy->ShowHint());
+    EXPECT_FALSE(copy->ParentShowHint());
 }
 
 } // namespace
