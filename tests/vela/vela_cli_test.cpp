@@ -117,7 +117,8 @@ TEST_F(VelaCli, HtmlOfAFileToStandardOutput) {
                           "<TITLE>a.c</TITLE>\r\n",
                           0),
               0u);
-    EXPECT_NE(r.out.find("\r\nif (a &lt; b &amp;&amp; c)<BR>\r\n&nbsp; x;<BR>\r\n<BR>\r\n"),
+    // The keyword of the first line is bold like any other.
+    EXPECT_NE(r.out.find("\r\n<B>if</B> (a &lt; b &amp;&amp; c)<BR>\r\n&nbsp; x;<BR>\r\n<BR>\r\n"),
               std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 26), "</DIV>\r\n</BODY>\r\n</HTML>\r\n");
 }
