@@ -105,6 +105,13 @@ void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
     TParagraphsList& pars = *memo.IParList();
     ParNb = std::min(ParNb, pars.Count() - 1);
     if (ParNb > pars.fLastStartStopParsed) {
+        // A paragraph laid out while the pass runs does not start the pass again.
+        struct TRunning {
+            bool& flag;
+            bool was;
+            explicit TRunning(bool& f) : flag(f), was(f) { flag = true; }
+            ~TRunning() { flag = was; }
+        } running(fInStartStopParse);
         TVelaNavigator start(nullptr), stop(nullptr);
         start.fVMemo = stop.fVMemo = &memo;
         for (int32_t p = pars.fLastStartStopParsed + 1; p <= ParNb; ++p) {
@@ -147,7 +154,8 @@ void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool Section
 void TVelaMemoKeys::KeywordsBeforeLayout(int32_t ParNb) {
     if (!fApplyKeyWords && !fHighlighter) return;
     IvmTextHost& memo = KeysHost();
-    if (!memo.IParList()->getParPointers(ParNb)->ParState.Contains(vmpSSDone)) ParseStartStopNow(ParNb);
+    if (!fInStartStopParse && !memo.IParList()->getParPointers(ParNb)->ParState.Contains(vmpSSDone))
+        ParseStartStopNow(ParNb);
     ParInfo* par = memo.IParList()->getParPointers(ParNb);
     TVelaNavigator start(nullptr), stop(nullptr);
     start.fVMemo = stop.fVMemo = &memo;
