@@ -55,7 +55,7 @@ TEST(SetDynStyleP, StylesAndRestores) {
         const TDynInfoArray& dyn = GetDynArray(*ranged->IParList()->Par(0));
         const DynInfoRec& back = dyn[c.from == 0 ? 1 : 2];
         EXPECT_EQ(int32_t(back.DynOffset), c.to);
-        EXPECT_EQ(back.Context, 'R');
+        EXPECT_EQ(int32_t(back.Context), 'R');
         EXPECT_EQ(int32_t(back.StartKlen), c.restored);
     }
     auto ranged = MemoWith("0123456789abcdefghijklmn");
