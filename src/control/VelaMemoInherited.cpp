@@ -6,15 +6,16 @@ namespace vela {
 namespace {
 
 tk::TPropertyInfo Bound(const char16_t* name, int32_t TvmSizeConstraints::*field) {
-    return tk::TPropertyInfo{
-        name, tk::TPropertyKind::pkInteger,
-        [field](const tk::TPersistent* o) {
-            return tk::TPropertyValue(static_cast<int64_t>(static_cast<const TvmSizeConstraints*>(o)->*field));
-        },
-        [field](tk::TPersistent* o, const tk::TPropertyValue& v) {
-            static_cast<TvmSizeConstraints*>(o)->*field = static_cast<int32_t>(std::get<int64_t>(v));
-        },
-        tk::TPropertyValue(static_cast<int64_t>(0))};
+    return tk::TPropertyInfo{name, tk::TPropertyKind::pkInteger,
+                             [field](const tk::TPersistent* o) {
+                                 return tk::TPropertyValue(
+                                     static_cast<int64_t>(static_cast<const TvmSizeConstraints*>(o)->*field));
+                             },
+                             [field](tk::TPersistent* o, const tk::TPropertyValue& v) {
+                                 static_cast<TvmSizeConstraints*>(o)->*field =
+                                     static_cast<int32_t>(std::get<int64_t>(v));
+                             },
+                             tk::TPropertyValue(static_cast<int64_t>(0))};
 }
 
 } // namespace

@@ -28,7 +28,7 @@ enum : uint8_t { vmAnchorLeft = 1, vmAnchorTop = 2, vmAnchorRight = 4, vmAnchorB
 
 struct TvmInheritedSettings {
     uint8_t Anchors = vmAnchorLeft | vmAnchorTop;
-    int32_t BiDiMode = 0;    // left to right
+    int32_t BiDiMode = 0; // left to right
     bool ParentBiDiMode = true;
     int32_t DragCursor = -12; // the drag cursor
     int32_t DragKind = 0;     // drag, not dock

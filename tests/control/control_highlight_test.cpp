@@ -97,9 +97,9 @@ TEST(ControlHighlight, LoadedTextShowsItsKeywordsInEveryMode) {
         for (TLoad how : {TLoad::SetText, TLoad::LinesStream, TLoad::MemoStream, TLoad::LinesText})
             for (bool keysFirst : {true, false})
                 for (auto language : {&SmallLanguage, &CppLanguage}) {
-                    SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " load " << int(how)
-                                                    << " keys first " << keysFirst << " cpp "
-                                                    << (language == &CppLanguage));
+                    SCOPED_TRACE(testing::Message()
+                                 << "mode " << int(mode) << " load " << int(how) << " keys first "
+                                 << keysFirst << " cpp " << (language == &CppLanguage));
                     TWindowed w(mode, 160, 50);
                     TVelaMemo& m = *w.memo;
                     if (keysFirst) language(m);
@@ -139,8 +139,8 @@ void ExpectShownMatch(TVelaMemo& m, void (*language)(TVelaMemo&)) {
     fresh.DoDynParse(0, fresh.ParagraphCount() - 1, false);
     ASSERT_EQ(fresh.ParagraphCount(), m.ParagraphCount());
     TVelaNavigator bottom(&m);
-    bottom.SetVisibleLineNumber(std::min(m.FirstVisibleLine() + m.DisplayLines() - 1,
-                                         m.IParList()->fVisibleLineCount - 1));
+    bottom.SetVisibleLineNumber(
+        std::min(m.FirstVisibleLine() + m.DisplayLines() - 1, m.IParList()->fVisibleLineCount - 1));
     std::vector<int32_t> check;
     for (int32_t p = m.DisplayStartNav()->ParNumber(); p <= bottom.ParNumber(); ++p) check.push_back(p);
     for (int32_t p = 0; p < m.ParagraphCount(); ++p) {
@@ -179,9 +179,11 @@ const TEditCase kEditCases[] = {
     // The same at the window's bottom edge: the paragraph below it is not parsed yet.
     {"join below the window", umOnNeed, u"a\r\nb\r\nc\r\nd\r\ne\r\nx y for\r\nf", false, 13, 2, u" "},
     {"join below the window directly", umOnNeed, u"a\r\nb\r\nc\r\nd\r\ne\r\nx y for\r\nf", false, 13, 2, u""},
-    {"join below the window immediate", umImmediate, u"a\r\nb\r\nc\r\nd\r\ne\r\nx y for\r\nf", false, 13, 2, u" "},
+    {"join below the window immediate", umImmediate, u"a\r\nb\r\nc\r\nd\r\ne\r\nx y for\r\nf", false, 13, 2,
+     u" "},
     {"split at the bottom edge", umOnNeed, u"a\r\nb\r\nc\r\nd x for y\r\ne for\r\nf", true, 11, 0, u"\r\n"},
-    {"split at the bottom edge unparsed", umOnNeed, u"a\r\nb\r\nc\r\nd x for y\r\ne for\r\nf", false, 11, 0, u"\r\n"},
+    {"split at the bottom edge unparsed", umOnNeed, u"a\r\nb\r\nc\r\nd x for y\r\ne for\r\nf", false, 11, 0,
+     u"\r\n"},
     {"split below the window", umOnNeed, u"a\r\nb\r\nc\r\nd\r\ne\r\nx for y\r\nf", true, 14, 0, u"\r\n"},
 };
 
@@ -227,15 +229,15 @@ TEST(ControlHighlight, ParagraphsMovingIntoTheWindowShowTheirKeys) {
         }
         const std::u16string rest = u"\r\nb\r\nc\r\n\"s\" d\r\n// e \"f\r\n// g\r\n\"h\" // i";
         for (int32_t removed : {2, static_cast<int32_t>(2 * run.size())}) {
-        m.SetText((run + run + run + rest).c_str());
-        Settle(m);
-        ASSERT_GE(GetLineCount(*m.IParList()->Par(0)), 3);
-        m.SetSelStart(0);
-        m.SetSelLength(removed);
-        m.ClearSelection();
-        Settle(m);
-        ExpectShownMatch(m, &CommentLanguage);
-        EXPECT_EQ(Shown(m), FreshShown(m.Text(), &CommentLanguage));
+            m.SetText((run + run + run + rest).c_str());
+            Settle(m);
+            ASSERT_GE(GetLineCount(*m.IParList()->Par(0)), 3);
+            m.SetSelStart(0);
+            m.SetSelLength(removed);
+            m.ClearSelection();
+            Settle(m);
+            ExpectShownMatch(m, &CommentLanguage);
+            EXPECT_EQ(Shown(m), FreshShown(m.Text(), &CommentLanguage));
         }
     }
 }
@@ -258,8 +260,7 @@ TEST(ControlHighlight, IncrementalEqualsFreshAroundTheWindowEdges) {
         Settle(m);
         std::mt19937 rng(11 + mode);
         for (int step = 0; step < 160; ++step) {
-            if (rng() % 10 == 0)
-                m.SetTopOrigin(static_cast<int32_t>(rng() % 20) * m.LineHeight());
+            if (rng() % 10 == 0) m.SetTopOrigin(static_cast<int32_t>(rng() % 20) * m.LineHeight());
             // A paragraph at or next to the top or the bottom line of the window, or anywhere.
             TVelaNavigator at(&m);
             const int32_t top = m.FirstVisibleLine(), shown = m.DisplayLines();
