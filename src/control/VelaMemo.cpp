@@ -6,6 +6,7 @@
 #include "highlighting/KeyEngine.h"
 #include "highlighting/VelaHighlighter.h"
 #include "navigation_layout/Layout.h"
+#include "toolkit/controls/Menus.h"
 #include "toolkit/controls/WinApi.h"
 #include "toolkit/rtl/Properties.h"
 
@@ -622,6 +623,40 @@ const tk::TPropertyTable* TVelaMemo::PublishedProperties() const {
                 u"ParentFont", [](const TVelaMemo& m) { return m.ParentFont(); },
                 [](TVelaMemo& m, bool v) { m.SetParentFont(v); }, false),
             MemoObject(u"Font", [](TVelaMemo& m) { return m.Font(); }),
+#define VM_INHERITED(Name, Type, Def)                                                                        \
+    MemoProp<Type>(                                                                                          \
+        u## #Name, [](const TVelaMemo& m) { return static_cast<Type>(m.Inherited().Name); },                 \
+        [](TVelaMemo& m, Type v) { m.Inherited().Name = v; }, Def)
+            MemoProp<int32_t>(
+                u"Anchors", [](const TVelaMemo& m) { return static_cast<int32_t>(m.Inherited().Anchors); },
+                [](TVelaMemo& m, int32_t v) { m.Inherited().Anchors = static_cast<uint8_t>(v & 15); },
+                vmAnchorLeft | vmAnchorTop),
+            VM_INHERITED(BiDiMode, int32_t, 0),
+            MemoObject(u"Constraints", [](TVelaMemo& m) { return &m.Inherited().Constraints; }),
+            MemoProp<bool>(
+                u"Ctl3D", [](const TVelaMemo& m) { return m.Ctl3D(); },
+                [](TVelaMemo& m, bool v) { m.SetCtl3D(v); }, true),
+            VM_INHERITED(DragCursor, int32_t, -12),
+            VM_INHERITED(DragKind, int32_t, 0),
+            VM_INHERITED(DragMode, int32_t, 0),
+            VM_INHERITED(ImeMode, int32_t, 3),
+            VM_INHERITED(ImeName, UnicodeString, UnicodeString()),
+            VM_INHERITED(ParentBiDiMode, bool, true),
+            MemoProp<bool>(
+                u"ParentCtl3D", [](const TVelaMemo& m) { return m.ParentCtl3D(); },
+                [](TVelaMemo& m, bool v) { m.SetParentCtl3D(v); }, true),
+            MemoProp<bool>(
+                u"ParentShowHint", [](const TVelaMemo& m) { return m.ParentShowHint(); },
+                [](TVelaMemo& m, bool v) { m.SetParentShowHint(v); }, true),
+            MemoLink<tk::TPopupMenu>(
+                u"PopupMenu", [](const TVelaMemo& m) { return m.PopupMenu(); },
+                [](TVelaMemo& m, tk::TPopupMenu* v) { m.SetPopupMenu(v); }),
+            MemoProp<bool>(
+                u"ShowHint", [](const TVelaMemo& m) { return m.ShowHint(); },
+                [](TVelaMemo& m, bool v) { m.SetShowHint(v); }, false),
+            VM_INHERITED(TabOrder, int32_t, -1),
+            MemoObject(u"Touch", [](TVelaMemo& m) { return &m.Inherited().Touch; }),
+#undef VM_INHERITED
             VM_PROP(Alignment, TAlignment, taLeftJustify),
             VM_PROP(BorderStyle, tk::TBorderStyle, tk::bsSingle),
             VM_PROP(HideSelection, bool, true),

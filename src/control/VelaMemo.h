@@ -6,6 +6,7 @@
 #pragma once
 
 #include "control/VelaMemoEdit.h"
+#include "control/VelaMemoInherited.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaNotify.h"
 #include "navigation_layout/MemoLayout.h"
@@ -577,6 +578,10 @@ public:
     void DropTextMessage(tk::TMessage& msg);
     // WM_SETCURSOR; false when the inherited handling applies.
     bool SetCursorMessage(tk::TMessage& msg);
+    // ---- inherited published settings (VelaMemoInherited.cpp) ----
+    // Kept and streamed with their defaults; the platform gives them little behaviour.
+    TvmInheritedSettings& Inherited() { return fInherited; }
+    const TvmInheritedSettings& Inherited() const { return fInherited; }
 
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
@@ -837,6 +842,8 @@ protected:
     void ResetAfterLoad();
     // Opens the loaded text for layout (or for the open update) and shows it.
     void ShowLoaded(int32_t OldLines);
+    // ---- inherited published settings ----
+    TvmInheritedSettings fInherited;
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

@@ -243,12 +243,15 @@ void TVelaLinesStrings::Put(int32_t i, const UnicodeString& s) {
     Memo->ScrollInView();
 }
 
+// The added string starts a paragraph; its line is known once the caret has brought the text up to
+// the end into view (which lays it out): with word wrap it need not be the count taken before.
 int32_t TVelaLinesStrings::Add(const UnicodeString& s) {
-    const int32_t before = GetCount();
-    TVelaParaStrings(Memo).Add(s);
+    const int32_t par = TVelaParaStrings(Memo).Add(s);
     Memo->SetSelStart(Memo->CharCount());
     Memo->ScrollInView();
-    return before;
+    TVelaNavigator nav(Memo);
+    nav.SetPos(Memo->getParsOffset(par));
+    return nav.TrueLineNumber();
 }
 
 void TVelaLinesStrings::Insert(int32_t i, const UnicodeString& s) {

@@ -296,9 +296,12 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
         }
     }
     if (rows.size() > 1 && rows.back().empty()) rows.pop_back();
+    // The selection is kept around the paste unless a caller (a paste) keeps it already.
+    const bool keep = HasOption(vmoNoOverwriteBlocks) && !fKeptStart;
+    if (keep) KeepBlock();
     const int32_t col = std::max((fCaretX + fDisplayLeft - fLeftMargin) / std::max(fSpaceWidth, 1), 0);
     const int32_t firstPar = fSelStart->ParNumber();
-    Updating([&] {
+    auto paste = [&] {
         for (size_t i = 0; i < rows.size(); ++i) {
             const int32_t p = firstPar + static_cast<int32_t>(i);
             if (p >= ParagraphCount()) {
@@ -312,7 +315,19 @@ void TVelaMemo::InsertBlock(const UnicodeString& Block) {
             const UnicodeString t = UnicodeString(static_cast<size_t>(extra), u' ') + rows[i];
             SetSelTextBuf(t.c_str());
         }
-    });
+    };
+    if (keep) {
+        try {
+            Updating(paste);
+        } catch (...) {
+            RestoreBlock();
+            throw;
+        }
+        RestoreBlock();
+    } else {
+        Updating(paste);
+    }
+    if (fLockedCount == 0 && HandleAllocated()) ScrollInView();
 }
 
 void TVelaMemo::CleanUp() {
@@ -357,8 +372,9 @@ std::exception_ptr TVelaMemo::ReadStore(tk::TStream& Stream, bool Ascii) {
         TvmsLineBreak found = static_cast<TvmsLineBreak>(fLineBreak);
         pars.LoadFromStream(
             Stream, Ascii, fNullReplacement, HasOption(vmoDiscardTrailingSpaces), found,
-            [this](tk::TObject*) {
-                if (OnProgress) OnProgress(this);
+            // The store reports as itself.
+            [this](tk::TObject* store) {
+                if (OnProgress) OnProgress(store);
             },
             fProgressInterval);
         if (HasOption(vmoAutoLineBreak)) fLineBreak = static_cast<TVelaLineBreak>(found);
@@ -427,8 +443,9 @@ void TVelaMemo::SaveToStream(tk::TStream& Stream, bool Ascii) {
         fParagraphs->SaveToStream(
             Stream, Ascii, fStripStrayCtrlCodes, HasOption(vmoDiscardTrailingSpaces),
             static_cast<TvmsLineBreak>(fLineBreak),
-            [this](tk::TObject*) {
-                if (OnProgress) OnProgress(this);
+            // The store reports as itself.
+            [this](tk::TObject* store) {
+                if (OnProgress) OnProgress(store);
             },
             fProgressInterval);
     } catch (...) {
@@ -778,21 +795,31 @@ bool TVelaMemo::ExpandBlock(int32_t ParNumber, int32_t Level) {
     return r;
 }
 
+namespace {
+
+// The innermost static block holding a paragraph: its level (0 for none) and its first paragraph.
+int32_t BlockAround(const TParagraphsList& pars, int32_t p, int32_t& first) {
+    const int32_t level = BlockLevel(pars.Par(p)->BlockState);
+    first = p;
+    while (level > 0 && first > 0 && vmsGetParBlockStartLevel(*pars.Par(first)) >= level) --first;
+    return level;
+}
+
+} // namespace
+
 void TVelaMemo::CollapseSel() {
-    const int32_t p = fcp->ParNumber();
-    const int32_t level = vmsGetParBlockStartLevel(*fParagraphs->Par(p));
-    if (level > 0) {
-        CollapseBlock(p, level);
+    int32_t first = 0;
+    if (const int32_t level = BlockAround(*fParagraphs, fcp->ParNumber(), first); level > 0) {
+        CollapseBlock(first, level);
         return;
     }
     Updating([&] { fcp->Collapse(false); });
 }
 
 void TVelaMemo::ExpandSel() {
-    const int32_t p = fcp->ParNumber();
-    const int32_t level = vmsGetParBlockStartLevel(*fParagraphs->Par(p));
-    if (level > 0) {
-        ExpandBlock(p, level);
+    int32_t first = 0;
+    if (const int32_t level = BlockAround(*fParagraphs, fcp->ParNumber(), first); level > 0) {
+        ExpandBlock(first, level);
         return;
     }
     Updating([&] { fcp->Expand(false); });

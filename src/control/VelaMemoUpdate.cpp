@@ -435,10 +435,16 @@ void TVelaMemo::EndModifications() {
             const TRangeLayout r = LayoutRange(
                 modStart + 1, nextLine, -1, false, setFont,
                 [&](int32_t p, int32_t line) {
-                    return p < count && line <= lastVisible + 1 &&
+                    return p < count && line <= lastVisible &&
                            (p <= pars.fModStopPar || !pars.Par(p)->ParState.Contains(vmpFormatted));
                 },
-                [](const ParInfo&) { return true; }, [](int32_t) {});
+                [](const ParInfo&) { return true; },
+                [&](int32_t p) {
+                    // A paragraph that moved up into the window gets its start/stop keys first.
+                    if (pars.Par(p)->ParState.Contains(vmpSSDone)) return;
+                    TLockRaise lock(fLockedCount);
+                    ParseStartStopNow(p);
+                });
             trueChange += r.trueChange;
             visChange += r.visChange;
             if (r.laidOut) {

@@ -123,9 +123,9 @@ void SetDynStyleP(TParagraphsList& Paragraphs, TVelaNavigator& StartNav, TVelaNa
     if (ExtendMods) Paragraphs.ExtendMods(startPar, start->ParLine(), stopPar);
 
     DynInfoRec old = *start->GetpDynInfo();
-    // Where the old attribute's entry stands: its opening key is counted from there.
-    int32_t oldPos = Paragraphs.Par(startPar)->StartOffset;
-    if (start->DynNb() > 0) oldPos += GetDynArray(*Paragraphs.Par(startPar))[start->DynNb() - 1].DynOffset;
+    // Where the removal last stood: the stretch start, the start of a later paragraph, or a removed
+    // entry. The old attribute's opening key is shortened by the distance from there to the end.
+    int32_t oldPos = start->Pos();
     DynInfoRec nw = Dyn;
     nw.CollpsLevel = static_cast<int8_t>(DynToCollapseLevel(old));
     if (On)
@@ -141,7 +141,10 @@ void SetDynStyleP(TParagraphsList& Paragraphs, TVelaNavigator& StartNav, TVelaNa
     for (int32_t i = startPar; i <= stopPar; ++i) {
         ParInfo* par = Paragraphs.Par(i);
         par->ParState.Exclude(vmpFormatted);
-        if (i > startPar) stop->SetParNumber(i);
+        if (i > startPar) {
+            stop->SetParNumber(i);
+            oldPos = stop->Pos();
+        }
         const int32_t limit = i == stopPar ? stopPos : par->StartOffset + GetParLength(*par);
         while (stop->DynNb() < GetDynCount(*par)) {
             const DynInfoRec& next = GetDynArray(*par)[stop->DynNb()];

@@ -105,6 +105,13 @@ void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
     TParagraphsList& pars = *memo.IParList();
     ParNb = std::min(ParNb, pars.Count() - 1);
     if (ParNb > pars.fLastStartStopParsed) {
+        // A paragraph laid out while the pass runs does not start the pass again.
+        struct TRunning {
+            bool& flag;
+            bool was;
+            explicit TRunning(bool& f) : flag(f), was(f) { flag = true; }
+            ~TRunning() { flag = was; }
+        } running(fInStartStopParse);
         TVelaNavigator start(nullptr), stop(nullptr);
         start.fVMemo = stop.fVMemo = &memo;
         for (int32_t p = pars.fLastStartStopParsed + 1; p <= ParNb; ++p) {
@@ -142,9 +149,13 @@ void TVelaMemoKeys::DynParseKeys(int32_t StartPar, int32_t StopPar, bool Section
     start.fVMemo = stop.fVMemo = nullptr;
 }
 
+// The start/stop pass of a paragraph rewrites its attributes, the keyword marks among them: it runs
+// first, up to this paragraph, whatever lays the paragraph out (the caret, a navigator, a painter).
 void TVelaMemoKeys::KeywordsBeforeLayout(int32_t ParNb) {
     if (!fApplyKeyWords && !fHighlighter) return;
     IvmTextHost& memo = KeysHost();
+    if (!fInStartStopParse && !memo.IParList()->getParPointers(ParNb)->ParState.Contains(vmpSSDone))
+        ParseStartStopNow(ParNb);
     ParInfo* par = memo.IParList()->getParPointers(ParNb);
     TVelaNavigator start(nullptr), stop(nullptr);
     start.fVMemo = stop.fVMemo = &memo;

@@ -85,6 +85,7 @@ private:
     TvmUpperCase fUpperCaseType = vmuAscii;
     TVelaHighlighter* fHighlighter = nullptr;
     TVelaMemo* fAttachedAs = nullptr; // this control as listed in the highlighter's MemoList
+    bool fInStartStopParse = false;   // ParseStartStopNow is running
 };
 
 } // namespace vela

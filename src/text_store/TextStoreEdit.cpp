@@ -385,8 +385,10 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
                 if (par.HasExtra()) par.ParExtra->StartBlockCount = x.StartBlockCount;
             }
             if (pP.ParState.Contains(vmpNoWrap)) par.ParState.Include(vmpNoWrap);
-            if (pP.ParState.Contains(vmpSSDone)) par.ParState.Include(vmpSSDone);
-            if (pP.ParState.Contains(vmpKeywDone)) par.ParState.Include(vmpKeywDone);
+            // A head that also takes the tail of Q is parsed only where both paragraphs were.
+            for (TParState done : {vmpSSDone, vmpKeywDone})
+                if (pP.ParState.Contains(done) && (i > 0 || pQ.ParState.Contains(done)))
+                    par.ParState.Include(done);
             SetStartDynAttrib(par, GetStartDynAttrib(pP), false);
             if (fStaticFormat) SetStartAttrib(par, GetStartAttrib(pP));
             if (d1 > 0) {

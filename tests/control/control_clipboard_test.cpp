@@ -284,6 +284,39 @@ TEST_F(ControlClipboard, PersistentColumnBlockSurvivesAPasteAtItsEnd) {
     m.CheckIntegrity();
 }
 
+// A column block put in directly goes to the caret's column, keeps a persistent selection around it and
+// brings the caret into view.
+TEST_F(ControlClipboard, InsertBlockKeepsTheBlockAndShowsTheCaret) {
+    const struct {
+        bool persistent;
+        std::u16string text;
+        int32_t selStart, selLength;
+    } cases[] = {
+        {false, u"abcdXef\r\nghijYkl\r\n    Z", 23, 0},
+        {true, u"abcdXef\r\nghijYkl\r\n    Z", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.persistent);
+        TWindowed w(umImmediate, 200, 20);
+        TVelaMemo& m = *w.memo;
+        m.SetScrollTime(0);
+        m.SetWordWrap(false);
+        m.SetText(u"abcdef\r\nghijkl");
+        AddOption(m, vmoNoOverwriteBlocks);
+        if (c.persistent) AddOption(m, vmoPersistentBlocks);
+        Select(m, 4, 2);
+        m.InsertBlock(u"X\r\nY\r\nZ");
+        EXPECT_EQ(std::u16string(m.Text()), c.text);
+        EXPECT_EQ(std::min(m.SelStartNav()->Pos(), m.SelStopNav()->Pos()), c.selStart);
+        EXPECT_EQ(std::abs(m.SelLength()), c.selLength);
+        // The caret (at 4, the selection's start end) decides the column; it ends after the last row,
+        // on the third line, below a one-line window.
+        EXPECT_EQ(m.SelStart(), 23);
+        EXPECT_GE(m.FirstVisibleLine(), 1);
+        m.CheckIntegrity();
+    }
+}
+
 TEST_F(ControlClipboard, IntegrityCheckNamesTheFirstViolationAndTheVersion) {
     TVelaMemo m;
     EXPECT_NO_THROW(m.CheckIntegrity());

@@ -155,11 +155,28 @@ void RunModel(TVelaMemo& m, uint32_t seed, int steps, const std::function<void()
                 m.ExpandBlock(p, std::max(levels, 1));
                 break;
             case 4:
-                m.CollapseSel();
+            case 5: {
+                // The static block around the caret ends folded or unfolded, its lines with it.
+                const TParagraphsList& pars = *m.IParList();
+                const int32_t caretPar = m.SelStopNav()->ParNumber();
+                const int32_t level = BlockLevel(pars.Par(caretPar)->BlockState);
+                int32_t first = caretPar;
+                while (level > 0 && first > 0 && vmsGetParBlockStartLevel(*pars.Par(first)) >= level) --first;
+                const int32_t linesBefore = pars.fVisibleLineCount;
+                const bool collapse = pick(2) == 0;
+                if (collapse)
+                    m.CollapseSel();
+                else
+                    m.ExpandSel();
+                if (level > 0) {
+                    EXPECT_EQ(vmsGetParCollapsed(*pars.Par(first), level), collapse);
+                    if (collapse)
+                        EXPECT_LE(pars.fVisibleLineCount, linesBefore);
+                    else
+                        EXPECT_GE(pars.fVisibleLineCount, linesBefore);
+                }
                 break;
-            case 5:
-                m.ExpandSel();
-                break;
+            }
             case 6:
                 m.CollapseAll(pick(2) == 0, true, true);
                 break;

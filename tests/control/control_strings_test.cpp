@@ -1,6 +1,8 @@
 // The string-list views, their encodings and the control in a form stream.
 #include "ControlFixture.h"
 
+#include <random>
+
 #include "toolkit/rtl/Filer.h"
 
 #include <filesystem>
@@ -188,6 +190,82 @@ TEST(ControlStrings, LineViewOfWrappedText) {
     m.CheckIntegrity();
 }
 
+// The line view's Add answers the line the string went to, also when the text before it wraps or is not
+// laid out yet.
+TEST(ControlStrings, LineViewAddAnswersTheAddedLine) {
+    const UnicodeString wrapped = UnicodeString(120, u'a') + u" bbb" + UnicodeString(40, u'\t');
+    const struct {
+        const char* name;
+        TvmUpdateMode mode;
+        UnicodeString text;
+    } cases[] = {
+        {"wrapped text ending in a tab run", umImmediate, wrapped},
+        {"the same, laid out on need", umOnNeed, wrapped},
+        {"the same in the background", umBackground, wrapped},
+        {"many wrapped paragraphs on need", umOnNeed, wrapped + u"\r\n" + wrapped + u"\r\n" + wrapped},
+        {"an empty last paragraph", umOnNeed, wrapped + u"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWindowed w(c.mode, 160, 50);
+        TVelaMemo& m = *w.memo;
+        m.SetScrollTime(0);
+        m.SetText(c.text);
+        const int32_t added = m.Lines()->Add(u"z");
+        EXPECT_EQ(m.Lines()->Strings(added), u"z");
+        EXPECT_EQ(added + 1, m.Lines()->Count());
+        m.CheckIntegrity();
+    }
+}
+
+// Random additions, insertions and replacements through both views: every index a view answers or was
+// given reads back the string put there.
+TEST(ControlStrings, RandomViewEditsReadBackWhatWasPut) {
+    for (TvmUpdateMode mode : {umImmediate, umOnNeed, umBackground}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+        TWindowed w(mode, 160, 50);
+        TVelaMemo& m = *w.memo;
+        m.SetScrollTime(0);
+        std::mt19937 rng(5 + mode);
+        const UnicodeString pieces[] = {u"z", u"short", UnicodeString(70, u'w') + u" tail", u"\t\t\t\t",
+                                        UnicodeString(30, u'x') + UnicodeString(30, u'\t')};
+        for (int step = 0; step < 300; ++step) {
+            const UnicodeString s = pieces[rng() % 5] + UnicodeString(1, u'0' + step % 10);
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            switch (rng() % 4) {
+            case 0: {
+                const int32_t i = m.Lines()->Add(s);
+                ASSERT_EQ(m.Lines()->Strings(i).substr(0, 1), s.substr(0, 1));
+                // The line holds the string's start; the paragraph it starts holds all of it.
+                TVelaNavigator nav(&m);
+                nav.SetTrueLineNumber(i);
+                ASSERT_EQ(nav.ParOffset(), 0);
+                ASSERT_EQ(m.Paragraphs()->Strings(nav.ParNumber()), s);
+                break;
+            }
+            case 1: {
+                const int32_t i = m.Paragraphs()->Add(s);
+                ASSERT_EQ(m.Paragraphs()->Strings(i), s);
+                break;
+            }
+            case 2: {
+                const int32_t i = static_cast<int32_t>(rng() % static_cast<uint32_t>(m.ParagraphCount() + 1));
+                m.Paragraphs()->Insert(i, s);
+                ASSERT_EQ(m.Paragraphs()->Strings(i), s);
+                break;
+            }
+            default: {
+                const int32_t i = static_cast<int32_t>(rng() % static_cast<uint32_t>(m.ParagraphCount()));
+                m.Paragraphs()->SetStrings(i, s);
+                ASSERT_EQ(m.Paragraphs()->Strings(i), s);
+            }
+            }
+            if (step % 30 == 29) m.SetText(u"");
+            m.CheckIntegrity();
+        }
+    }
+}
+
 TEST(ControlStrings, FormStreamRoundTrip) {
     tk::RegisterClass<TVelaMemo>();
     TVelaMemo m;
@@ -220,8 +298,54 @@ TEST(ControlStrings, FormStreamRoundTrip) {
     tk::TMemoryStream e;
     tk::WriteComponent(e, &empty);
     const std::string bytes(static_cast<const char*>(e.Memory()), static_cast<size_t>(e.Size()));
-    for (const char* absent : {"Strings", "Keys", "Version", "Highlighter", "CollapseHandler"})
+    for (const char* absent : {"Strings", "Keys", "Version", "Highlighter", "CollapseHandler", "Anchors",
+                               "Constraints", "TabOrder", "PopupMenu", "ImeName"})
         EXPECT_EQ(bytes.find(absent), std::string::npos) << absent;
+}
+
+// The settings every control of a form publishes travel through a form stream; at their defaults they
+// are not written.
+TEST(ControlStrings, InheritedSettingsRoundTrip) {
+    tk::RegisterClass<TVelaMemo>();
+    TVelaMemo m;
+    m.SetName(u"Memo1");
+    TvmInheritedSettings& in = m.Inherited();
+    in.Anchors = vmAnchorLeft | vmAnchorRight | vmAnchorBottom;
+    in.BiDiMode = 1;
+    in.ParentBiDiMode = false;
+    in.DragCursor = -21;
+    in.DragKind = 1;
+    in.DragMode = 1;
+    in.ImeMode = 2;
+    in.ImeName = u"ime";
+    in.TabOrder = 4;
+    in.Constraints.MaxWidth = 500;
+    in.Constraints.MinHeight = 20;
+    m.SetCtl3D(false);
+    m.SetParentShowHint(false);
+    m.SetShowHint(true);
+    tk::TMemoryStream s;
+    tk::WriteComponent(s, &m);
+    s.SetPosition(0);
+    std::unique_ptr<tk::TComponent> back(tk::ReadComponent(s, nullptr));
+    auto* copy = dynamic_cast<TVelaMemo*>(back.get());
+    ASSERT_NE(copy, nullptr);
+    const TvmInheritedSettings& out = copy->Inherited();
+    EXPECT_EQ(out.Anchors, in.Anchors);
+    EXPECT_EQ(out.BiDiMode, 1);
+    EXPECT_FALSE(out.ParentBiDiMode);
+    EXPECT_EQ(out.DragCursor, -21);
+    EXPECT_EQ(out.DragKind, 1);
+    EXPECT_EQ(out.DragMode, 1);
+    EXPECT_EQ(out.ImeMode, 2);
+    EXPECT_EQ(out.ImeName, u"ime");
+    EXPECT_EQ(out.TabOrder, 4);
+    EXPECT_EQ(out.Constraints.MaxWidth, 500);
+    EXPECT_EQ(out.Constraints.MinHeight, 20);
+    EXPECT_EQ(out.Constraints.MaxHeight, 0);
+    EXPECT_FALSE(copy->Ctl3D());
+    EXPECT_TRUE(copy->ShowHint());
+    EXPECT_FALSE(copy->ParentShowHint());
 }
 
 } // namespace

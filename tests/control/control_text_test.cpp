@@ -588,6 +588,29 @@ TEST(ControlText, FailingLoadRestoresStateWithoutChange) {
     EXPECT_EQ(changes, 1);
 }
 
+// While the store reads or writes, its progress reports come from the paragraph list; the control
+// reports as itself once the load is over.
+TEST(ControlText, StoreProgressNamesTheParagraphList) {
+    TVelaMemo m;
+    m.SetProgressInterval(0);
+    std::u16string text;
+    for (int i = 0; i < 4000; ++i) text += u"a line of the text\r\n";
+    std::vector<const tk::TObject*> senders;
+    m.OnProgress = [&](tk::TObject* sender) { senders.push_back(sender); };
+    tk::TMemoryStream in;
+    in.WriteBuffer(text.data(), static_cast<int32_t>(text.size() * 2));
+    in.SetPosition(0);
+    m.LoadFromStream(in, false);
+    ASSERT_GE(senders.size(), 2u);
+    EXPECT_EQ(senders.front(), m.IParList());
+    EXPECT_EQ(senders.back(), &m);
+    senders.clear();
+    tk::TMemoryStream out;
+    m.SaveToStream(out, false);
+    ASSERT_FALSE(senders.empty());
+    for (const tk::TObject* s : senders) EXPECT_EQ(s, m.IParList());
+}
+
 TEST(ControlText, DiscardTrailingSpacesKeepsModified) {
     TVelaMemo m;
     m.SetText(u"a  \r\nb\t");
@@ -617,6 +640,38 @@ TEST(ControlCollapse, StaticBlocks) {
     m.RemoveCollapsibleBlock(1);
     EXPECT_TRUE(m.GetBlocksStates(1).empty());
     m.CheckIntegrity();
+}
+
+// CollapseSel and ExpandSel fold the innermost static block around the caret, from its first paragraph or
+// from inside it; nested blocks a (1..4) and b (2..3) in six paragraphs.
+TEST(ControlCollapse, SelFoldsTheBlockAroundTheCaret) {
+    struct Case {
+        int32_t caretPar;
+        int32_t collapsedLines; // visible lines after CollapseSel
+    } cases[] = {
+        {0, 6}, // outside every block: nothing to fold
+        {1, 3}, // first paragraph of a: 2..4 go
+        {2, 5}, // first paragraph of b: 3 goes
+        {3, 5}, // inside b
+        {4, 3}, // inside a, after b
+        {5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caretPar);
+        TVelaMemo m;
+        m.SetWordWrap(false);
+        m.SetText(u"p0\r\np1\r\np2\r\np3\r\np4\r\np5");
+        m.MakeCollapsibleBlock(1, 4);
+        m.MakeCollapsibleBlock(2, 3);
+        m.SetSelStart(m.IParList()->Par(c.caretPar)->StartOffset + 1);
+        m.CollapseSel();
+        EXPECT_EQ(m.IParList()->fVisibleLineCount, c.collapsedLines);
+        m.CheckIntegrity();
+        m.SetSelStart(m.IParList()->Par(c.caretPar)->StartOffset + 1);
+        m.ExpandSel();
+        EXPECT_EQ(m.IParList()->fVisibleLineCount, 6);
+        m.CheckIntegrity();
+    }
 }
 
 TEST(ControlSelection, ColumnBlock) {

@@ -40,19 +40,34 @@ TEST(SetDynStyleP, StylesAndRestores) {
     auto memo = MemoWith("0123456789abcdefghijklmn");
     Style(*memo, 5, 10, Attr('A'));
     EXPECT_EQ(Entries(*memo, 0), (E{{5, 'A'}, {10, '-'}}));
-    // Inside an existing range the old attribute comes back after the stretch, with what is left of its
-    // opening key counted from where the range's entry stands.
+    // Inside an existing range the old attribute comes back after the stretch, its opening key shortened
+    // by the stretch's length, never below 0.
+    const struct {
+        int32_t from, to, klen, restored;
+    } cases[] = {
+        {5, 10, 7, 2}, {2, 4, 7, 5}, {3, 12, 7, 0}, {0, 7, 7, 0}, {5, 10, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << "-" << c.to << " key " << c.klen);
+        auto ranged = MemoWith("0123456789abcdefghijklmn");
+        Style(*ranged, 0, 20, Attr('R', static_cast<uint16_t>(c.klen)));
+        Style(*ranged, c.from, c.to, Attr('A'));
+        const TDynInfoArray& dyn = GetDynArray(*ranged->IParList()->Par(0));
+        const DynInfoRec& back = dyn[c.from == 0 ? 1 : 2];
+        EXPECT_EQ(int32_t(back.DynOffset), c.to);
+        EXPECT_EQ(int32_t(back.Context), 'R');
+        EXPECT_EQ(int32_t(back.StartKlen), c.restored);
+    }
     auto ranged = MemoWith("0123456789abcdefghijklmn");
     Style(*ranged, 0, 20, Attr('R', 7));
     Style(*ranged, 2, 4, Attr('A'));
     Style(*ranged, 8, 12, Attr('B'));
     EXPECT_EQ(AllContexts(*ranged), "RRAARRRRBBBBRRRRRRRR....");
+    // The second stretch starts at the first restoring entry (key 5 left) and removes none: 5 - 4.
     const TDynInfoArray& dyn = GetDynArray(*ranged->IParList()->Par(0));
     ASSERT_EQ(dyn.size(), 6u);
-    EXPECT_EQ(int32_t(dyn[2].DynOffset), 4);
-    EXPECT_EQ(int32_t(dyn[2].StartKlen), 3);
     EXPECT_EQ(int32_t(dyn[4].DynOffset), 12);
-    EXPECT_EQ(int32_t(dyn[4].StartKlen), 0); // never below 0
+    EXPECT_EQ(int32_t(dyn[4].StartKlen), 1);
 }
 
 TEST(SetDynStyleP, ClearingPlainTextAndStylingToTheEndAddNothing) {
