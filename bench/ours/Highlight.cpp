@@ -89,49 +89,87 @@ std::string MarkedClasses(const std::string& src) {
     return out;
 }
 
-// The start/stop pass and the keyword pass over every paragraph of the loaded source: first with the
-// ready-made C++ highlighter (the row the peers are compared with), then with the control's own lists
-// holding the same rules as the peers.
-Rows HighlightSource(const Context& ctx) {
-    const std::string& src = ctx.inputs.source;
-    Rows rows;
-    {
-        std::unique_ptr<TCPPHighlighter> cpp;
-        std::unique_ptr<KeyedMemo> memo;
-        int64_t attributes = 0;
-        Result r = Measure(
-            ctx.policy, static_cast<double>(src.size()),
-            [&] {
-                memo = std::make_unique<KeyedMemo>();
-                memo->SetWordWrap(false);
-                memo->IParList()->CleanUp();
-                LoadInto(*memo->IParList(), *StreamOf(src));
-                cpp = std::make_unique<TCPPHighlighter>(nullptr);
-                memo->SetHighlighter(cpp.get());
-            },
-            [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
-            [&] {
-                if (memo) attributes = AttributeCount(*memo->IParList());
-                memo.reset();
-                cpp.reset();
-            });
-        if (r.status == Status::Ok)
-            r.note = "TCPPHighlighter, " + std::to_string(attributes) + " attribute changes";
-        rows.push_back({"ours", r});
+namespace {
+
+// Paragraphs where a collapsible section opens.
+int64_t SectionCount(TParagraphsList& list) {
+    int64_t n = 0;
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        ParInfo& par = *list.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(par);
+        for (int32_t j = 0; j < GetDynCount(par); ++j)
+            if (dyn[j].Active() && dyn[j].CollpsState.Contains(vmdCollapsible)) {
+                ++n;
+                break;
+            }
     }
-    {
-        std::unique_ptr<KeyedMemo> memo;
-        int64_t attributes = 0;
-        Result r = Measure(
-            ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
-            [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
-            [&] {
-                if (memo) attributes = AttributeCount(*memo->IParList());
-                memo.reset();
-            });
-        if (r.status == Status::Ok)
-            r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
-        rows.push_back({"ours (own lists)", r});
+    return n;
+}
+
+// The start/stop pass and the keyword pass over every paragraph of the loaded text by the ready-made
+// C++ highlighter; with folds its block comments and braces open collapsible sections, the fold
+// levels the peers' lexer computes.
+Result CppHighlight(const Context& ctx, const std::string& src, bool folds) {
+    std::unique_ptr<TCPPHighlighter> cpp;
+    std::unique_ptr<KeyedMemo> memo;
+    int64_t attributes = 0, sections = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(src.size()),
+        [&] {
+            memo = std::make_unique<KeyedMemo>();
+            memo->SetWordWrap(false);
+            memo->IParList()->CleanUp();
+            LoadInto(*memo->IParList(), *StreamOf(src));
+            cpp = std::make_unique<TCPPHighlighter>(nullptr);
+            if (folds) {
+                TExtStartStopList& keys = *cpp->StartStopKeys();
+                keys.Items(TCPPHighlighter::ssBlockComment)->ssOptions |= SSOpt(ssoCollapsible);
+                keys.AddExStartStopKey(u"{", u"}", 0, 0, 5, 0, 0, 0, -1, -1, SSOpt(ssoCollapsible));
+            }
+            memo->SetHighlighter(cpp.get());
+        },
+        [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+        [&] {
+            if (memo) {
+                attributes = AttributeCount(*memo->IParList());
+                sections = SectionCount(*memo->IParList());
+            }
+            memo.reset();
+            cpp.reset();
+        });
+    if (r.status == Status::Ok) {
+        if (folds && sections == 0) return Failed("failed: no collapsible section");
+        r.note = std::string("TCPPHighlighter") + (folds ? " + collapsible braces and block comments" : "") + ", " +
+                 std::to_string(attributes) + " attribute changes, " + std::to_string(sections) +
+                 " paragraphs opening a section";
+    }
+    return r;
+}
+
+// The control's own lists holding the same rules as the QSyntaxHighlighter peer (no sections).
+Result OwnListsHighlight(const Context& ctx, const std::string& src) {
+    std::unique_ptr<KeyedMemo> memo;
+    int64_t attributes = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
+        [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+        [&] {
+            if (memo) attributes = AttributeCount(*memo->IParList());
+            memo.reset();
+        });
+    if (r.status == Status::Ok) r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
+    return r;
+}
+
+} // namespace
+
+Rows HighlightSource(const Context& ctx) {
+    Rows rows;
+    for (bool text : {false, true}) {
+        const std::string& src = text ? ctx.inputs.text : ctx.inputs.source;
+        rows.push_back({"ours", CppHighlight(ctx, src, true), HighlightGroup(text, true)});
+        rows.push_back({"ours", CppHighlight(ctx, src, false), HighlightGroup(text, false)});
+        rows.push_back({"ours (own lists)", OwnListsHighlight(ctx, src), HighlightGroup(text, false)});
     }
     return rows;
 }

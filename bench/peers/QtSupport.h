@@ -4,10 +4,14 @@
 #include "../Contender.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
+
+#include <malloc.h>
+#include <stdexcept>
 
 namespace bench {
 
@@ -29,6 +33,14 @@ inline void PaintNow(QWidget* viewport) {
     viewport->repaint();
 }
 
+// A file's bytes as one character each, read inside the run as our loader reads it.
+inline QString ReadLatin1(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open " + path);
+    const QByteArray bytes = f.readAll();
+    return QString::fromLatin1(bytes);
+}
+
 // One keystroke typing ch: a key press and a key release, delivered at once.
 inline void TypeChar(QWidget* target, char ch) {
     QString text(QChar::fromLatin1(ch));
@@ -38,6 +50,43 @@ inline void TypeChar(QWidget* target, char ch) {
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &release);
+}
+
+// The keys of the keystroke rows, each pressed and released as a user's key would be: Qt gives
+// Backspace the text "\b" and Return the text "\r".
+enum class KeyKind { Letter, Backspace, Enter };
+
+inline const char* KeyName(KeyKind k) {
+    return k == KeyKind::Letter ? "letter" : k == KeyKind::Backspace ? "Backspace" : "Enter";
+}
+
+inline void PressKey(QWidget* target, KeyKind kind, char letter) {
+    if (kind == KeyKind::Letter) return TypeChar(target, letter);
+    const int key = kind == KeyKind::Backspace ? Qt::Key_Backspace : Qt::Key_Return;
+    const QString text = kind == KeyKind::Backspace ? QStringLiteral("\b") : QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Per-keystroke times of ctx.keystrokes keys of one kind sent to target, each followed by paint();
+// the letters are those of kTypedText.  Stops early once it took ctx.timeLimit seconds.
+template <class Paint> Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, Paint paint) {
+    Result r;
+    const std::string typed = kTypedText;
+    PeakMemory mem;
+    mem.Start();
+    auto all = Clock::now();
+    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < ctx.timeLimit; ++i) {
+        auto t0 = Clock::now();
+        PressKey(target, kind, typed[static_cast<size_t>(i) % typed.size()]);
+        paint();
+        r.perOp.push_back(SecondsSince(t0));
+    }
+    r.runs.push_back(SecondsSince(all));
+    r.peakBytes = mem.Stop();
+    return r;
 }
 
 // The first n characters typed by the typing workload.
@@ -67,13 +116,49 @@ template <class Type> Result TimeKeystrokes(const Context& ctx, QWidget* viewpor
     return r;
 }
 
+// kUndoChars letters typed through key events at the caret (untimed, events handled every hundred
+// keys), then undo() called until restored() holds, and the window painted: the time of that.  The note
+// gives the undo steps it took and the resident memory the typing added per character (text, undo
+// records and all; noisy on a shared machine).
+template <class Paint, class UndoStep, class Restored>
+Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo, Restored restored) {
+    const std::string typed = kTypedText;
+    malloc_trim(0);
+    const int64_t rss0 = CurrentRss();
+    for (int i = 0; i < kUndoChars; ++i) {
+        TypeChar(target, typed[static_cast<size_t>(i) % typed.size()]);
+        if (i % 100 == 99) QCoreApplication::processEvents();
+    }
+    paint();
+    malloc_trim(0);
+    const int64_t perChar = (CurrentRss() - rss0) / kUndoChars;
+    if (restored()) return Failed("failed: the typed text did not arrive");
+    Result r;
+    int steps = 0;
+    const auto t0 = Clock::now();
+    while (!restored() && steps <= kUndoChars) {
+        undo();
+        ++steps;
+    }
+    paint();
+    r.runs.push_back(SecondsSince(t0));
+    if (!restored()) return Failed("failed: undo did not bring the line back");
+    (void)ctx;
+    r.note = std::to_string(steps) + " undo step" + (steps == 1 ? "" : "s") + ", then paint; " +
+             std::to_string(perChar) + " bytes resident per typed character";
+    return r;
+}
+
+// Whether the time limit cut a keystroke row short, for its note.
+inline std::string TypingLimitNote(const Context& ctx, const Result& r) {
+    if (static_cast<int>(r.perOp.size()) >= ctx.keystrokes) return "";
+    return "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " + FormatSeconds(ctx.timeLimit) +
+           " limit";
+}
+
 // The row's note: what was typed, and whether the time limit cut it short.
 inline std::string TypingNote(const Context& ctx, const Result& r) {
-    std::string note = "no wrap";
-    if (static_cast<int>(r.perOp.size()) < ctx.keystrokes)
-        note += "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " +
-                FormatSeconds(ctx.timeLimit) + " limit";
-    return note;
+    return "no wrap; Qt key events, repaint after each" + TypingLimitNote(ctx, r);
 }
 
 } // namespace bench
