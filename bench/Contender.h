@@ -35,7 +35,8 @@ const char* WorkloadId(Workload w);
 struct Context {
     const Inputs& inputs;
     RunPolicy policy;
-    int keystrokes = 1000;  // characters typed in the typing workload
+    int keystrokes = 1000;  // keys of each kind pressed in the typing workload
+    int undoChars = 10000;  // characters typed before the undo workload undoes them
     double timeLimit = 120; // seconds after which a peer's run-to-completion loop is stopped
     std::string textFile;   // the text written to disk, for the loads from a file
     std::string sourceFile; // the source written to disk, for the command-line exporters
@@ -51,8 +52,8 @@ inline constexpr int kWrapWidth = 800;
 // The text area of the painting and scrolling rows: a full-HD window.
 inline constexpr int kFullWidth = 1920, kFullHeight = 1080;
 
-// Repaints and scroll steps timed in those rows, and the characters typed before the undo row.
-inline constexpr int kPaints = 100, kScrollSteps = 100, kUndoChars = 10000;
+// Repaints and scroll steps timed in those rows.
+inline constexpr int kPaints = 100, kScrollSteps = 100;
 
 // The groups of the highlight rows: the 10 MB source or the 100 MB text, with fold levels or without.
 inline std::string HighlightGroup(bool text, bool folds) {

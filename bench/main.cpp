@@ -57,6 +57,7 @@ struct Options {
     double scale = 1.0;
     RunPolicy policy;
     int keystrokes = 1000;
+    int undoChars = 10000;
     double timeLimit = 120;
     std::string outDir;
     std::set<std::string> only; // workload ids; empty for all
@@ -68,14 +69,16 @@ struct Options {
     if (error) std::fprintf(stderr, "velabench: %s\n", error);
     std::fprintf(
         stderr,
-        "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--limit S] [--out DIR]\n"
+        "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--undo-chars N] [--limit S]\n"
+        "                 [--out DIR]\n"
         "                 [--only load,memory,first-screen,highlight,layout,paint,scroll,typing,undo,\n"
         "                         export-html,export-rtf]\n"
         "                 [--with ours,QScintilla,QPlainTextEdit,highlight,source-highlight,pygmentize]\n"
         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
         "  --budget S  no further run once the runs so far took S seconds; default 20\n"
-        "  --keys N    characters typed in the typing workload; default 1000\n"
+        "  --keys N    keys of each kind (letter, Backspace, Enter) in the typing workload; default 1000\n"
+        "  --undo-chars N  characters typed, then undone, in the undo workload; default 10000\n"
         "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
         "  --out DIR   also write table.txt and table.csv into DIR\n"
         "  --only L    run only these workloads\n"
@@ -107,6 +110,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--keys") {
             o.keystrokes = static_cast<int>(std::strtol(v, &end, 10));
             if (*end || o.keystrokes < 1) Usage("--keys takes a positive integer");
+        } else if (a == "--undo-chars") {
+            o.undoChars = static_cast<int>(std::strtol(v, &end, 10));
+            if (*end || o.undoChars < 1) Usage("--undo-chars takes a positive integer");
         } else if (a == "--limit") {
             o.timeLimit = std::strtod(v, &end);
             if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
@@ -139,7 +145,7 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-std::string Label(Workload w, const Inputs& in, int keystrokes) {
+std::string Label(Workload w, const Inputs& in, int keystrokes, int undoChars) {
     std::string text = FormatBytes(static_cast<double>(in.text.size()));
     std::string src = FormatBytes(static_cast<double>(in.source.size()));
     switch (w) {
@@ -154,9 +160,9 @@ std::string Label(Workload w, const Inputs& in, int keystrokes) {
         return "scroll the " + text + " text " + std::to_string(kFullWidth) + "x" + std::to_string(kFullHeight) +
                ", request to paint";
     case Workload::Undo:
-        return "undo " + std::to_string(kUndoChars) + " chars typed mid " + text;
+        return "undo " + std::to_string(undoChars) + " chars typed mid " + text;
     case Workload::FirstScreen:
-        return "SetTextBuf + first screen, by text size";
+        return "SetTextBuf + first screen painted, by text size";
     case Workload::Highlight:
         return "highlight all of the " + src + " source / " + text + " text";
     case Workload::Layout:
@@ -228,7 +234,7 @@ int Run(const Options& opt) {
     const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
     WriteFile(textFile, inputs.text);
     WriteFile(sourceFile, inputs.source);
-    Context ctx{inputs, opt.policy, opt.keystrokes, opt.timeLimit, textFile, sourceFile, scratch};
+    Context ctx{inputs, opt.policy, opt.keystrokes, opt.undoChars, opt.timeLimit, textFile, sourceFile, scratch};
 
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());
@@ -243,7 +249,7 @@ int Run(const Options& opt) {
     for (Workload w : kAllWorkloads) {
         std::string id = WorkloadId(w);
         if (!opt.only.empty() && !opt.only.count(id)) continue;
-        std::string label = Label(w, inputs, opt.keystrokes);
+        std::string label = Label(w, inputs, opt.keystrokes, opt.undoChars);
         std::vector<Row> rows; // this workload's, shown group by group
         for (auto& c : contenders) {
             if (!c->Applies(w) || (!opt.with.empty() && !opt.with.count(c->Name()))) continue;

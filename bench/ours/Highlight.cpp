@@ -2,6 +2,7 @@
 #include "OursStore.h"
 
 #include "highlighters/CPPHilit.h"
+#include "highlighting/KeyEngine.h"
 #include "highlighting/KeywordList.h"
 #include "highlighting/StartStopKeyList.h"
 
@@ -91,25 +92,49 @@ std::string MarkedClasses(const std::string& src) {
 
 namespace {
 
-// Paragraphs where a collapsible section opens.
+// Paragraphs where a collapsible section opens: an entry whose collapse level is above the one in
+// effect before it.
 int64_t SectionCount(TParagraphsList& list) {
     int64_t n = 0;
     for (int32_t p = 0; p < list.Count(); ++p) {
         ParInfo& par = *list.Par(p);
         const TDynInfoArray& dyn = GetDynArray(par);
-        for (int32_t j = 0; j < GetDynCount(par); ++j)
-            if (dyn[j].Active() && dyn[j].CollpsState.Contains(vmdCollapsible)) {
+        int32_t level = DynToCollapseLevel(*GetStartDynAttrib(par));
+        for (int32_t j = 0; j < GetDynCount(par); ++j) {
+            const int32_t next = DynToCollapseLevel(dyn[j]);
+            if (next > level) {
                 ++n;
                 break;
             }
+            level = next;
+        }
     }
     return n;
+}
+
+// The context in effect at each character, one character a context ('0' + context), for comparing the
+// marks with and without sections.
+std::string Contexts(TParagraphsList& list) {
+    std::string out;
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        ParInfo& par = *list.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(par);
+        int32_t j = 0;
+        for (int32_t x = 0, n = GetParLength(par); x < n; ++x) {
+            while (j < GetDynCount(par) && dyn[j].DynOffset <= x) ++j;
+            const DynInfoRec& d = j > 0 ? dyn[j - 1] : *GetStartDynAttrib(par);
+            out += static_cast<char>('0' + (IsKeyed(d) || d.Active() ? d.Context : 0));
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 // The start/stop pass and the keyword pass over every paragraph of the loaded text by the ready-made
 // C++ highlighter; with folds its block comments and braces open collapsible sections, the fold
 // levels the peers' lexer computes.
-Result CppHighlight(const Context& ctx, const std::string& src, bool folds) {
+// marks, when given, receives the context at each character after the first run.
+Result CppHighlight(const Context& ctx, const std::string& src, bool folds, std::string* marks) {
     std::unique_ptr<TCPPHighlighter> cpp;
     std::unique_ptr<KeyedMemo> memo;
     int64_t attributes = 0, sections = 0;
@@ -124,7 +149,11 @@ Result CppHighlight(const Context& ctx, const std::string& src, bool folds) {
             if (folds) {
                 TExtStartStopList& keys = *cpp->StartStopKeys();
                 keys.Items(TCPPHighlighter::ssBlockComment)->ssOptions |= SSOpt(ssoCollapsible);
-                keys.AddExStartStopKey(u"{", u"}", 0, 0, 5, 0, 0, 0, -1, -1, SSOpt(ssoCollapsible));
+                // Braces in context 0 keep keywords applying inside them; the other keys get the higher
+                // priority, so that strings and comments still open inside braces and braces stay
+                // plain text inside strings and comments.
+                for (int32_t i = 0; i < keys.Count(); ++i) keys.setPriority(i, 1);
+                keys.AddExStartStopKey(u"{", u"}", 0, 0, 0, 0, 0, 0, -1, -1, SSOpt(ssoCollapsible));
             }
             memo->SetHighlighter(cpp.get());
         },
@@ -133,6 +162,7 @@ Result CppHighlight(const Context& ctx, const std::string& src, bool folds) {
             if (memo) {
                 attributes = AttributeCount(*memo->IParList());
                 sections = SectionCount(*memo->IParList());
+                if (marks && marks->empty()) *marks = Contexts(*memo->IParList());
             }
             memo.reset();
             cpp.reset();
@@ -167,8 +197,16 @@ Rows HighlightSource(const Context& ctx) {
     Rows rows;
     for (bool text : {false, true}) {
         const std::string& src = text ? ctx.inputs.text : ctx.inputs.source;
-        rows.push_back({"ours", CppHighlight(ctx, src, true), HighlightGroup(text, true)});
-        rows.push_back({"ours", CppHighlight(ctx, src, false), HighlightGroup(text, false)});
+        // the sections must not change what the highlighter marks, or the rows would compare other work
+        std::string withFolds, without;
+        Result folds = CppHighlight(ctx, src, true, &withFolds);
+        Result plain = CppHighlight(ctx, src, false, &without);
+        if (folds.status == Status::Ok && withFolds != without)
+            folds = Failed("failed: the sections changed what is marked");
+        else if (folds.status == Status::Ok)
+            folds.note += "; marks as without sections";
+        rows.push_back({"ours", std::move(folds), HighlightGroup(text, true)});
+        rows.push_back({"ours", std::move(plain), HighlightGroup(text, false)});
         rows.push_back({"ours (own lists)", OwnListsHighlight(ctx, src), HighlightGroup(text, false)});
     }
     return rows;

@@ -20,7 +20,7 @@ Rows SteadyMemory(const Context& ctx);
 Rows PaintWindow(const Context& ctx);
 // Scrolling the 100 MB text by a line and a page at its first, middle and last page.
 Rows ScrollText(const Context& ctx);
-// Undo of kUndoChars typed characters in the middle of the highlighted 100 MB text.
+// Undo of ctx.undoChars typed characters in the middle of the highlighted 100 MB text.
 Rows UndoTyping(const Context& ctx);
 // SetTextBuf and the first screen at two text sizes, laid out on need and in the background.
 Rows FirstScreenBySize(const Context& ctx);

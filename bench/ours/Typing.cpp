@@ -99,7 +99,8 @@ Rows TypeInMiddle(const Context& ctx) {
             bool ok = kind == KeyKind::Letter      ? line == expect
                       : kind == KeyKind::Backspace ? line == before
                                                    : memo.ParagraphCount() == count + n && line == before;
-            if (memo.DisplayStartNav()->ParNumber() != par) ok = false;
+            // letters and Backspaces keep the line on screen; Enters move the caret down the window
+            if (kind != KeyKind::Enter && memo.DisplayStartNav()->ParNumber() != par) ok = false;
             if (!ok)
                 r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text");
             else

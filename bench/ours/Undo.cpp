@@ -9,7 +9,7 @@
 
 namespace bench::ours {
 
-// kUndoChars letters typed through Qt key events before the break of the middle paragraph of the
+// ctx.undoChars letters typed through Qt key events before the break of the middle paragraph of the
 // highlighted text, then Undo until the paragraph is as before, and the window painted.
 Rows UndoTyping(const Context& ctx) {
 #ifdef VELA_BENCH_HAVE_QT_BACKEND

@@ -61,7 +61,7 @@ protected:
     virtual std::vector<NamedResult> Scroll(const Context& ctx) = 0;
     // Letters, Backspaces and Enters through key events, grouped by KeyName.
     virtual std::vector<NamedResult> Keys(const Context& ctx) = 0;
-    // Undo of kUndoChars typed characters, until the line is as before, then a paint.
+    // Undo of ctx.undoChars typed characters, until the line is as before, then a paint.
     virtual Result Undo(const Context& ctx) = 0;
 };
 

@@ -116,7 +116,7 @@ template <class Type> Result TimeKeystrokes(const Context& ctx, QWidget* viewpor
     return r;
 }
 
-// kUndoChars letters typed through key events at the caret (untimed, events handled every hundred
+// ctx.undoChars letters typed through key events at the caret (untimed, events handled every hundred
 // keys), then undo() called until restored() holds, and the window painted: the time of that.  The note
 // gives the undo steps it took and the resident memory the typing added per character (text, undo
 // records and all; noisy on a shared machine).
@@ -125,25 +125,24 @@ Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo,
     const std::string typed = kTypedText;
     malloc_trim(0);
     const int64_t rss0 = CurrentRss();
-    for (int i = 0; i < kUndoChars; ++i) {
+    for (int i = 0; i < ctx.undoChars; ++i) {
         TypeChar(target, typed[static_cast<size_t>(i) % typed.size()]);
         if (i % 100 == 99) QCoreApplication::processEvents();
     }
     paint();
     malloc_trim(0);
-    const int64_t perChar = (CurrentRss() - rss0) / kUndoChars;
+    const int64_t perChar = (CurrentRss() - rss0) / ctx.undoChars;
     if (restored()) return Failed("failed: the typed text did not arrive");
     Result r;
     int steps = 0;
     const auto t0 = Clock::now();
-    while (!restored() && steps <= kUndoChars) {
+    while (!restored() && steps <= ctx.undoChars) {
         undo();
         ++steps;
     }
     paint();
     r.runs.push_back(SecondsSince(t0));
     if (!restored()) return Failed("failed: undo did not bring the line back");
-    (void)ctx;
     r.note = std::to_string(steps) + " undo step" + (steps == 1 ? "" : "s") + ", then paint; " +
              std::to_string(perChar) + " bytes resident per typed character";
     return r;
