@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace bench {
 
@@ -26,6 +27,14 @@ double Table::RatioOursTo(const Row& row) const {
 namespace {
 
 constexpr size_t kColumns = 9;
+
+// Two decimals, or two significant digits below 0.01 so that a small ratio does not read as zero.
+std::string FormatRatio(double ratio) {
+    if (ratio >= 0.01) return FormatFixed(ratio, 2) + "x";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2gx", ratio);
+    return buf;
+}
 using Cells = std::array<std::string, kColumns>;
 
 Cells CellsOf(const Table& t, const Row& row) {
@@ -49,7 +58,7 @@ Cells CellsOf(const Table& t, const Row& row) {
         if (!r.peakIsTotal) c[6].insert(0, 1, '+');
     }
     double ratio = t.RatioOursTo(row);
-    if (ratio > 0) c[7] = (r.atLeast ? "at most " : "") + FormatFixed(ratio, 2) + "x";
+    if (ratio > 0) c[7] = (r.atLeast ? "at most " : "") + FormatRatio(ratio);
     if (r.atLeast && !c[3].empty()) c[3] = ">= " + c[3];
     c[8] = r.note;
     return c;

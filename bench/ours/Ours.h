@@ -34,7 +34,7 @@ Rows TypeInMiddle(const Context& ctx);
 // The paragraph records after the middle of the text, in bytes: what an edit there would walk if it
 // moved every later offset at once.
 size_t LaterRecordBytes(const Context& ctx);
-// The highlighted 10 MB source to HTML or RTF.
+// The 10 MB source file highlighted and saved as HTML or RTF; and the save alone.
 Rows ExportSource(const Context& ctx, bool rtf);
 
 // What our highlighting marks at each character of src, line by line: 'k' keyword, 'c' comment, 's'

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <malloc.h>
 #include <stdexcept>
 
@@ -70,15 +71,20 @@ inline void PressKey(QWidget* target, KeyKind kind, char letter) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// How long a keystroke row may take: the run budget, or the time limit when that is shorter.
+inline double KeysLimit(const Context& ctx) {
+    return std::min(ctx.timeLimit, ctx.policy.budget > 0 ? ctx.policy.budget : ctx.timeLimit);
+}
+
 // Per-keystroke times of ctx.keystrokes keys of one kind sent to target, each followed by paint();
-// the letters are those of kTypedText.  Stops early once it took ctx.timeLimit seconds.
+// the letters are those of kTypedText.  Stops early once it took KeysLimit seconds.
 template <class Paint> Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, Paint paint) {
     Result r;
     const std::string typed = kTypedText;
     PeakMemory mem;
     mem.Start();
     auto all = Clock::now();
-    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < ctx.timeLimit; ++i) {
+    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < KeysLimit(ctx); ++i) {
         auto t0 = Clock::now();
         PressKey(target, kind, typed[static_cast<size_t>(i) % typed.size()]);
         paint();
@@ -95,25 +101,6 @@ inline QString TypedText(int n) {
     const QString unit = QString::fromLatin1(kTypedText);
     while (all.size() < n) all += unit;
     return all.left(n);
-}
-
-// Per-keystroke times of typing ctx.keystrokes characters, each followed by a synchronous paint; typing
-// stops early once it took ctx.timeLimit seconds.
-template <class Type> Result TimeKeystrokes(const Context& ctx, QWidget* viewport, Type type) {
-    Result r;
-    const std::string typed = kTypedText;
-    PeakMemory mem;
-    mem.Start();
-    auto all = Clock::now();
-    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < ctx.timeLimit; ++i) {
-        auto t0 = Clock::now();
-        type(typed[static_cast<size_t>(i) % typed.size()]);
-        PaintNow(viewport);
-        r.perOp.push_back(SecondsSince(t0));
-    }
-    r.runs.push_back(SecondsSince(all));
-    r.peakBytes = mem.Stop();
-    return r;
 }
 
 // ctx.undoChars letters typed through key events at the caret (untimed, events handled every hundred
@@ -151,7 +138,7 @@ Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo,
 // Whether the time limit cut a keystroke row short, for its note.
 inline std::string TypingLimitNote(const Context& ctx, const Result& r) {
     if (static_cast<int>(r.perOp.size()) >= ctx.keystrokes) return "";
-    return "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " + FormatSeconds(ctx.timeLimit) +
+    return "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " + FormatSeconds(KeysLimit(ctx)) +
            " limit";
 }
 
