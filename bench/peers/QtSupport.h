@@ -103,35 +103,58 @@ inline QString TypedText(int n) {
     return all.left(n);
 }
 
-// ctx.undoChars letters typed through key events at the caret (untimed, events handled every hundred
-// keys), then undo() called until restored() holds, and the window painted: the time of that.  The note
-// gives the undo steps it took and the resident memory the typing added per character (text, undo
-// records and all; noisy on a shared machine).
+// Letters typed through key events at the caret (untimed, events handled every hundred keys), then
+// undo() called until restored() holds, and the window painted: the time of that.  A probe of a hundred
+// letters first tells how long the undo of ctx.undoChars would take; where that passes the keystroke
+// rows' limit, fewer are typed and the time is a lower bound.  The note gives the undo steps taken and
+// the resident memory the typing added per character (text, undo records and all; noisy on a shared
+// machine).
 template <class Paint, class UndoStep, class Restored>
 Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo, Restored restored) {
     const std::string typed = kTypedText;
+    auto type = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TypeChar(target, typed[static_cast<size_t>(i) % typed.size()]);
+            if (i % 100 == 99) QCoreApplication::processEvents();
+        }
+        paint();
+    };
+    // Undoes until the line is back; answers the steps, or -1 when it does not come back.
+    auto undoAll = [&](int most) {
+        int steps = 0;
+        while (!restored() && steps <= most) {
+            undo();
+            ++steps;
+        }
+        paint();
+        return restored() ? steps : -1;
+    };
+    int chars = ctx.undoChars;
+    const int probe = std::min(100, chars);
+    type(probe);
+    const auto p0 = Clock::now();
+    if (undoAll(probe) < 0) return Failed("failed: undo did not bring the line back");
+    const double perChar = SecondsSince(p0) / probe;
+    if (perChar * chars > KeysLimit(ctx)) chars = std::max(probe, static_cast<int>(KeysLimit(ctx) / 2 / perChar));
+
     malloc_trim(0);
     const int64_t rss0 = CurrentRss();
-    for (int i = 0; i < ctx.undoChars; ++i) {
-        TypeChar(target, typed[static_cast<size_t>(i) % typed.size()]);
-        if (i % 100 == 99) QCoreApplication::processEvents();
-    }
-    paint();
+    type(chars);
     malloc_trim(0);
-    const int64_t perChar = (CurrentRss() - rss0) / ctx.undoChars;
+    const int64_t bytesPerChar = (CurrentRss() - rss0) / chars;
     if (restored()) return Failed("failed: the typed text did not arrive");
     Result r;
-    int steps = 0;
     const auto t0 = Clock::now();
-    while (!restored() && steps <= ctx.undoChars) {
-        undo();
-        ++steps;
-    }
-    paint();
+    const int steps = undoAll(chars);
     r.runs.push_back(SecondsSince(t0));
-    if (!restored()) return Failed("failed: undo did not bring the line back");
+    if (steps < 0) return Failed("failed: undo did not bring the line back");
     r.note = std::to_string(steps) + " undo step" + (steps == 1 ? "" : "s") + ", then paint; " +
-             std::to_string(perChar) + " bytes resident per typed character";
+             std::to_string(bytesPerChar) + " bytes resident per typed character";
+    if (chars < ctx.undoChars) {
+        r.atLeast = true;
+        r.note = "at least: " + std::to_string(chars) + " characters typed, the undo of all would pass " +
+                 FormatSeconds(KeysLimit(ctx)) + "; " + r.note;
+    }
     return r;
 }
 
