@@ -126,13 +126,17 @@ private:
         const QTextBlock block = e->textCursor().block();
         const QString before = block.text();
         const int count = e->document()->blockCount();
+        int letters = 0; // Backspaces take back exactly the letters typed
         for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
-            Result r = TimeKeys(ctx, e.get(), kind, [&] { PaintNow(e->viewport()); });
+            Result r = TimeKeys(ctx, e.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, [&] { PaintNow(e->viewport()); });
             const int n = static_cast<int>(r.perOp.size());
+            if (kind == KeyKind::Letter) letters = n;
             const bool ok = kind == KeyKind::Letter      ? block.text() == before + TypedText(n)
-                            : kind == KeyKind::Backspace ? block.text() == before
+                            : kind == KeyKind::Backspace ? block.text() == before + TypedText(letters - n)
                                                          : e->document()->blockCount() == count + n;
-            if (!ok) r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text");
+            if (!ok)
+                r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text (" +
+                           std::to_string(n) + " keys, block of " + std::to_string(block.text().size()) + ")");
             else r.note = TypingNote(ctx, r);
             rows.push_back({Name(), std::move(r), KeyName(kind)});
         }

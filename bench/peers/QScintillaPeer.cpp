@@ -200,14 +200,18 @@ private:
         fEditor->setCursorPosition(line, before.size() - 1); // before the line feed
         fEditor->ensureCursorVisible();
         PaintNow(fEditor->viewport());
+        int letters = 0; // Backspaces take back exactly the letters typed
         for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
-            Result r = TimeKeys(ctx, fEditor.get(), kind, [&] { PaintNow(fEditor->viewport()); });
+            Result r = TimeKeys(ctx, fEditor.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, [&] { PaintNow(fEditor->viewport()); });
             const int n = static_cast<int>(r.perOp.size());
+            if (kind == KeyKind::Letter) letters = n;
             const QString now = fEditor->text(line);
             const bool ok = kind == KeyKind::Letter      ? now == before.chopped(1) + TypedText(n) + "\n"
-                            : kind == KeyKind::Backspace ? now == before
+                            : kind == KeyKind::Backspace ? now == before.chopped(1) + TypedText(letters - n) + "\n"
                                                          : fEditor->lines() == count + n;
-            if (!ok) r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text");
+            if (!ok)
+                r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text (" +
+                           std::to_string(n) + " keys, line of " + std::to_string(now.size()) + ")");
             else r.note = TypingNote(ctx, r);
             rows.push_back({Name(), std::move(r), KeyName(kind)});
         }

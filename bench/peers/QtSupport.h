@@ -76,15 +76,15 @@ inline double KeysLimit(const Context& ctx) {
     return std::min(ctx.timeLimit, ctx.policy.budget > 0 ? ctx.policy.budget : ctx.timeLimit);
 }
 
-// Per-keystroke times of ctx.keystrokes keys of one kind sent to target, each followed by paint();
-// the letters are those of kTypedText.  Stops early once it took KeysLimit seconds.
-template <class Paint> Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, Paint paint) {
+// Per-keystroke times of `count` keys of one kind sent to target, each followed by paint(); the letters
+// are those of kTypedText.  Stops early once it took KeysLimit seconds.
+template <class Paint> Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, int count, Paint paint) {
     Result r;
     const std::string typed = kTypedText;
     PeakMemory mem;
     mem.Start();
     auto all = Clock::now();
-    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < KeysLimit(ctx); ++i) {
+    for (int i = 0; i < count && SecondsSince(all) < KeysLimit(ctx); ++i) {
         auto t0 = Clock::now();
         PressKey(target, kind, typed[static_cast<size_t>(i) % typed.size()]);
         paint();
