@@ -24,9 +24,10 @@ enum class Workload {
     ExportRtf
 };
 
-inline constexpr Workload kAllWorkloads[] = {
-    Workload::Load,  Workload::Memory, Workload::FirstScreen, Workload::Highlight,  Workload::Layout,   Workload::Paint,
-    Workload::Scroll, Workload::Typing, Workload::Undo,       Workload::ExportHtml, Workload::ExportRtf};
+inline constexpr Workload kAllWorkloads[] = {Workload::Load,       Workload::Memory,   Workload::FirstScreen,
+                                             Workload::Highlight,  Workload::Layout,   Workload::Paint,
+                                             Workload::Scroll,     Workload::Typing,   Workload::Undo,
+                                             Workload::ExportHtml, Workload::ExportRtf};
 
 // Short name used on the command line and in the CSV.
 const char* WorkloadId(Workload w);
@@ -61,7 +62,9 @@ inline std::string HighlightGroup(bool text, bool folds) {
 }
 // The groups of the scroll rows: a line or a page, at the first, middle or last page.
 inline std::string ScrollGroup(bool page, int where) {
-    return std::string(page ? "page" : "line") + (where == 0 ? ", first" : where == 1 ? ", middle" : ", last");
+    return std::string(page ? "page" : "line") + (where == 0   ? ", first"
+                                                  : where == 1 ? ", middle"
+                                                               : ", last");
 }
 
 // One line of the table: the contender, or one way of running it, and its result.

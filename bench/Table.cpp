@@ -12,7 +12,8 @@ double RowSeconds(const Result& r) {
 
 const Row* Table::OursFor(const std::string& workloadId, const std::string& group) const {
     for (const Row& r : fRows)
-        if (r.kind == RowKind::Ours && r.compared && r.workloadId == workloadId && r.group == group) return &r;
+        if (r.kind == RowKind::Ours && r.compared && r.workloadId == workloadId && r.group == group)
+            return &r;
     return nullptr;
 }
 
@@ -121,8 +122,8 @@ std::string Table::Text() const {
 }
 
 std::string Table::Csv() const {
-    std::string out =
-        "workload,group,widget,kind,status,runs,ops,median_s,p99_s,mb_per_s,peak_bytes,at_least,ours_to_this,note\n";
+    std::string out = "workload,group,widget,kind,status,runs,ops,median_s,p99_s,mb_per_s,peak_bytes,at_"
+                      "least,ours_to_this,note\n";
     for (const Row& row : fRows) {
         const Result& r = row.result;
         bool ok = r.status == Status::Ok;
@@ -130,12 +131,13 @@ std::string Table::Csv() const {
         std::string mbs;
         if (ok && r.bytes > 0 && Median(r.runs) > 0) mbs = FormatFixed(r.bytes / Median(r.runs) / 1e6, 3);
         double ratio = RatioOursTo(row);
-        out += CsvField(row.workloadId) + ',' + CsvField(row.group) + ',' + CsvField(row.widget) + ',' + kind + ',' +
-               StatusName(r.status) + ',' + (ok ? std::to_string(r.runs.size()) : "") + ',' +
+        out += CsvField(row.workloadId) + ',' + CsvField(row.group) + ',' + CsvField(row.widget) + ',' +
+               kind + ',' + StatusName(r.status) + ',' + (ok ? std::to_string(r.runs.size()) : "") + ',' +
                (ok ? std::to_string(r.perOp.size()) : "") + ',' + (ok ? FormatFixed(RowSeconds(r), 6) : "") +
                ',' + (ok && !r.perOp.empty() ? FormatFixed(Quantile(r.perOp, 0.99), 6) : "") + ',' + mbs +
-               ',' + (ok && r.peakBytes >= 0 ? std::to_string(r.peakBytes) : "") + ',' + (r.atLeast ? "1" : "0") + ',' +
-               (ratio > 0 ? FormatFixed(ratio, 4) : "") + ',' + CsvField(r.note) + '\n';
+               ',' + (ok && r.peakBytes >= 0 ? std::to_string(r.peakBytes) : "") + ',' +
+               (r.atLeast ? "1" : "0") + ',' + (ratio > 0 ? FormatFixed(ratio, 4) : "") + ',' +
+               CsvField(r.note) + '\n';
     }
     return out;
 }

@@ -16,7 +16,7 @@ struct Row {
     std::string widget;
     RowKind kind = RowKind::Peer;
     Result result;
-    std::string group; // compared only with rows of the same group
+    std::string group;     // compared only with rows of the same group
     bool compared = false; // ours: the line of its group the peers are compared with
 };
 

@@ -154,11 +154,11 @@ std::string Label(Workload w, const Inputs& in, int keystrokes, int undoChars) {
     case Workload::Memory:
         return "resident memory of the " + text + " text";
     case Workload::Paint:
-        return "paint " + std::to_string(kFullWidth) + "x" + std::to_string(kFullHeight) + " of the highlighted " + src +
-               " source";
+        return "paint " + std::to_string(kFullWidth) + "x" + std::to_string(kFullHeight) +
+               " of the highlighted " + src + " source";
     case Workload::Scroll:
-        return "scroll the " + text + " text " + std::to_string(kFullWidth) + "x" + std::to_string(kFullHeight) +
-               ", request to paint";
+        return "scroll the " + text + " text " + std::to_string(kFullWidth) + "x" +
+               std::to_string(kFullHeight) + ", request to paint";
     case Workload::Undo:
         return "undo " + std::to_string(undoChars) + " chars typed mid " + text;
     case Workload::FirstScreen:
@@ -234,7 +234,8 @@ int Run(const Options& opt) {
     const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
     WriteFile(textFile, inputs.text);
     WriteFile(sourceFile, inputs.source);
-    Context ctx{inputs, opt.policy, opt.keystrokes, opt.undoChars, opt.timeLimit, textFile, sourceFile, scratch};
+    Context ctx{inputs,        opt.policy, opt.keystrokes, opt.undoChars,
+                opt.timeLimit, textFile,   sourceFile,     scratch};
 
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());
@@ -261,8 +262,8 @@ int Run(const Options& opt) {
                              r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
                 const bool ours = c->Name() == "ours";
                 const bool first = groups.insert(n.group).second;
-                rows.push_back({label, id, n.widget, ours ? RowKind::Ours : RowKind::Peer, std::move(n.result),
-                                n.group, ours && first});
+                rows.push_back({label, id, n.widget, ours ? RowKind::Ours : RowKind::Peer,
+                                std::move(n.result), n.group, ours && first});
             }
         }
         std::vector<std::string> order;
@@ -272,14 +273,16 @@ int Run(const Options& opt) {
             for (Row& r : rows)
                 if (r.group == g) table.Add(std::move(r));
         if (w == Workload::Load) {
-            table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile), "file"});
+            table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile),
+                       "file"});
             table.Add({label, id, "limit: memory copy", RowKind::Limit,
                        MemoryCopy(opt.policy, inputs.text.size()), ""});
         }
         if (w == Workload::Memory)
             table.Add({label, id, "limit: store memory", RowKind::Limit,
                        StoreMemoryBound(static_cast<double>(inputs.text.size()),
-                                        static_cast<double>(inputs.textLines + 1)), ""});
+                                        static_cast<double>(inputs.textLines + 1)),
+                       ""});
         if (w == Workload::Typing)
             table.Add({label, id, "limit: copy later records", RowKind::Limit,
                        MemoryCopy(opt.policy, ours::LaterRecordBytes(ctx)), "Enter"});

@@ -59,7 +59,8 @@ Result Export(const Context& ctx, bool rtf, bool whole) {
             std::filesystem::remove(out, ec);
         });
     if (r.status != Status::Ok) return r;
-    if (written < static_cast<int64_t>(ctx.inputs.source.size())) return Failed("failed: the output is short");
+    if (written < static_cast<int64_t>(ctx.inputs.source.size()))
+        return Failed("failed: the output is short");
     r.note = std::string(whole ? "TFileStream, TCPPHighlighter, " : "the highlighted control's ") +
              (rtf ? "TVelaToRTF" : "TVelaToHTML") + " SaveToFile (UTF-8), " +
              FormatBytes(static_cast<double>(written)) + (whole ? "; in process, no start-up" : "");

@@ -169,8 +169,8 @@ Result CppHighlight(const Context& ctx, const std::string& src, bool folds, std:
         });
     if (r.status == Status::Ok) {
         if (folds && sections == 0) return Failed("failed: no collapsible section");
-        r.note = std::string("TCPPHighlighter") + (folds ? " + collapsible braces and block comments" : "") + ", " +
-                 std::to_string(attributes) + " attribute changes, " + std::to_string(sections) +
+        r.note = std::string("TCPPHighlighter") + (folds ? " + collapsible braces and block comments" : "") +
+                 ", " + std::to_string(attributes) + " attribute changes, " + std::to_string(sections) +
                  " paragraphs opening a section";
     }
     return r;
@@ -187,7 +187,8 @@ Result OwnListsHighlight(const Context& ctx, const std::string& src) {
             if (memo) attributes = AttributeCount(*memo->IParList());
             memo.reset();
         });
-    if (r.status == Status::Ok) r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
+    if (r.status == Status::Ok)
+        r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
     return r;
 }
 

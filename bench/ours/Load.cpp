@@ -69,8 +69,10 @@ Result IntoControl(const Context& ctx, Backend backend, bool fromFile) {
         [&] { window.reset(); });
     if (r.status == Status::Ok)
         r.note = std::string(fromFile ? "TFileStream" : "memory stream made in the run") +
-                 ", LoadFromStream, umOnNeed, the " + std::to_string(shown) + " paragraphs of an 800x600 window " +
-                 (backend == Backend::Qt ? "painted (Qt, DejaVu Sans Mono 10)" : "laid out and painted (headless)");
+                 ", LoadFromStream, umOnNeed, the " + std::to_string(shown) +
+                 " paragraphs of an 800x600 window " +
+                 (backend == Backend::Qt ? "painted (Qt, DejaVu Sans Mono 10)"
+                                         : "laid out and painted (headless)");
     return r;
 }
 

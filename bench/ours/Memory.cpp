@@ -13,7 +13,8 @@ namespace {
 // to the system; the peak over the whole run.
 Result Steady(const Context& ctx, bool textBuf) {
     const std::string& text = ctx.inputs.text;
-    const double bound = 2.0 * static_cast<double>(text.size()) + 40.0 * static_cast<double>(ctx.inputs.textLines + 1);
+    const double bound =
+        2.0 * static_cast<double>(text.size()) + 40.0 * static_cast<double>(ctx.inputs.textLines + 1);
     Result r;
     try {
         auto memo = std::make_unique<vela::TVelaMemo>();
@@ -36,11 +37,12 @@ Result Steady(const Context& ctx, bool textBuf) {
         const int64_t peak = mem.Stop();
         if (memo->CharCount() < static_cast<int32_t>(text.size())) throw std::runtime_error("text lost");
         r.peakBytes = peak;
-        r.note = "resident after load " + FormatBytes(static_cast<double>(afterLoad)) + ", after trim " +
-                 FormatBytes(static_cast<double>(afterTrim)) + " = " +
-                 FormatFixed(static_cast<double>(afterTrim) / bound, 2) + "x the bound; peak " +
-                 FormatFixed(static_cast<double>(peak) / static_cast<double>(std::max<int64_t>(afterTrim, 1)), 2) +
-                 "x steady, input included";
+        r.note =
+            "resident after load " + FormatBytes(static_cast<double>(afterLoad)) + ", after trim " +
+            FormatBytes(static_cast<double>(afterTrim)) + " = " +
+            FormatFixed(static_cast<double>(afterTrim) / bound, 2) + "x the bound; peak " +
+            FormatFixed(static_cast<double>(peak) / static_cast<double>(std::max<int64_t>(afterTrim, 1)), 2) +
+            "x steady, input included";
     } catch (const std::exception& e) {
         return Failed(e.what());
     }

@@ -92,20 +92,23 @@ Rows TypeInMiddle(const Context& ctx) {
                                  BackendName(window.GetBackend()) + ", repaint after each";
         int letters = 0; // Backspaces take back exactly the letters typed
         for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
-            Result r = TimeKeys(ctx, target, kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, paint);
+            Result r =
+                TimeKeys(ctx, target, kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, paint);
             const int n = static_cast<int>(r.perOp.size());
             if (kind == KeyKind::Letter) letters = n;
             const std::u16string line = memo.getParString(par);
             std::u16string expect = before;
             const int kept = kind == KeyKind::Letter ? n : kind == KeyKind::Backspace ? letters - n : 0;
-            for (int i = 0; i < kept; ++i) expect += static_cast<char16_t>(kTypedText[i % std::strlen(kTypedText)]);
+            for (int i = 0; i < kept; ++i)
+                expect += static_cast<char16_t>(kTypedText[i % std::strlen(kTypedText)]);
             bool ok = kind == KeyKind::Letter      ? line == expect
                       : kind == KeyKind::Backspace ? line == expect
                                                    : memo.ParagraphCount() == count + n && line == before;
             // letters and Backspaces keep the line on screen; Enters move the caret down the window
             if (kind != KeyKind::Enter && memo.DisplayStartNav()->ParNumber() != par) ok = false;
             if (!ok)
-                r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text");
+                r = Failed(std::string("failed: the ") + KeyName(kind) +
+                           " keys did not give the expected text");
             else
                 r.note = note + TypingLimitNote(ctx, r);
             rows.push_back({"ours", std::move(r), KeyName(kind)});

@@ -30,7 +30,8 @@ Rows PaintWindow(const Context& ctx) {
         }
         r.runs.push_back(SecondsSince(all));
         r.note = std::string("TCPPHighlighter, middle of the source, Invalidate and repaint, ") +
-                 BackendName(window.GetBackend()) + ", " + std::to_string(memo.DisplayLines()) + " lines shown";
+                 BackendName(window.GetBackend()) + ", " + std::to_string(memo.DisplayLines()) +
+                 " lines shown";
         memo.SetHighlighter(nullptr);
     } catch (const std::exception& e) {
         return {{"ours", Failed(e.what())}};
@@ -51,12 +52,16 @@ Rows ScrollText(const Context& ctx) {
         const int32_t lh = memo.LineHeightRT(), lines = memo.LineCount(), screen = memo.DisplayLines();
         for (bool page : {false, true})
             for (int where : {0, 1, 2}) {
-                const int32_t top = (where == 0 ? 0 : where == 1 ? lines / 2 : std::max(0, lines - screen)) * lh;
+                const int32_t top = (where == 0   ? 0
+                                     : where == 1 ? lines / 2
+                                                  : std::max(0, lines - screen)) *
+                                    lh;
                 memo.SetTopLeft(top, 0, 0);
                 window.PaintNow();
                 const int32_t by = (page ? screen : 1) * lh;
                 Result r = TimeScrolls(
-                    kScrollSteps, where == 2, [&](int sign) { memo.SetTopLeft(memo.fTopOrigin + sign * by, 0, 0); },
+                    kScrollSteps, where == 2,
+                    [&](int sign) { memo.SetTopLeft(memo.fTopOrigin + sign * by, 0, 0); },
                     [&] { window.PaintNow(); });
                 if (memo.fTopOrigin != top)
                     r = Failed("failed: the view moved");

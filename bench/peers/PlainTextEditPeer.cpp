@@ -31,7 +31,8 @@ private:
         e->resize(width + 40, height);
         e->show();
         // the viewport exactly width x height: wrap exactly at kWrapWidth
-        e->resize(e->width() + width - e->viewport()->width(), e->height() + height - e->viewport()->height());
+        e->resize(e->width() + width - e->viewport()->width(),
+                  e->height() + height - e->viewport()->height());
         return e;
     }
 
@@ -128,16 +129,19 @@ private:
         const int count = e->document()->blockCount();
         int letters = 0; // Backspaces take back exactly the letters typed
         for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
-            Result r = TimeKeys(ctx, e.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, [&] { PaintNow(e->viewport()); });
+            Result r = TimeKeys(ctx, e.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes,
+                                [&] { PaintNow(e->viewport()); });
             const int n = static_cast<int>(r.perOp.size());
             if (kind == KeyKind::Letter) letters = n;
             const bool ok = kind == KeyKind::Letter      ? block.text() == before + TypedText(n)
                             : kind == KeyKind::Backspace ? block.text() == before + TypedText(letters - n)
                                                          : e->document()->blockCount() == count + n;
             if (!ok)
-                r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text (" +
-                           std::to_string(n) + " keys, block of " + std::to_string(block.text().size()) + ")");
-            else r.note = TypingNote(ctx, r);
+                r = Failed(std::string("failed: the ") + KeyName(kind) +
+                           " keys did not give the expected text (" + std::to_string(n) + " keys, block of " +
+                           std::to_string(block.text().size()) + ")");
+            else
+                r.note = TypingNote(ctx, r);
             rows.push_back({Name(), std::move(r), KeyName(kind)});
         }
         return rows;
@@ -178,8 +182,10 @@ private:
                 Result r = TimeScrolls(
                     kScrollSteps, where == 2, [&](int sign) { bar->setValue(bar->value() + sign * by); },
                     [&] { PaintNow(e->viewport()); });
-                if (bar->value() != top) r = Failed("failed: the view moved");
-                else r.note = "scroll bar value, no highlighter, paint after each";
+                if (bar->value() != top)
+                    r = Failed("failed: the view moved");
+                else
+                    r.note = "scroll bar value, no highlighter, paint after each";
                 rows.push_back({Name(), std::move(r), ScrollGroup(page, where)});
             }
         return rows;

@@ -37,8 +37,8 @@ long Send(QsciScintilla* s, unsigned int msg, unsigned long w = 0, long l = 0) {
 }
 
 // An editor whose text area is width x height pixels, with no margins.
-std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLexer>& lexer, int width = kWrapWidth,
-                                         int height = 600) {
+std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLexer>& lexer,
+                                         int width = kWrapWidth, int height = 600) {
     auto s = std::make_unique<QsciScintilla>();
     s->setFont(PeerFont());
     s->setMarginWidth(0, 0);
@@ -91,7 +91,8 @@ private:
                 PaintNow(fEditor->viewport());
             },
             [&] { Drop(); });
-        if (r.status == Status::Ok) r.note = fromFile ? "file read as Latin-1, setText, paint" : "setText, paint";
+        if (r.status == Status::Ok)
+            r.note = fromFile ? "file read as Latin-1, setText, paint" : "setText, paint";
         return r;
     }
 
@@ -202,17 +203,22 @@ private:
         PaintNow(fEditor->viewport());
         int letters = 0; // Backspaces take back exactly the letters typed
         for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
-            Result r = TimeKeys(ctx, fEditor.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, [&] { PaintNow(fEditor->viewport()); });
+            Result r =
+                TimeKeys(ctx, fEditor.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes,
+                         [&] { PaintNow(fEditor->viewport()); });
             const int n = static_cast<int>(r.perOp.size());
             if (kind == KeyKind::Letter) letters = n;
             const QString now = fEditor->text(line);
-            const bool ok = kind == KeyKind::Letter      ? now == before.chopped(1) + TypedText(n) + "\n"
-                            : kind == KeyKind::Backspace ? now == before.chopped(1) + TypedText(letters - n) + "\n"
-                                                         : fEditor->lines() == count + n;
+            const bool ok = kind == KeyKind::Letter ? now == before.chopped(1) + TypedText(n) + "\n"
+                            : kind == KeyKind::Backspace
+                                ? now == before.chopped(1) + TypedText(letters - n) + "\n"
+                                : fEditor->lines() == count + n;
             if (!ok)
-                r = Failed(std::string("failed: the ") + KeyName(kind) + " keys did not give the expected text (" +
-                           std::to_string(n) + " keys, line of " + std::to_string(now.size()) + ")");
-            else r.note = TypingNote(ctx, r);
+                r = Failed(std::string("failed: the ") + KeyName(kind) +
+                           " keys did not give the expected text (" + std::to_string(n) + " keys, line of " +
+                           std::to_string(now.size()) + ")");
+            else
+                r.note = TypingNote(ctx, r);
             rows.push_back({Name(), std::move(r), KeyName(kind)});
         }
         Drop();
@@ -251,10 +257,14 @@ private:
                 PaintNow(fEditor->viewport());
                 Result r = TimeScrolls(
                     kScrollSteps, where == 2,
-                    [&](int sign) { Send(fEditor.get(), Sci::SCI_LINESCROLL, 0, sign * (page ? screen : 1)); },
+                    [&](int sign) {
+                        Send(fEditor.get(), Sci::SCI_LINESCROLL, 0, sign * (page ? screen : 1));
+                    },
                     [&] { PaintNow(fEditor->viewport()); });
-                if (fEditor->firstVisibleLine() != top) r = Failed("failed: the view moved");
-                else r.note = "SCI_LINESCROLL, no lexer, paint after each";
+                if (fEditor->firstVisibleLine() != top)
+                    r = Failed("failed: the view moved");
+                else
+                    r.note = "SCI_LINESCROLL, no lexer, paint after each";
                 rows.push_back({Name(), std::move(r), ScrollGroup(page, where)});
             }
         Drop();

@@ -78,7 +78,8 @@ inline double KeysLimit(const Context& ctx) {
 
 // Per-keystroke times of `count` keys of one kind sent to target, each followed by paint(); the letters
 // are those of kTypedText.  Stops early once it took KeysLimit seconds.
-template <class Paint> Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, int count, Paint paint) {
+template <class Paint>
+Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, int count, Paint paint) {
     Result r;
     const std::string typed = kTypedText;
     PeakMemory mem;
@@ -135,7 +136,8 @@ Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo,
     const auto p0 = Clock::now();
     if (undoAll(probe) < 0) return Failed("failed: undo did not bring the line back");
     const double perChar = SecondsSince(p0) / probe;
-    if (perChar * chars > KeysLimit(ctx)) chars = std::max(probe, static_cast<int>(KeysLimit(ctx) / 2 / perChar));
+    if (perChar * chars > KeysLimit(ctx))
+        chars = std::max(probe, static_cast<int>(KeysLimit(ctx) / 2 / perChar));
 
     malloc_trim(0);
     const int64_t rss0 = CurrentRss();
@@ -161,8 +163,8 @@ Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo,
 // Whether the time limit cut a keystroke row short, for its note.
 inline std::string TypingLimitNote(const Context& ctx, const Result& r) {
     if (static_cast<int>(r.perOp.size()) >= ctx.keystrokes) return "";
-    return "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " + FormatSeconds(KeysLimit(ctx)) +
-           " limit";
+    return "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " +
+           FormatSeconds(KeysLimit(ctx)) + " limit";
 }
 
 // The row's note: what was typed, and whether the time limit cut it short.
