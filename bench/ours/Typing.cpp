@@ -90,20 +90,23 @@ Rows TypeInMiddle(const Context& ctx) {
         auto paint = [&] { window.PaintNow(); };
         const std::string note = std::string("no wrap; Qt key events to the client widget, umOnNeed, ") +
                                  BackendName(window.GetBackend()) + ", repaint after each";
-        int letters = 0; // Backspaces take back exactly the letters typed
+        int letters = 0, backspaces = 0; // Backspaces take back exactly the letters typed
         for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
             Result r =
                 TimeKeys(ctx, target, kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, paint);
             const int n = static_cast<int>(r.perOp.size());
             if (kind == KeyKind::Letter) letters = n;
+            if (kind == KeyKind::Backspace) backspaces = n;
             const std::u16string line = memo.getParString(par);
             std::u16string expect = before;
-            const int kept = kind == KeyKind::Letter ? n : kind == KeyKind::Backspace ? letters - n : 0;
+            // the letters still on the line: a Backspace row cut short by the limit leaves some
+            const int kept =
+                kind == KeyKind::Letter ? n : letters - (kind == KeyKind::Backspace ? n : backspaces);
             for (int i = 0; i < kept; ++i)
                 expect += static_cast<char16_t>(kTypedText[i % std::strlen(kTypedText)]);
             bool ok = kind == KeyKind::Letter      ? line == expect
                       : kind == KeyKind::Backspace ? line == expect
-                                                   : memo.ParagraphCount() == count + n && line == before;
+                                                   : memo.ParagraphCount() == count + n && line == expect;
             // letters and Backspaces keep the line on screen; Enters move the caret down the window
             if (kind != KeyKind::Enter && memo.DisplayStartNav()->ParNumber() != par) ok = false;
             if (!ok)
