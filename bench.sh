@@ -11,8 +11,12 @@ vela_ensure_packages "${VELA_PACKAGES[@]}" "${VELA_BENCH_PACKAGES[@]}"
 vela_ensure_packages highlight source-highlight python3-pygments ||
   echo "bench.sh: some command-line exporters could not be installed; their rows will say so" >&2
 
-cmake -S . -B build-bench -Wno-dev -DCMAKE_BUILD_TYPE=Release -DVELA_BUILD_BENCH=ON -DVELA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target velabench
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build-bench -Wno-dev -DCMAKE_BUILD_TYPE=Release -DVELA_BUILD_BENCH=ON -DVELA_BUILD_TESTS=OFF \
+  "${launcher[@]}" >/dev/null
+# The machine may be shared: VELA_BENCH_JOBS limits the build's parallelism.
+cmake --build build-bench -j"${VELA_BENCH_JOBS:-$(nproc)}" --target velabench
 mkdir -p bench/results
 rm -f bench/results/table.txt bench/results/table.csv
 # Progress goes to the terminal as each row runs; the table is printed once it is complete.

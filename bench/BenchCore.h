@@ -57,17 +57,18 @@ struct Result {
     int64_t peakBytes = -1;    // largest peak memory growth over the runs; -1 when not measured
     bool peakIsTotal = false;  // peakBytes is a whole process's peak rather than a growth
     double bytes = 0;          // bytes processed per run, for the throughput
+    bool atLeast = false;      // the run did not finish: the time is a lower bound, never used for a goal
     double Seconds() const { return Median(runs); }
 };
 
 inline Result NotBuiltYet() {
-    return Result{Status::NotBuiltYet, "not built yet", {}, {}, -1, false, 0};
+    return Result{Status::NotBuiltYet, "not built yet", {}, {}, -1, false, 0, false};
 }
 inline Result NotAvailable(std::string why = "not available") {
-    return Result{Status::NotAvailable, std::move(why), {}, {}, -1, false, 0};
+    return Result{Status::NotAvailable, std::move(why), {}, {}, -1, false, 0, false};
 }
 inline Result Failed(std::string why) {
-    return Result{Status::Failed, std::move(why), {}, {}, -1, false, 0};
+    return Result{Status::Failed, std::move(why), {}, {}, -1, false, 0, false};
 }
 
 // How often a workload repeats: up to maxRuns times, and no more once the runs so far took budget seconds.
@@ -80,6 +81,22 @@ struct RunPolicy {
 // An exception from any step ends the measurement with a Failed result that carries its message.
 Result Measure(const RunPolicy& policy, double bytes, const std::function<void()>& setup,
                const std::function<void()>& body, const std::function<void()>& teardown);
+
+// Scroll steps timed one by one, each followed by paint(): alternately forward and back (back first
+// at the end of the text) so that the view stays where it was put.  step(+1) scrolls forward.
+template <class Step, class Paint> Result TimeScrolls(int steps, bool atEnd, Step step, Paint paint) {
+    Result r;
+    const auto all = Clock::now();
+    for (int i = 0; i < steps; ++i) {
+        const int sign = ((i % 2 == 0) != atEnd) ? 1 : -1;
+        const auto t0 = Clock::now();
+        step(sign);
+        paint();
+        r.perOp.push_back(SecondsSince(t0));
+    }
+    r.runs.push_back(SecondsSince(all));
+    return r;
+}
 
 // Human-readable figures for the table.
 std::string FormatSeconds(double s);

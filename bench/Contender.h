@@ -10,11 +10,24 @@
 
 namespace bench {
 
-enum class Workload { Load, FirstScreen, Highlight, Layout, Typing, ExportHtml, ExportRtf };
+enum class Workload {
+    Load,
+    Memory,
+    FirstScreen,
+    Highlight,
+    Layout,
+    Paint,
+    Scroll,
+    Typing,
+    Undo,
+    ExportHtml,
+    ExportRtf
+};
 
-inline constexpr Workload kAllWorkloads[] = {Workload::Load,     Workload::FirstScreen, Workload::Highlight,
-                                             Workload::Layout,   Workload::Typing,      Workload::ExportHtml,
-                                             Workload::ExportRtf};
+inline constexpr Workload kAllWorkloads[] = {Workload::Load,       Workload::Memory,   Workload::FirstScreen,
+                                             Workload::Highlight,  Workload::Layout,   Workload::Paint,
+                                             Workload::Scroll,     Workload::Typing,   Workload::Undo,
+                                             Workload::ExportHtml, Workload::ExportRtf};
 
 // Short name used on the command line and in the CSV.
 const char* WorkloadId(Workload w);
@@ -23,8 +36,10 @@ const char* WorkloadId(Workload w);
 struct Context {
     const Inputs& inputs;
     RunPolicy policy;
-    int keystrokes = 1000;  // characters typed in the typing workload
+    int keystrokes = 1000;  // keys of each kind pressed in the typing workload
+    int undoChars = 10000;  // characters typed before the undo workload undoes them
     double timeLimit = 120; // seconds after which a peer's run-to-completion loop is stopped
+    std::string textFile;   // the text written to disk, for the loads from a file
     std::string sourceFile; // the source written to disk, for the command-line exporters
     std::string scratchDir; // where command-line exporters write their output
 };
@@ -35,10 +50,30 @@ inline constexpr const char* kTypedText = "value = other + 42; ";
 // Width of the text area that word wrap fills, in pixels.
 inline constexpr int kWrapWidth = 800;
 
+// The text area of the painting and scrolling rows: a full-HD window.
+inline constexpr int kFullWidth = 1920, kFullHeight = 1080;
+
+// Repaints and scroll steps timed in those rows.
+inline constexpr int kPaints = 100, kScrollSteps = 100;
+
+// The groups of the highlight rows: the 10 MB source or the 100 MB text, with fold levels or without.
+inline std::string HighlightGroup(bool text, bool folds) {
+    return std::string(text ? "text" : "source") + (folds ? ", folds" : ", no folds");
+}
+// The groups of the scroll rows: a line or a page, at the first, middle or last page.
+inline std::string ScrollGroup(bool page, int where) {
+    return std::string(page ? "page" : "line") + (where == 0   ? ", first"
+                                                  : where == 1 ? ", middle"
+                                                               : ", last");
+}
+
 // One line of the table: the contender, or one way of running it, and its result.
+// Rows of one workload are compared within their group: ours in a group against the peers in the same
+// group (a letter typed against a letter typed, not against a line break).
 struct NamedResult {
     std::string widget;
     Result result;
+    std::string group = "";
 };
 
 class Contender {

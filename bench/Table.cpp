@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace bench {
 
@@ -9,15 +10,16 @@ double RowSeconds(const Result& r) {
     return r.perOp.empty() ? Median(r.runs) : Median(r.perOp);
 }
 
-const Row* Table::OursFor(const std::string& workloadId) const {
+const Row* Table::OursFor(const std::string& workloadId, const std::string& group) const {
     for (const Row& r : fRows)
-        if (r.kind == RowKind::Ours && r.workloadId == workloadId) return &r;
+        if (r.kind == RowKind::Ours && r.compared && r.workloadId == workloadId && r.group == group)
+            return &r;
     return nullptr;
 }
 
 double Table::RatioOursTo(const Row& row) const {
     if (row.kind == RowKind::Ours || row.result.status != Status::Ok) return 0;
-    const Row* ours = OursFor(row.workloadId);
+    const Row* ours = OursFor(row.workloadId, row.group);
     if (!ours || ours->result.status != Status::Ok) return 0;
     double mine = RowSeconds(ours->result), theirs = RowSeconds(row.result);
     return theirs > 0 && mine > 0 ? mine / theirs : 0;
@@ -26,13 +28,21 @@ double Table::RatioOursTo(const Row& row) const {
 namespace {
 
 constexpr size_t kColumns = 9;
+
+// Two decimals, or two significant digits below 0.01 so that a small ratio does not read as zero.
+std::string FormatRatio(double ratio) {
+    if (ratio >= 0.01) return FormatFixed(ratio, 2) + "x";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2gx", ratio);
+    return buf;
+}
 using Cells = std::array<std::string, kColumns>;
 
 Cells CellsOf(const Table& t, const Row& row) {
     const Result& r = row.result;
     Cells c;
     c[0] = row.workload;
-    c[1] = row.widget;
+    c[1] = row.group.empty() ? row.widget : row.widget + " [" + row.group + "]";
     if (r.status != Status::Ok) {
         c[8] = r.note;
         return c;
@@ -49,7 +59,8 @@ Cells CellsOf(const Table& t, const Row& row) {
         if (!r.peakIsTotal) c[6].insert(0, 1, '+');
     }
     double ratio = t.RatioOursTo(row);
-    if (ratio > 0) c[7] = FormatFixed(ratio, 2) + "x";
+    if (ratio > 0) c[7] = (r.atLeast ? "at most " : "") + FormatRatio(ratio);
+    if (r.atLeast && !c[3].empty()) c[3] = ">= " + c[3];
     c[8] = r.note;
     return c;
 }
@@ -111,8 +122,8 @@ std::string Table::Text() const {
 }
 
 std::string Table::Csv() const {
-    std::string out =
-        "workload,widget,kind,status,runs,ops,median_s,p99_s,mb_per_s,peak_bytes,ours_to_this,note\n";
+    std::string out = "workload,group,widget,kind,status,runs,ops,median_s,p99_s,mb_per_s,peak_bytes,at_"
+                      "least,ours_to_this,note\n";
     for (const Row& row : fRows) {
         const Result& r = row.result;
         bool ok = r.status == Status::Ok;
@@ -120,12 +131,13 @@ std::string Table::Csv() const {
         std::string mbs;
         if (ok && r.bytes > 0 && Median(r.runs) > 0) mbs = FormatFixed(r.bytes / Median(r.runs) / 1e6, 3);
         double ratio = RatioOursTo(row);
-        out += CsvField(row.workloadId) + ',' + CsvField(row.widget) + ',' + kind + ',' +
-               StatusName(r.status) + ',' + (ok ? std::to_string(r.runs.size()) : "") + ',' +
+        out += CsvField(row.workloadId) + ',' + CsvField(row.group) + ',' + CsvField(row.widget) + ',' +
+               kind + ',' + StatusName(r.status) + ',' + (ok ? std::to_string(r.runs.size()) : "") + ',' +
                (ok ? std::to_string(r.perOp.size()) : "") + ',' + (ok ? FormatFixed(RowSeconds(r), 6) : "") +
                ',' + (ok && !r.perOp.empty() ? FormatFixed(Quantile(r.perOp, 0.99), 6) : "") + ',' + mbs +
                ',' + (ok && r.peakBytes >= 0 ? std::to_string(r.peakBytes) : "") + ',' +
-               (ratio > 0 ? FormatFixed(ratio, 4) : "") + ',' + CsvField(r.note) + '\n';
+               (r.atLeast ? "1" : "0") + ',' + (ratio > 0 ? FormatFixed(ratio, 4) : "") + ',' +
+               CsvField(r.note) + '\n';
     }
     return out;
 }

@@ -16,6 +16,8 @@ struct Row {
     std::string widget;
     RowKind kind = RowKind::Peer;
     Result result;
+    std::string group;     // compared only with rows of the same group
+    bool compared = false; // ours: the line of its group the peers are compared with
 };
 
 class Table {
@@ -23,14 +25,15 @@ public:
     void Add(Row row) { fRows.push_back(std::move(row)); }
     const std::vector<Row>& Rows() const { return fRows; }
 
-    // Our median over this row's median, within the row's workload; 0 when either is missing.
+    // Our median over this row's median, within the row's workload and group; 0 when either is missing.
+    // A peer that did not finish makes it an upper bound.
     double RatioOursTo(const Row& row) const;
 
     std::string Text() const;
     std::string Csv() const;
 
 private:
-    const Row* OursFor(const std::string& workloadId) const;
+    const Row* OursFor(const std::string& workloadId, const std::string& group) const;
     std::vector<Row> fRows;
 };
 

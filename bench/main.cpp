@@ -11,6 +11,7 @@
 #include <QApplication>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,16 @@ const char* WorkloadId(Workload w) {
     switch (w) {
     case Workload::Load:
         return "load";
+    case Workload::Memory:
+        return "memory";
     case Workload::FirstScreen:
         return "first-screen";
+    case Workload::Paint:
+        return "paint";
+    case Workload::Scroll:
+        return "scroll";
+    case Workload::Undo:
+        return "undo";
     case Workload::Highlight:
         return "highlight";
     case Workload::Layout:
@@ -48,6 +57,7 @@ struct Options {
     double scale = 1.0;
     RunPolicy policy;
     int keystrokes = 1000;
+    int undoChars = 10000;
     double timeLimit = 120;
     std::string outDir;
     std::set<std::string> only; // workload ids; empty for all
@@ -59,13 +69,16 @@ struct Options {
     if (error) std::fprintf(stderr, "velabench: %s\n", error);
     std::fprintf(
         stderr,
-        "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--limit S] [--out DIR]\n"
-        "                 [--only load,first-screen,highlight,layout,typing,export-html,export-rtf]\n"
+        "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--undo-chars N] [--limit S]\n"
+        "                 [--out DIR]\n"
+        "                 [--only load,memory,first-screen,highlight,layout,paint,scroll,typing,undo,\n"
+        "                         export-html,export-rtf]\n"
         "                 [--with ours,QScintilla,QPlainTextEdit,highlight,source-highlight,pygmentize]\n"
         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
         "  --budget S  no further run once the runs so far took S seconds; default 20\n"
-        "  --keys N    characters typed in the typing workload; default 1000\n"
+        "  --keys N    keys of each kind (letter, Backspace, Enter) in the typing workload; default 1000\n"
+        "  --undo-chars N  characters typed, then undone, in the undo workload; default 10000\n"
         "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
         "  --out DIR   also write table.txt and table.csv into DIR\n"
         "  --only L    run only these workloads\n"
@@ -97,6 +110,9 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--keys") {
             o.keystrokes = static_cast<int>(std::strtol(v, &end, 10));
             if (*end || o.keystrokes < 1) Usage("--keys takes a positive integer");
+        } else if (a == "--undo-chars") {
+            o.undoChars = static_cast<int>(std::strtol(v, &end, 10));
+            if (*end || o.undoChars < 1) Usage("--undo-chars takes a positive integer");
         } else if (a == "--limit") {
             o.timeLimit = std::strtod(v, &end);
             if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
@@ -129,20 +145,30 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-std::string Label(Workload w, const Inputs& in, int keystrokes) {
+std::string Label(Workload w, const Inputs& in, int keystrokes, int undoChars) {
     std::string text = FormatBytes(static_cast<double>(in.text.size()));
     std::string src = FormatBytes(static_cast<double>(in.source.size()));
     switch (w) {
     case Workload::Load:
-        return "load " + text + " text, first screen";
+        return "load " + text + " text, first screen painted";
+    case Workload::Memory:
+        return "resident memory of the " + text + " text";
+    case Workload::Paint:
+        return "paint " + std::to_string(kFullWidth) + "x" + std::to_string(kFullHeight) +
+               " of the highlighted " + src + " source";
+    case Workload::Scroll:
+        return "scroll the " + text + " text " + std::to_string(kFullWidth) + "x" +
+               std::to_string(kFullHeight) + ", request to paint";
+    case Workload::Undo:
+        return "undo " + std::to_string(undoChars) + " chars typed mid " + text;
     case Workload::FirstScreen:
-        return "SetTextBuf + first screen, by text size";
+        return "SetTextBuf + first screen painted, by text size";
     case Workload::Highlight:
-        return "highlight " + src + " source, all of it";
+        return "highlight all of the " + src + " source / " + text + " text";
     case Workload::Layout:
         return "lay out " + text + " text, wrap at " + std::to_string(kWrapWidth) + " px";
     case Workload::Typing:
-        return "type " + std::to_string(keystrokes) + " chars mid " + text + " highlighted";
+        return std::to_string(keystrokes) + " keys of each kind mid " + text + " highlighted, key to paint";
     case Workload::ExportHtml:
         return "export " + src + " source to HTML";
     case Workload::ExportRtf:
@@ -208,7 +234,8 @@ int Run(const Options& opt) {
     const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
     WriteFile(textFile, inputs.text);
     WriteFile(sourceFile, inputs.source);
-    Context ctx{inputs, opt.policy, opt.keystrokes, opt.timeLimit, sourceFile, scratch};
+    Context ctx{inputs,        opt.policy, opt.keystrokes, opt.undoChars,
+                opt.timeLimit, textFile,   sourceFile,     scratch};
 
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());
@@ -223,29 +250,42 @@ int Run(const Options& opt) {
     for (Workload w : kAllWorkloads) {
         std::string id = WorkloadId(w);
         if (!opt.only.empty() && !opt.only.count(id)) continue;
-        std::string label = Label(w, inputs, opt.keystrokes);
+        std::string label = Label(w, inputs, opt.keystrokes, opt.undoChars);
+        std::vector<Row> rows; // this workload's, shown group by group
         for (auto& c : contenders) {
             if (!c->Applies(w) || (!opt.with.empty() && !opt.with.count(c->Name()))) continue;
             std::fprintf(stderr, "%-12s %-16s ...\n", id.c_str(), c->Name().c_str());
+            std::set<std::string> groups; // ours: the first line of each group is the compared one
             for (NamedResult& n : c->RunRows(w, ctx)) {
                 const Result& r = n.result;
                 std::fprintf(stderr, "%-12s %-40s %s\n", id.c_str(), n.widget.c_str(),
                              r.status == Status::Ok ? FormatSeconds(RowSeconds(r)).c_str() : r.note.c_str());
-                table.Add({label, id, n.widget, c->Name() == "ours" ? RowKind::Ours : RowKind::Peer,
-                           std::move(n.result)});
+                const bool ours = c->Name() == "ours";
+                const bool first = groups.insert(n.group).second;
+                rows.push_back({label, id, n.widget, ours ? RowKind::Ours : RowKind::Peer,
+                                std::move(n.result), n.group, ours && first});
             }
         }
+        std::vector<std::string> order;
+        for (const Row& r : rows)
+            if (std::find(order.begin(), order.end(), r.group) == order.end()) order.push_back(r.group);
+        for (const std::string& g : order)
+            for (Row& r : rows)
+                if (r.group == g) table.Add(std::move(r));
         if (w == Workload::Load) {
-            table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile)});
+            table.Add({label, id, "limit: read + widen", RowKind::Limit, ReadAndWiden(opt.policy, textFile),
+                       "file"});
             table.Add({label, id, "limit: memory copy", RowKind::Limit,
-                       MemoryCopy(opt.policy, inputs.text.size())});
+                       MemoryCopy(opt.policy, inputs.text.size()), ""});
+        }
+        if (w == Workload::Memory)
             table.Add({label, id, "limit: store memory", RowKind::Limit,
                        StoreMemoryBound(static_cast<double>(inputs.text.size()),
-                                        static_cast<double>(inputs.textLines + 1))});
-        }
+                                        static_cast<double>(inputs.textLines + 1)),
+                       ""});
         if (w == Workload::Typing)
             table.Add({label, id, "limit: copy later records", RowKind::Limit,
-                       MemoryCopy(opt.policy, ours::LaterRecordBytes(ctx))});
+                       MemoryCopy(opt.policy, ours::LaterRecordBytes(ctx)), "Enter"});
     }
     std::filesystem::remove_all(scratch);
 

@@ -10,9 +10,9 @@ namespace {
 
 enum class Until { TextIn, OnNeed, Background };
 
-// SetTextBuf of wide into a fresh 800x600 window until the first screen is laid out: on need by the
-// painter's steps, or by the background thread through the application queue.  TextIn puts the text
-// into a control without a window, where nothing is laid out: the load itself.
+// SetTextBuf of wide into a fresh 800x600 window until the first screen is laid out and painted: laid
+// out on need by the paint, or by the background thread through the application queue and then painted.
+// TextIn puts the text into a control without a window, where nothing is laid out: the load itself.
 Result SetTextAndShow(const Context& ctx, const std::u16string& wide, Until until) {
     std::unique_ptr<MemoWindow> window;
     std::unique_ptr<vela::TVelaMemo> bare;
@@ -28,8 +28,11 @@ Result SetTextAndShow(const Context& ctx, const std::u16string& wide, Until unti
         [&] {
             vela::TVelaMemo& memo = bare ? *bare : window->Memo();
             memo.SetTextBuf(wide.c_str());
-            if (until == Until::OnNeed) LayOutFirstScreen(memo);
             if (until == Until::Background) PumpUntil([&] { return FirstScreenReady(memo); }, ctx.timeLimit);
+            if (window) {
+                window->PaintNow();
+                LayOutFirstScreen(memo); // a no-op once the paint laid the screen out
+            }
             if (memo.CharCount() < static_cast<int32_t>(wide.size())) throw std::runtime_error("text lost");
         },
         [&] {
@@ -59,13 +62,15 @@ Rows FirstScreenBySize(const Context& ctx) {
         Result background = SetTextAndShow(ctx, wide, Until::Background);
         if (in.status == Status::Ok) in.note = "a control without a window: the text in, nothing laid out";
         if (onNeed.status == Status::Ok)
-            onNeed.note = std::string("umOnNeed, ") + BackendName(BenchBackend()) + Excess(onNeed, in);
+            onNeed.note =
+                std::string("umOnNeed, ") + BackendName(BenchBackend()) + ", painted" + Excess(onNeed, in);
         if (background.status == Status::Ok)
             background.note = std::string("umBackground, ") + BackendName(BenchBackend()) +
-                              ", queue served until the screen is laid out" + Excess(background, in);
+                              ", queue served until the screen is laid out, then painted" +
+                              Excess(background, in);
         rows.push_back({"ours: " + size + " SetTextBuf, no window", std::move(in)});
-        rows.push_back({"ours: " + size + " + screen, on need", std::move(onNeed)});
-        rows.push_back({"ours: " + size + " + screen, background", std::move(background)});
+        rows.push_back({"ours: " + size + " + painted screen, on need", std::move(onNeed)});
+        rows.push_back({"ours: " + size + " + painted screen, background", std::move(background)});
     }
     return rows;
 }

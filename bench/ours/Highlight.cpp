@@ -2,6 +2,7 @@
 #include "OursStore.h"
 
 #include "highlighters/CPPHilit.h"
+#include "highlighting/KeyEngine.h"
 #include "highlighting/KeywordList.h"
 #include "highlighting/StartStopKeyList.h"
 
@@ -89,49 +90,125 @@ std::string MarkedClasses(const std::string& src) {
     return out;
 }
 
-// The start/stop pass and the keyword pass over every paragraph of the loaded source: first with the
-// ready-made C++ highlighter (the row the peers are compared with), then with the control's own lists
-// holding the same rules as the peers.
-Rows HighlightSource(const Context& ctx) {
-    const std::string& src = ctx.inputs.source;
-    Rows rows;
-    {
-        std::unique_ptr<TCPPHighlighter> cpp;
-        std::unique_ptr<KeyedMemo> memo;
-        int64_t attributes = 0;
-        Result r = Measure(
-            ctx.policy, static_cast<double>(src.size()),
-            [&] {
-                memo = std::make_unique<KeyedMemo>();
-                memo->SetWordWrap(false);
-                memo->IParList()->CleanUp();
-                LoadInto(*memo->IParList(), *StreamOf(src));
-                cpp = std::make_unique<TCPPHighlighter>(nullptr);
-                memo->SetHighlighter(cpp.get());
-            },
-            [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
-            [&] {
-                if (memo) attributes = AttributeCount(*memo->IParList());
-                memo.reset();
-                cpp.reset();
-            });
-        if (r.status == Status::Ok)
-            r.note = "TCPPHighlighter, " + std::to_string(attributes) + " attribute changes";
-        rows.push_back({"ours", r});
+namespace {
+
+// Paragraphs where a collapsible section opens: an entry whose collapse level is above the one in
+// effect before it.
+int64_t SectionCount(TParagraphsList& list) {
+    int64_t n = 0;
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        ParInfo& par = *list.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(par);
+        int32_t level = DynToCollapseLevel(*GetStartDynAttrib(par));
+        for (int32_t j = 0; j < GetDynCount(par); ++j) {
+            const int32_t next = DynToCollapseLevel(dyn[j]);
+            if (next > level) {
+                ++n;
+                break;
+            }
+            level = next;
+        }
     }
-    {
-        std::unique_ptr<KeyedMemo> memo;
-        int64_t attributes = 0;
-        Result r = Measure(
-            ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
-            [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
-            [&] {
-                if (memo) attributes = AttributeCount(*memo->IParList());
-                memo.reset();
-            });
-        if (r.status == Status::Ok)
-            r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
-        rows.push_back({"ours (own lists)", r});
+    return n;
+}
+
+// The context in effect at each character, one character a context ('0' + context), for comparing the
+// marks with and without sections.
+std::string Contexts(TParagraphsList& list) {
+    std::string out;
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        ParInfo& par = *list.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(par);
+        int32_t j = 0;
+        for (int32_t x = 0, n = GetParLength(par); x < n; ++x) {
+            while (j < GetDynCount(par) && dyn[j].DynOffset <= x) ++j;
+            const DynInfoRec& d = j > 0 ? dyn[j - 1] : *GetStartDynAttrib(par);
+            out += static_cast<char>('0' + (IsKeyed(d) || d.Active() ? d.Context : 0));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The start/stop pass and the keyword pass over every paragraph of the loaded text by the ready-made
+// C++ highlighter; with folds its block comments and braces open collapsible sections, the fold
+// levels the peers' lexer computes.
+// marks, when given, receives the context at each character after the first run.
+Result CppHighlight(const Context& ctx, const std::string& src, bool folds, std::string* marks) {
+    std::unique_ptr<TCPPHighlighter> cpp;
+    std::unique_ptr<KeyedMemo> memo;
+    int64_t attributes = 0, sections = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(src.size()),
+        [&] {
+            memo = std::make_unique<KeyedMemo>();
+            memo->SetWordWrap(false);
+            memo->IParList()->CleanUp();
+            LoadInto(*memo->IParList(), *StreamOf(src));
+            cpp = std::make_unique<TCPPHighlighter>(nullptr);
+            if (folds) {
+                TExtStartStopList& keys = *cpp->StartStopKeys();
+                keys.Items(TCPPHighlighter::ssBlockComment)->ssOptions |= SSOpt(ssoCollapsible);
+                // Braces in context 0 keep keywords applying inside them; the other keys get the higher
+                // priority, so that strings and comments still open inside braces and braces stay
+                // plain text inside strings and comments.
+                for (int32_t i = 0; i < keys.Count(); ++i) keys.setPriority(i, 1);
+                keys.AddExStartStopKey(u"{", u"}", 0, 0, 0, 0, 0, 0, -1, -1, SSOpt(ssoCollapsible));
+            }
+            memo->SetHighlighter(cpp.get());
+        },
+        [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+        [&] {
+            if (memo) {
+                attributes = AttributeCount(*memo->IParList());
+                sections = SectionCount(*memo->IParList());
+                if (marks && marks->empty()) *marks = Contexts(*memo->IParList());
+            }
+            memo.reset();
+            cpp.reset();
+        });
+    if (r.status == Status::Ok) {
+        if (folds && sections == 0) return Failed("failed: no collapsible section");
+        r.note = std::string("TCPPHighlighter") + (folds ? " + collapsible braces and block comments" : "") +
+                 ", " + std::to_string(attributes) + " attribute changes, " + std::to_string(sections) +
+                 " paragraphs opening a section";
+    }
+    return r;
+}
+
+// The control's own lists holding the same rules as the QSyntaxHighlighter peer (no sections).
+Result OwnListsHighlight(const Context& ctx, const std::string& src) {
+    std::unique_ptr<KeyedMemo> memo;
+    int64_t attributes = 0;
+    Result r = Measure(
+        ctx.policy, static_cast<double>(src.size()), [&] { memo = MemoWithRules(src); },
+        [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },
+        [&] {
+            if (memo) attributes = AttributeCount(*memo->IParList());
+            memo.reset();
+        });
+    if (r.status == Status::Ok)
+        r.note = "control's own lists, " + std::to_string(attributes) + " attribute changes";
+    return r;
+}
+
+} // namespace
+
+Rows HighlightSource(const Context& ctx) {
+    Rows rows;
+    for (bool text : {false, true}) {
+        const std::string& src = text ? ctx.inputs.text : ctx.inputs.source;
+        // the sections must not change what the highlighter marks, or the rows would compare other work
+        std::string withFolds, without;
+        Result folds = CppHighlight(ctx, src, true, &withFolds);
+        Result plain = CppHighlight(ctx, src, false, &without);
+        if (folds.status == Status::Ok && withFolds != without)
+            folds = Failed("failed: the sections changed what is marked");
+        else if (folds.status == Status::Ok)
+            folds.note += "; marks as without sections";
+        rows.push_back({"ours", std::move(folds), HighlightGroup(text, true)});
+        rows.push_back({"ours", std::move(plain), HighlightGroup(text, false)});
+        rows.push_back({"ours (own lists)", OwnListsHighlight(ctx, src), HighlightGroup(text, false)});
     }
     return rows;
 }

@@ -57,15 +57,16 @@ Result LayOut(const Context& ctx, Backend backend, bool background) {
 } // namespace
 
 Rows LayoutWrapped(const Context& ctx) {
+    // the compared line lays out with the peers' font through the Qt backend
     Rows rows;
-    rows.push_back({"ours", LayOut(ctx, Backend::Headless, false)});
-    rows.push_back({"ours: background", LayOut(ctx, Backend::Headless, true)});
     if (HaveQtBackend()) {
-        rows.push_back({"ours: Qt fonts", LayOut(ctx, Backend::Qt, false)});
-        rows.push_back({"ours: Qt fonts, background", LayOut(ctx, Backend::Qt, true)});
+        rows.push_back({"ours", LayOut(ctx, Backend::Qt, false)});
+        rows.push_back({"ours: background", LayOut(ctx, Backend::Qt, true)});
     } else {
-        rows.push_back({"ours: Qt fonts", NotAvailable("built without Qt")});
+        rows.push_back({"ours", NotAvailable("built without the Qt backend")});
     }
+    rows.push_back({"ours: headless metrics", LayOut(ctx, Backend::Headless, false)});
+    rows.push_back({"ours: headless, background", LayOut(ctx, Backend::Headless, true)});
     return rows;
 }
 

@@ -2,6 +2,7 @@
 #include "OursStore.h"
 
 #include "navigation_layout/Navigator.h"
+#include "toolkit/rtl/SysUtils.h"
 
 #include <stdexcept>
 
@@ -43,31 +44,35 @@ void CheckParagraphs(int32_t count, const Context& ctx) {
     if (count != ctx.inputs.textLines + 1) throw std::runtime_error("paragraph count is wrong");
 }
 
-// LoadFromStream into a control with a window laid out on need, until its first screen is laid out.
-Result IntoControl(const Context& ctx, Backend backend) {
+// LoadFromStream into a control with a window laid out on need, until its first screen is painted (on
+// the headless backend: laid out and painted into its surface).  The stream is made inside the run:
+// a memory stream holding the bytes, or the file opened and read through.
+Result IntoControl(const Context& ctx, Backend backend, bool fromFile) {
     const std::string& text = ctx.inputs.text;
-    std::unique_ptr<tk::TMemoryStream> stream;
     std::unique_ptr<MemoWindow> window;
     int32_t shown = 0;
     Result r = Measure(
         ctx.policy, static_cast<double>(text.size()),
-        [&] {
-            stream = StreamOf(text);
-            window = std::make_unique<MemoWindow>(backend, vela::umOnNeed, true);
-        },
+        [&] { window = std::make_unique<MemoWindow>(backend, vela::umOnNeed, true); },
         [&] {
             vela::TVelaMemo& memo = window->Memo();
-            memo.LoadFromStream(*stream, true);
+            if (fromFile) {
+                tk::TFileStream file(tk::U(ctx.textFile), tk::fmOpenRead);
+                memo.LoadFromStream(file, true);
+            } else {
+                memo.LoadFromStream(*StreamOf(text), true);
+            }
+            window->PaintNow();
             shown = LayOutFirstScreen(memo);
             CheckParagraphs(memo.ParagraphCount(), ctx);
         },
-        [&] {
-            window.reset();
-            stream.reset();
-        });
+        [&] { window.reset(); });
     if (r.status == Status::Ok)
-        r.note = "LoadFromStream, then the " + std::to_string(shown) +
-                 " paragraphs of an 800x600 window laid out on need (" + BackendName(backend) + ")";
+        r.note = std::string(fromFile ? "TFileStream" : "memory stream made in the run") +
+                 ", LoadFromStream, umOnNeed, the " + std::to_string(shown) +
+                 " paragraphs of an 800x600 window " +
+                 (backend == Backend::Qt ? "painted (Qt, DejaVu Sans Mono 10)"
+                                         : "laid out and painted (headless)");
     return r;
 }
 
@@ -130,9 +135,10 @@ Result NavigatorScan(const Context& ctx) {
 } // namespace
 
 Rows LoadText(const Context& ctx) {
-    Rows rows{{"ours", IntoControl(ctx, BenchBackend())}};
+    Rows rows{{"ours", IntoControl(ctx, BenchBackend(), false)},
+              {"ours: from file", IntoControl(ctx, BenchBackend(), true), "file"}};
     if (BenchBackend() != Backend::Headless)
-        rows.push_back({"ours: headless", IntoControl(ctx, Backend::Headless)});
+        rows.push_back({"ours: headless", IntoControl(ctx, Backend::Headless, false)});
     rows.push_back({"ours: store only", IntoStore(ctx)});
     rows.push_back({"ours: navigator scan", NavigatorScan(ctx)});
     return rows;

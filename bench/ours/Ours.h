@@ -14,6 +14,14 @@ using Rows = std::vector<NamedResult>;
 // The 100 MB text from a memory stream into the control, until the first screen is laid out; and
 // into the bare store.
 Rows LoadText(const Context& ctx);
+// Resident memory of the 100 MB text after LoadFromStream and after SetTextBuf, beside the bound.
+Rows SteadyMemory(const Context& ctx);
+// Repaints of a full-HD window of the highlighted source.
+Rows PaintWindow(const Context& ctx);
+// Scrolling the 100 MB text by a line and a page at its first, middle and last page.
+Rows ScrollText(const Context& ctx);
+// Undo of ctx.undoChars typed characters in the middle of the highlighted 100 MB text.
+Rows UndoTyping(const Context& ctx);
 // SetTextBuf and the first screen at two text sizes, laid out on need and in the background.
 Rows FirstScreenBySize(const Context& ctx);
 // The keyword and start/stop passes over the whole 10 MB source.
@@ -26,7 +34,7 @@ Rows TypeInMiddle(const Context& ctx);
 // The paragraph records after the middle of the text, in bytes: what an edit there would walk if it
 // moved every later offset at once.
 size_t LaterRecordBytes(const Context& ctx);
-// The highlighted 10 MB source to HTML or RTF.
+// The 10 MB source file highlighted and saved as HTML or RTF; and the save alone.
 Rows ExportSource(const Context& ctx, bool rtf);
 
 // What our highlighting marks at each character of src, line by line: 'k' keyword, 'c' comment, 's'

@@ -16,6 +16,14 @@ public:
         switch (w) {
         case Workload::Load:
             return ours::LoadText(ctx);
+        case Workload::Memory:
+            return ours::SteadyMemory(ctx);
+        case Workload::Paint:
+            return ours::PaintWindow(ctx);
+        case Workload::Scroll:
+            return ours::ScrollText(ctx);
+        case Workload::Undo:
+            return ours::UndoTyping(ctx);
         case Workload::FirstScreen:
             return ours::FirstScreenBySize(ctx);
         case Workload::Highlight:

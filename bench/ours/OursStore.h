@@ -43,6 +43,8 @@ const char* BackendName(Backend backend);
 
 // A form with one control whose client area is width x height pixels, on the backend, with its window
 // made.  The backend stays installed while the window lives; the headless one is put back after.
+// On Qt the form is shown and the control takes the peers' font (DejaVu Sans Mono, 10 pt), so that it
+// paints a window of the same size with the same glyphs as theirs.
 class MemoWindow {
 public:
     MemoWindow(Backend backend, vela::TvmUpdateMode mode, bool wordWrap, int width = kWrapWidth,
@@ -51,6 +53,12 @@ public:
     MemoWindow(const MemoWindow&) = delete;
     MemoWindow& operator=(const MemoWindow&) = delete;
     vela::TVelaMemo& Memo() { return *fMemo; }
+    Backend GetBackend() const { return fBackend; }
+    // Handles pending events, then paints what is invalid at once (the Qt client widget's repaint, or
+    // the control's WM_PAINT on the headless backend): what the peers' PaintNow does.
+    void PaintNow();
+    // The Qt widget that takes the control's key events (null on the headless backend).
+    void* KeyTarget();
 
 private:
     Backend fBackend;

@@ -4,7 +4,12 @@
 #include "navigation_layout/Navigator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#ifdef VELA_BENCH_HAVE_QT_BACKEND
+#include "../peers/QtSupport.h"
+#endif
 
 namespace bench::ours {
 
@@ -59,59 +64,67 @@ size_t LaterRecordBytes(const Context& ctx) {
 }
 
 // The highlighted text in a window without word wrap (as on the peers), shown from its middle
-// paragraph with the caret before that paragraph's break; then one character at a time through the
-// selection text, each followed by the window's paint.  The control has no key handling yet, so the
-// keystroke goes through SelText, the path a typed character takes; its time includes the start/stop
-// re-parse and the re-layout the edit pipeline does synchronously.
+// paragraph with the caret before that paragraph's break.  Then keys go through Qt key press and
+// release events to the control's client widget, each followed by event processing and the window's
+// repaint: letters, as many Backspaces (which take the letters back), and as many Enters.
 Rows TypeInMiddle(const Context& ctx) {
-    Result r;
-    int32_t par = 0;
+    Rows rows;
+#ifdef VELA_BENCH_HAVE_QT_BACKEND
     try {
         MemoWindow window(BenchBackend(), vela::umOnNeed, false);
+        auto* target = static_cast<QWidget*>(window.KeyTarget());
+        if (!target) throw std::runtime_error("no Qt window for the keys");
         vela::TVelaMemo& memo = window.Memo();
         memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
         AddRules(memo);
         memo.DynParseKeys(0, memo.ParagraphCount() - 1, false);
         memo.FormatNow(0, memo.ParagraphCount() - 1, true, false);
-        par = memo.ParagraphCount() / 2;
+        const int32_t par = memo.ParagraphCount() / 2, count = memo.ParagraphCount();
+        const std::u16string before = memo.getParString(par);
         // the display scrolled so that the middle paragraph is its top line
         memo.DisplayStartNav()->SetPos(memo.getParsOffset(par));
         memo.fTopOrigin = memo.DisplayStartNav()->VisibleLineNumber() * memo.LineHeightRT();
         memo.Invalidate();
-        memo.SetSelStart(memo.getParsOffset(par) + static_cast<int32_t>(memo.getParString(par).size()));
-        memo.Update();
-
-        const std::string typed = kTypedText;
-        PeakMemory mem;
-        mem.Start();
-        const auto all = Clock::now();
-        for (int i = 0; i < ctx.keystrokes; ++i) {
-            const auto t0 = Clock::now();
-            memo.SetSelText(
-                std::u16string(1, static_cast<char16_t>(typed[static_cast<size_t>(i) % typed.size()])));
-            memo.Update();
-            r.perOp.push_back(SecondsSince(t0));
+        memo.SetSelStart(memo.getParsOffset(par) + static_cast<int32_t>(before.size()));
+        window.PaintNow();
+        auto paint = [&] { window.PaintNow(); };
+        const std::string note = std::string("no wrap; Qt key events to the client widget, umOnNeed, ") +
+                                 BackendName(window.GetBackend()) + ", repaint after each";
+        int letters = 0, backspaces = 0; // Backspaces take back exactly the letters typed
+        for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
+            Result r =
+                TimeKeys(ctx, target, kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes, paint);
+            const int n = static_cast<int>(r.perOp.size());
+            if (kind == KeyKind::Letter) letters = n;
+            if (kind == KeyKind::Backspace) backspaces = n;
+            const std::u16string line = memo.getParString(par);
+            std::u16string expect = before;
+            // the letters still on the line: a Backspace row cut short by the limit leaves some
+            const int kept =
+                kind == KeyKind::Letter ? n : letters - (kind == KeyKind::Backspace ? n : backspaces);
+            for (int i = 0; i < kept; ++i)
+                expect += static_cast<char16_t>(kTypedText[i % std::strlen(kTypedText)]);
+            bool ok = kind == KeyKind::Letter      ? line == expect
+                      : kind == KeyKind::Backspace ? line == expect
+                                                   : memo.ParagraphCount() == count + n && line == expect;
+            // letters and Backspaces keep the line on screen; Enters move the caret down the window
+            if (kind != KeyKind::Enter && memo.DisplayStartNav()->ParNumber() != par) ok = false;
+            if (!ok)
+                r = Failed(std::string("failed: the ") + KeyName(kind) +
+                           " keys did not give the expected text");
+            else
+                r.note = note + TypingLimitNote(ctx, r);
+            rows.push_back({"ours", std::move(r), KeyName(kind)});
         }
-        r.runs.push_back(SecondsSince(all));
-        r.peakBytes = mem.Stop();
-
-        std::u16string expect;
-        for (int i = 0; i < ctx.keystrokes; ++i)
-            expect += static_cast<char16_t>(typed[static_cast<size_t>(i) % typed.size()]);
-        const std::u16string line = memo.getParString(par);
-        if (line.size() < expect.size() ||
-            line.compare(line.size() - expect.size(), expect.size(), expect) != 0)
-            return {{"ours", Failed("failed: the typed text did not arrive")}};
-        if (memo.DisplayStartNav()->ParNumber() != par)
-            return {{"ours", Failed("failed: the display moved")}};
     } catch (const std::exception& e) {
-        return {{"ours", Failed(e.what())}};
+        rows.push_back({"ours", Failed(e.what()), "letter"});
     }
-    r.note = std::string("no wrap; SelText per key (no key handling yet), umOnNeed, ") +
-             BackendName(BenchBackend()) + ", paint after each";
-    return {{"ours", r},
-            {"ours: store InsertBuf", InsertInMiddle(ctx, false)},
-            {"ours: store line break", InsertInMiddle(ctx, true)}};
+#else
+    rows.push_back({"ours", NotAvailable("built without the Qt backend"), "letter"});
+#endif
+    rows.push_back({"ours: store InsertBuf", InsertInMiddle(ctx, false), "letter"});
+    rows.push_back({"ours: store line break", InsertInMiddle(ctx, true), "Enter"});
+    return rows;
 }
 
 } // namespace bench::ours

@@ -6,7 +6,9 @@
 
 #ifdef VELA_BENCH_HAVE_QT_BACKEND
 #include "toolkit/qt/QtBackend.h"
+#include "toolkit/qt/QtWindows.h"
 #include <QCoreApplication>
+#include <QWidget>
 #endif
 
 #include <stdexcept>
@@ -60,9 +62,14 @@ MemoWindow::MemoWindow(Backend backend, vela::TvmUpdateMode mode, bool wordWrap,
     fMemo->SetBorderStyle(tk::bsNone);
     fMemo->SetScrollBars(tk::ssNone);
     fMemo->SetBounds(0, 0, width, height);
+    if (backend == Backend::Qt) {
+        fMemo->Font()->SetName(u"DejaVu Sans Mono");
+        fMemo->Font()->SetSize(10);
+    }
     fMemo->SetParent(fForm.get());
     fForm->HandleNeeded();
     fMemo->HandleNeeded();
+    if (backend == Backend::Qt) fForm->Show();
     if (fMemo->ClientWidth() != width) throw std::runtime_error("the text area is not as wide as asked");
 }
 
@@ -70,6 +77,26 @@ MemoWindow::~MemoWindow() {
     fMemo->Finalize();
     fForm.reset();
     if (fBackend != Backend::Headless) Install(Backend::Headless);
+}
+
+void MemoWindow::PaintNow() {
+#ifdef VELA_BENCH_HAVE_QT_BACKEND
+    if (fBackend == Backend::Qt) {
+        tk::Application().ProcessMessages();
+        QCoreApplication::processEvents();
+        if (QWidget* w = tk::qt::ClientWidget(fMemo->Handle())) w->repaint();
+        return;
+    }
+#endif
+    tk::Application().ProcessMessages();
+    fMemo->Update();
+}
+
+void* MemoWindow::KeyTarget() {
+#ifdef VELA_BENCH_HAVE_QT_BACKEND
+    if (fBackend == Backend::Qt) return tk::qt::ClientWidget(fMemo->Handle());
+#endif
+    return nullptr;
 }
 
 namespace {

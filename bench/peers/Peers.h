@@ -6,38 +6,63 @@
 namespace bench {
 
 // Workloads the peer widgets take part in.
-inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load, Workload::Highlight, Workload::Layout,
-                                                       Workload::Typing};
+inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load,  Workload::Highlight, Workload::Layout,
+                                                       Workload::Paint, Workload::Scroll,    Workload::Typing,
+                                                       Workload::Undo};
 inline bool IsWidgetWorkload(Workload w) {
     for (Workload x : kWidgetWorkloads)
         if (x == w) return true;
     return false;
 }
 
-// A peer widget: one operation per widget workload.
+// A peer widget: the lines of each widget workload, grouped as ours are.
 class WidgetPeer : public Contender {
 public:
     bool Applies(Workload w) const override { return IsWidgetWorkload(w); }
     Result Run(Workload w, const Context& ctx) override {
+        std::vector<NamedResult> rows = RunRows(w, ctx);
+        return rows.empty() ? Failed("no result") : rows.front().result;
+    }
+    std::vector<NamedResult> RunRows(Workload w, const Context& ctx) override {
         switch (w) {
         case Workload::Load:
-            return Load(ctx);
-        case Workload::Highlight:
-            return Highlight(ctx);
+            return {{Name(), Load(ctx, false)}, {Name() + ": from file", Load(ctx, true), "file"}};
+        case Workload::Highlight: {
+            std::vector<NamedResult> rows;
+            for (bool text : {false, true})
+                for (bool folds : {true, false})
+                    rows.push_back({Name(), Highlight(ctx, text, folds), HighlightGroup(text, folds)});
+            return rows;
+        }
         case Workload::Layout:
-            return Layout(ctx);
+            return {{Name(), Layout(ctx)}};
+        case Workload::Paint:
+            return {{Name(), Paint(ctx)}};
+        case Workload::Scroll:
+            return Scroll(ctx);
         case Workload::Typing:
-            return Typing(ctx);
+            return Keys(ctx);
+        case Workload::Undo:
+            return {{Name(), Undo(ctx)}};
         default:
-            return NotAvailable();
+            return {{Name(), NotAvailable()}};
         }
     }
 
 protected:
-    virtual Result Load(const Context& ctx) = 0;
-    virtual Result Highlight(const Context& ctx) = 0;
+    // Text in (from memory, or read from ctx.textFile inside the run), until the first screen is painted.
+    virtual Result Load(const Context& ctx, bool fromFile) = 0;
+    // All of the source (or the text) coloured, with fold levels computed or not.
+    virtual Result Highlight(const Context& ctx, bool text, bool folds) = 0;
     virtual Result Layout(const Context& ctx) = 0;
-    virtual Result Typing(const Context& ctx) = 0;
+    // kPaints repaints of the whole kFullWidth x kFullHeight window of highlighted source.
+    virtual Result Paint(const Context& ctx) = 0;
+    // The scroll rows, grouped by ScrollGroup.
+    virtual std::vector<NamedResult> Scroll(const Context& ctx) = 0;
+    // Letters, Backspaces and Enters through key events, grouped by KeyName.
+    virtual std::vector<NamedResult> Keys(const Context& ctx) = 0;
+    // Undo of ctx.undoChars typed characters, until the line is as before, then a paint.
+    virtual Result Undo(const Context& ctx) = 0;
 };
 
 std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when built without QScintilla

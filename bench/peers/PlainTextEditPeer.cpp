@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -20,36 +21,43 @@ public:
     std::string Name() const override { return "QPlainTextEdit"; }
 
 private:
-    static std::unique_ptr<QPlainTextEdit> NewEdit(QPlainTextEdit::LineWrapMode wrap) {
+    static std::unique_ptr<QPlainTextEdit> NewEdit(QPlainTextEdit::LineWrapMode wrap, int width = kWrapWidth,
+                                                   int height = 600) {
         auto e = std::make_unique<QPlainTextEdit>();
         e->setFont(PeerFont());
         e->setLineWrapMode(wrap);
         if (wrap == QPlainTextEdit::NoWrap) e->setWordWrapMode(QTextOption::NoWrap);
         e->document()->setDocumentMargin(0);
-        e->resize(kWrapWidth + 40, 600);
+        e->resize(width + 40, height);
         e->show();
-        e->resize(e->width() + kWrapWidth - e->viewport()->width(), 600); // wrap exactly at kWrapWidth
+        // the viewport exactly width x height: wrap exactly at kWrapWidth
+        e->resize(e->width() + width - e->viewport()->width(),
+                  e->height() + height - e->viewport()->height());
         return e;
     }
 
-    // Text in, until the first screen is painted.
-    Result Load(const Context& ctx) override {
+    Result Load(const Context& ctx, bool fromFile) override {
         std::unique_ptr<QPlainTextEdit> e;
         const std::string& text = ctx.inputs.text;
-        return Measure(
+        Result r = Measure(
             ctx.policy, static_cast<double>(text.size()), [&] { e = NewEdit(QPlainTextEdit::WidgetWidth); },
             [&] {
-                e->setPlainText(ToQString(text));
+                e->setPlainText(fromFile ? ReadLatin1(ctx.textFile) : ToQString(text));
                 PaintNow(e->viewport());
             },
             [&] { e.reset(); });
+        if (r.status == Status::Ok)
+            r.note = fromFile ? "file read as Latin-1, setPlainText, paint" : "setPlainText, paint";
+        return r;
     }
 
-    // The whole source coloured by the highlighter, synchronously.
-    Result Highlight(const Context& ctx) override {
+    // The whole source (or text) coloured by the highlighter, synchronously.  A QSyntaxHighlighter has
+    // no fold levels, so it has no rows with folds.
+    Result Highlight(const Context& ctx, bool text, bool folds) override {
+        if (folds) return NotAvailable("no fold levels in a QSyntaxHighlighter");
         std::unique_ptr<QPlainTextEdit> e;
         std::unique_ptr<CHighlighter> h;
-        const std::string& src = ctx.inputs.source;
+        const std::string& src = text ? ctx.inputs.text : ctx.inputs.source;
         return Measure(
             ctx.policy, static_cast<double>(src.size()),
             [&] {
@@ -96,11 +104,10 @@ private:
         return r;
     }
 
-    // Keystrokes in the middle of the highlighted text, each painted before the next.
-    Result Typing(const Context& ctx) override {
+    // The text with the highlighter, the caret at the end of the middle block, shown.
+    static std::unique_ptr<QPlainTextEdit> MiddleOfHighlighted(const Context& ctx, CHighlighter& h) {
         auto e = NewEdit(QPlainTextEdit::NoWrap);
         e->setPlainText(ToQString(ctx.inputs.text));
-        CHighlighter h;
         h.setDocument(e->document());
         h.rehighlight();
         QTextCursor c(e->document()->findBlockByNumber(e->document()->blockCount() / 2));
@@ -108,11 +115,91 @@ private:
         e->setTextCursor(c);
         e->ensureCursorVisible();
         PaintNow(e->viewport());
-        Result r = TimeKeystrokes(ctx, e->viewport(), [&](char ch) { TypeChar(e.get(), ch); });
-        if (!e->textCursor().block().text().endsWith(TypedText(static_cast<int>(r.perOp.size()))))
-            return Failed("failed: the typed text did not arrive");
-        r.note = TypingNote(ctx, r);
+        return e;
+    }
+
+    // Keystrokes in the middle of the highlighted text, each painted before the next: letters, as many
+    // Backspaces, as many Enters.
+    std::vector<NamedResult> Keys(const Context& ctx) override {
+        std::vector<NamedResult> rows;
+        CHighlighter h;
+        auto e = MiddleOfHighlighted(ctx, h);
+        const QTextBlock block = e->textCursor().block();
+        const QString before = block.text();
+        const int count = e->document()->blockCount();
+        int letters = 0; // Backspaces take back exactly the letters typed
+        for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
+            Result r = TimeKeys(ctx, e.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes,
+                                [&] { PaintNow(e->viewport()); });
+            const int n = static_cast<int>(r.perOp.size());
+            if (kind == KeyKind::Letter) letters = n;
+            const bool ok = kind == KeyKind::Letter      ? block.text() == before + TypedText(n)
+                            : kind == KeyKind::Backspace ? block.text() == before + TypedText(letters - n)
+                                                         : e->document()->blockCount() == count + n;
+            if (!ok)
+                r = Failed(std::string("failed: the ") + KeyName(kind) +
+                           " keys did not give the expected text (" + std::to_string(n) + " keys, block of " +
+                           std::to_string(block.text().size()) + ")");
+            else
+                r.note = TypingNote(ctx, r);
+            rows.push_back({Name(), std::move(r), KeyName(kind)});
+        }
+        return rows;
+    }
+
+    Result Paint(const Context& ctx) override {
+        Result r;
+        auto e = NewEdit(QPlainTextEdit::NoWrap, kFullWidth, kFullHeight);
+        e->setPlainText(ToQString(ctx.inputs.source));
+        CHighlighter h;
+        h.setDocument(e->document());
+        h.rehighlight();
+        e->verticalScrollBar()->setValue(e->document()->blockCount() / 2);
+        PaintNow(e->viewport());
+        const auto all = Clock::now();
+        for (int i = 0; i < kPaints; ++i) {
+            const auto t0 = Clock::now();
+            e->viewport()->repaint();
+            r.perOp.push_back(SecondsSince(t0));
+        }
+        r.runs.push_back(SecondsSince(all));
+        r.note = "QSyntaxHighlighter, middle of the source, the whole viewport repainted";
         return r;
+    }
+
+    std::vector<NamedResult> Scroll(const Context& ctx) override {
+        std::vector<NamedResult> rows;
+        auto e = NewEdit(QPlainTextEdit::NoWrap, kFullWidth, kFullHeight);
+        e->setPlainText(ToQString(ctx.inputs.text));
+        PaintNow(e->viewport());
+        QScrollBar* bar = e->verticalScrollBar();
+        for (bool page : {false, true})
+            for (int where : {0, 1, 2}) {
+                const int top = where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum();
+                bar->setValue(top);
+                PaintNow(e->viewport());
+                const int by = page ? bar->pageStep() : 1;
+                Result r = TimeScrolls(
+                    kScrollSteps, where == 2, [&](int sign) { bar->setValue(bar->value() + sign * by); },
+                    [&] { PaintNow(e->viewport()); });
+                if (bar->value() != top)
+                    r = Failed("failed: the view moved");
+                else
+                    r.note = "scroll bar value, no highlighter, paint after each";
+                rows.push_back({Name(), std::move(r), ScrollGroup(page, where)});
+            }
+        return rows;
+    }
+
+    Result Undo(const Context& ctx) override {
+        CHighlighter h;
+        auto e = MiddleOfHighlighted(ctx, h);
+        e->document()->clearUndoRedoStacks();
+        const QTextBlock block = e->textCursor().block();
+        const QString before = block.text();
+        return TimeUndo(
+            ctx, e.get(), [&] { PaintNow(e->viewport()); }, [&] { e->undo(); },
+            [&] { return block.text() == before; });
     }
 };
 

@@ -36,8 +36,9 @@ long Send(QsciScintilla* s, unsigned int msg, unsigned long w = 0, long l = 0) {
     return s->SendScintilla(msg, w, l);
 }
 
-// An editor whose text area is kWrapWidth pixels wide, with no margins.
-std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLexer>& lexer) {
+// An editor whose text area is width x height pixels, with no margins.
+std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLexer>& lexer,
+                                         int width = kWrapWidth, int height = 600) {
     auto s = std::make_unique<QsciScintilla>();
     s->setFont(PeerFont());
     s->setMarginWidth(0, 0);
@@ -48,9 +49,9 @@ std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLe
         lexer = std::make_unique<BenchLexer>();
         s->setLexer(lexer.get());
     }
-    s->resize(kWrapWidth + 40, 600);
+    s->resize(width + 40, height);
     s->show();
-    s->resize(s->width() + kWrapWidth - s->viewport()->width(), 600);
+    s->resize(s->width() + width - s->viewport()->width(), s->height() + height - s->viewport()->height());
     return s;
 }
 
@@ -81,25 +82,31 @@ private:
         fLexer.reset();
     }
 
-    // Text in, until the first screen is painted.
-    Result Load(const Context& ctx) override {
+    Result Load(const Context& ctx, bool fromFile) override {
         const std::string& text = ctx.inputs.text;
-        return Measure(
+        Result r = Measure(
             ctx.policy, static_cast<double>(text.size()), [&] { fEditor = NewEditor(false, fLexer); },
             [&] {
-                fEditor->setText(ToQString(text));
+                fEditor->setText(fromFile ? ReadLatin1(ctx.textFile) : ToQString(text));
                 PaintNow(fEditor->viewport());
             },
             [&] { Drop(); });
+        if (r.status == Status::Ok)
+            r.note = fromFile ? "file read as Latin-1, setText, paint" : "setText, paint";
+        return r;
     }
 
-    // The whole source coloured by the lexer.
-    Result Highlight(const Context& ctx) override {
-        const std::string& src = ctx.inputs.source;
+    // The whole source (or text) coloured by the lexer; with folds the lexer also gives every line its
+    // fold level (the "fold" property, with comments and preprocessor blocks folding).
+    Result Highlight(const Context& ctx, bool text, bool folds) override {
+        const std::string& src = text ? ctx.inputs.text : ctx.inputs.source;
+        long headers = 0;
         Result r = Measure(
             ctx.policy, static_cast<double>(src.size()),
             [&] {
                 fEditor = NewEditor(true, fLexer);
+                fEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold", folds ? "1" : "0");
+                fEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold.comment", folds ? "1" : "0");
                 fEditor->setText(ToQString(src));
             },
             [&] {
@@ -107,7 +114,20 @@ private:
                 if (Send(fEditor.get(), Sci::SCI_GETENDSTYLED) < Send(fEditor.get(), Sci::SCI_GETLENGTH))
                     throw std::runtime_error("the lexer stopped short of the end");
             },
-            [&] { Drop(); });
+            [&] {
+                if (fEditor) {
+                    headers = 0;
+                    for (long l = 0, n = Send(fEditor.get(), Sci::SCI_GETLINECOUNT); l < n; ++l)
+                        if (Send(fEditor.get(), Sci::SCI_GETFOLDLEVEL, static_cast<unsigned long>(l)) &
+                            Sci::SC_FOLDLEVELHEADERFLAG)
+                            ++headers;
+                }
+                Drop();
+            });
+        if (r.status == Status::Ok) {
+            if (folds && headers == 0) return Failed("failed: no fold header with folding on");
+            r.note = "C++ lexer, SCI_COLOURISE; " + std::to_string(headers) + " fold headers";
+        }
         return r;
     }
 
@@ -148,6 +168,7 @@ private:
         if (r.status != Status::Ok) return r;
         if (share < 1) {
             for (double& s : r.runs) s /= std::max(share, 1e-6);
+            r.atLeast = true;
             r.note = "at least: extrapolated from " + FormatFixed(share * 100, 1) +
                      "% of long lines wrapped in " + FormatSeconds(ctx.timeLimit);
         } else {
@@ -168,20 +189,102 @@ private:
         return longLines.empty() ? 1 : static_cast<double>(wrapped) / static_cast<double>(longLines.size());
     }
 
-    // Keystrokes in the middle of the coloured text, each painted before the next.
-    Result Typing(const Context& ctx) override {
+    // Keystrokes in the middle of the coloured text, each painted before the next: letters, as many
+    // Backspaces, as many Enters.
+    std::vector<NamedResult> Keys(const Context& ctx) override {
+        std::vector<NamedResult> rows;
         fEditor = NewEditor(true, fLexer);
         fEditor->setText(ToQString(ctx.inputs.text));
         Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
-        int line = fEditor->lines() / 2;
-        fEditor->setCursorPosition(line, fEditor->text(line).size() - 1); // before the line feed
+        const int line = fEditor->lines() / 2, count = fEditor->lines();
+        const QString before = fEditor->text(line);
+        fEditor->setCursorPosition(line, before.size() - 1); // before the line feed
         fEditor->ensureCursorVisible();
         PaintNow(fEditor->viewport());
-        Result r = TimeKeystrokes(ctx, fEditor->viewport(), [&](char ch) { TypeChar(fEditor.get(), ch); });
-        bool arrived = fEditor->text(line).chopped(1).endsWith(TypedText(static_cast<int>(r.perOp.size())));
+        int letters = 0; // Backspaces take back exactly the letters typed
+        for (KeyKind kind : {KeyKind::Letter, KeyKind::Backspace, KeyKind::Enter}) {
+            Result r =
+                TimeKeys(ctx, fEditor.get(), kind, kind == KeyKind::Backspace ? letters : ctx.keystrokes,
+                         [&] { PaintNow(fEditor->viewport()); });
+            const int n = static_cast<int>(r.perOp.size());
+            if (kind == KeyKind::Letter) letters = n;
+            const QString now = fEditor->text(line);
+            const bool ok = kind == KeyKind::Letter ? now == before.chopped(1) + TypedText(n) + "\n"
+                            : kind == KeyKind::Backspace
+                                ? now == before.chopped(1) + TypedText(letters - n) + "\n"
+                                : fEditor->lines() == count + n;
+            if (!ok)
+                r = Failed(std::string("failed: the ") + KeyName(kind) +
+                           " keys did not give the expected text (" + std::to_string(n) + " keys, line of " +
+                           std::to_string(now.size()) + ")");
+            else
+                r.note = TypingNote(ctx, r);
+            rows.push_back({Name(), std::move(r), KeyName(kind)});
+        }
         Drop();
-        if (!arrived) return Failed("failed: the typed text did not arrive");
-        r.note = TypingNote(ctx, r);
+        return rows;
+    }
+
+    Result Paint(const Context& ctx) override {
+        Result r;
+        fEditor = NewEditor(true, fLexer, kFullWidth, kFullHeight);
+        fEditor->setText(ToQString(ctx.inputs.source));
+        Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
+        fEditor->setFirstVisibleLine(fEditor->lines() / 2);
+        PaintNow(fEditor->viewport());
+        const auto all = Clock::now();
+        for (int i = 0; i < kPaints; ++i) {
+            const auto t0 = Clock::now();
+            fEditor->viewport()->repaint();
+            r.perOp.push_back(SecondsSince(t0));
+        }
+        r.runs.push_back(SecondsSince(all));
+        r.note = "C++ lexer, middle of the source, the whole viewport repainted";
+        Drop();
+        return r;
+    }
+
+    std::vector<NamedResult> Scroll(const Context& ctx) override {
+        std::vector<NamedResult> rows;
+        fEditor = NewEditor(false, fLexer, kFullWidth, kFullHeight);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        const long screen = Send(fEditor.get(), Sci::SCI_LINESONSCREEN);
+        const long lines = fEditor->lines();
+        for (bool page : {false, true})
+            for (int where : {0, 1, 2}) {
+                const long top = where == 0 ? 0 : where == 1 ? lines / 2 : std::max(0L, lines - screen);
+                fEditor->setFirstVisibleLine(static_cast<int>(top));
+                PaintNow(fEditor->viewport());
+                Result r = TimeScrolls(
+                    kScrollSteps, where == 2,
+                    [&](int sign) {
+                        Send(fEditor.get(), Sci::SCI_LINESCROLL, 0, sign * (page ? screen : 1));
+                    },
+                    [&] { PaintNow(fEditor->viewport()); });
+                if (fEditor->firstVisibleLine() != top)
+                    r = Failed("failed: the view moved");
+                else
+                    r.note = "SCI_LINESCROLL, no lexer, paint after each";
+                rows.push_back({Name(), std::move(r), ScrollGroup(page, where)});
+            }
+        Drop();
+        return rows;
+    }
+
+    Result Undo(const Context& ctx) override {
+        fEditor = NewEditor(true, fLexer);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
+        Send(fEditor.get(), Sci::SCI_EMPTYUNDOBUFFER);
+        const int line = fEditor->lines() / 2;
+        const QString before = fEditor->text(line);
+        fEditor->setCursorPosition(line, before.size() - 1);
+        fEditor->ensureCursorVisible();
+        PaintNow(fEditor->viewport());
+        Result r = TimeUndo(
+            ctx, fEditor.get(), [&] { PaintNow(fEditor->viewport()); }, [&] { fEditor->undo(); },
+            [&] { return fEditor->text(line) == before; });
+        Drop();
         return r;
     }
 };

@@ -4,10 +4,15 @@
 #include "../Contender.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
+
+#include <algorithm>
+#include <malloc.h>
+#include <stdexcept>
 
 namespace bench {
 
@@ -29,6 +34,14 @@ inline void PaintNow(QWidget* viewport) {
     viewport->repaint();
 }
 
+// A file's bytes as one character each, read inside the run as our loader reads it.
+inline QString ReadLatin1(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open " + path);
+    const QByteArray bytes = f.readAll();
+    return QString::fromLatin1(bytes);
+}
+
 // One keystroke typing ch: a key press and a key release, delivered at once.
 inline void TypeChar(QWidget* target, char ch) {
     QString text(QChar::fromLatin1(ch));
@@ -40,6 +53,49 @@ inline void TypeChar(QWidget* target, char ch) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// The keys of the keystroke rows, each pressed and released as a user's key would be: Qt gives
+// Backspace the text "\b" and Return the text "\r".
+enum class KeyKind { Letter, Backspace, Enter };
+
+inline const char* KeyName(KeyKind k) {
+    return k == KeyKind::Letter ? "letter" : k == KeyKind::Backspace ? "Backspace" : "Enter";
+}
+
+inline void PressKey(QWidget* target, KeyKind kind, char letter) {
+    if (kind == KeyKind::Letter) return TypeChar(target, letter);
+    const int key = kind == KeyKind::Backspace ? Qt::Key_Backspace : Qt::Key_Return;
+    const QString text = kind == KeyKind::Backspace ? QStringLiteral("\b") : QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// How long a keystroke row may take: the run budget, or the time limit when that is shorter.
+inline double KeysLimit(const Context& ctx) {
+    return std::min(ctx.timeLimit, ctx.policy.budget > 0 ? ctx.policy.budget : ctx.timeLimit);
+}
+
+// Per-keystroke times of `count` keys of one kind sent to target, each followed by paint(); the letters
+// are those of kTypedText.  Stops early once it took KeysLimit seconds.
+template <class Paint>
+Result TimeKeys(const Context& ctx, QWidget* target, KeyKind kind, int count, Paint paint) {
+    Result r;
+    const std::string typed = kTypedText;
+    PeakMemory mem;
+    mem.Start();
+    auto all = Clock::now();
+    for (int i = 0; i < count && SecondsSince(all) < KeysLimit(ctx); ++i) {
+        auto t0 = Clock::now();
+        PressKey(target, kind, typed[static_cast<size_t>(i) % typed.size()]);
+        paint();
+        r.perOp.push_back(SecondsSince(t0));
+    }
+    r.runs.push_back(SecondsSince(all));
+    r.peakBytes = mem.Stop();
+    return r;
+}
+
 // The first n characters typed by the typing workload.
 inline QString TypedText(int n) {
     QString all;
@@ -48,32 +104,72 @@ inline QString TypedText(int n) {
     return all.left(n);
 }
 
-// Per-keystroke times of typing ctx.keystrokes characters, each followed by a synchronous paint; typing
-// stops early once it took ctx.timeLimit seconds.
-template <class Type> Result TimeKeystrokes(const Context& ctx, QWidget* viewport, Type type) {
-    Result r;
+// Letters typed through key events at the caret (untimed, events handled every hundred keys), then
+// undo() called until restored() holds, and the window painted: the time of that.  A probe of a hundred
+// letters first tells how long the undo of ctx.undoChars would take; where that passes the keystroke
+// rows' limit, fewer are typed and the time is a lower bound.  The note gives the undo steps taken and
+// the resident memory the typing added per character (text, undo records and all; noisy on a shared
+// machine).
+template <class Paint, class UndoStep, class Restored>
+Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo, Restored restored) {
     const std::string typed = kTypedText;
-    PeakMemory mem;
-    mem.Start();
-    auto all = Clock::now();
-    for (int i = 0; i < ctx.keystrokes && SecondsSince(all) < ctx.timeLimit; ++i) {
-        auto t0 = Clock::now();
-        type(typed[static_cast<size_t>(i) % typed.size()]);
-        PaintNow(viewport);
-        r.perOp.push_back(SecondsSince(t0));
+    auto type = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TypeChar(target, typed[static_cast<size_t>(i) % typed.size()]);
+            if (i % 100 == 99) QCoreApplication::processEvents();
+        }
+        paint();
+    };
+    // Undoes until the line is back; answers the steps, or -1 when it does not come back.
+    auto undoAll = [&](int most) {
+        int steps = 0;
+        while (!restored() && steps <= most) {
+            undo();
+            ++steps;
+        }
+        paint();
+        return restored() ? steps : -1;
+    };
+    int chars = ctx.undoChars;
+    const int probe = std::min(100, chars);
+    type(probe);
+    const auto p0 = Clock::now();
+    if (undoAll(probe) < 0) return Failed("failed: undo did not bring the line back");
+    const double perChar = SecondsSince(p0) / probe;
+    if (perChar * chars > KeysLimit(ctx))
+        chars = std::max(probe, static_cast<int>(KeysLimit(ctx) / 2 / perChar));
+
+    malloc_trim(0);
+    const int64_t rss0 = CurrentRss();
+    type(chars);
+    malloc_trim(0);
+    const int64_t bytesPerChar = (CurrentRss() - rss0) / chars;
+    if (restored()) return Failed("failed: the typed text did not arrive");
+    Result r;
+    const auto t0 = Clock::now();
+    const int steps = undoAll(chars);
+    r.runs.push_back(SecondsSince(t0));
+    if (steps < 0) return Failed("failed: undo did not bring the line back");
+    r.note = std::to_string(steps) + " undo step" + (steps == 1 ? "" : "s") + ", then paint; " +
+             std::to_string(bytesPerChar) + " bytes resident per typed character";
+    if (chars < ctx.undoChars) {
+        r.atLeast = true;
+        r.note = "at least: " + std::to_string(chars) + " characters typed, the undo of all would pass " +
+                 FormatSeconds(KeysLimit(ctx)) + "; " + r.note;
     }
-    r.runs.push_back(SecondsSince(all));
-    r.peakBytes = mem.Stop();
     return r;
+}
+
+// Whether the time limit cut a keystroke row short, for its note.
+inline std::string TypingLimitNote(const Context& ctx, const Result& r) {
+    if (static_cast<int>(r.perOp.size()) >= ctx.keystrokes) return "";
+    return "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " +
+           FormatSeconds(KeysLimit(ctx)) + " limit";
 }
 
 // The row's note: what was typed, and whether the time limit cut it short.
 inline std::string TypingNote(const Context& ctx, const Result& r) {
-    std::string note = "no wrap";
-    if (static_cast<int>(r.perOp.size()) < ctx.keystrokes)
-        note += "; stopped after " + std::to_string(r.perOp.size()) + " keys at the " +
-                FormatSeconds(ctx.timeLimit) + " limit";
-    return note;
+    return "no wrap; Qt key events, repaint after each" + TypingLimitNote(ctx, r);
 }
 
 } // namespace bench
