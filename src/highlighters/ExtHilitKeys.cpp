@@ -502,7 +502,9 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     e.StopKLen = static_cast<uint16_t>(key.StopLen);
     if (HasSSOpt(key.ssOptions, ssoCollapsible)) {
         e.CollpsLevel = static_cast<int8_t>(cl + 1);
-        e.CollpsState = dInfoCollpsStates{vmdCollapsible};
+        // The set's constructor takes bits, not a member: the member is included.
+        e.CollpsState = dInfoCollpsStates{};
+        e.CollpsState.Include(vmdCollapsible);
     } else {
         e.CollpsLevel = static_cast<int8_t>(cl);
     }

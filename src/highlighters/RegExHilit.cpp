@@ -279,7 +279,8 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
                 e.StopKLen = static_cast<uint16_t>(key.StopLen);
                 const bool collapsible = HasSSOpt(key.ssOptions, ssoCollapsible);
                 e.CollpsLevel = static_cast<int8_t>(collapsible ? cl + 1 : cl);
-                e.CollpsState = collapsible ? dInfoCollpsStates{vmdCollapsible} : dInfoCollpsStates();
+                e.CollpsState = dInfoCollpsStates();
+                if (collapsible) e.CollpsState.Include(vmdCollapsible);
                 const int32_t idx = EntriesUpTo(*par, at);
                 if (idx > 0 && dyn[idx - 1].DynOffset == at && !IsHandSet(dyn[idx - 1]))
                     dyn[idx - 1] = e;

@@ -37,6 +37,7 @@ std::string Describe(const DynInfoRec& d) {
                       Colour(d.Backgnd) + "  fore " + Colour(d.Foregnd);
     const int32_t fold = DynToCollapseLevel(d);
     if (fold > 0) out += "  fold " + std::to_string(fold);
+    if (d.CollpsState.Contains(vmdCollapsible)) out += " collapsible";
     return out;
 }
 
