@@ -1,28 +1,31 @@
-// File types and the highlighter each one gets.
+// File types and the highlighter each one gets: the library's table of highlighted types, plain text
+// for everything else.
 #include "Highlighting.h"
 
-#include "highlighters/CPPHilit.h"
+#include "highlighters/FileTypes.h"
+#include "toolkit/qt/QtConvert.h"
 
 #include <QFileInfo>
+
+#include <typeinfo>
 
 namespace velapad {
 
 namespace {
 
 const QString kPlain = QStringLiteral("Plain text");
-const QString kCpp = QStringLiteral("C++");
 
 } // namespace
 
 QStringList FileTypes() {
-    return {kPlain, kCpp};
+    QStringList types{kPlain};
+    for (const vela::TvmFileType& t : vela::HighlightedFileTypes()) types << tk::qt::ToQString(t.Name);
+    return types;
 }
 
 QString FileTypeOf(const QString& path) {
-    static const QStringList cpp{"c",  "cc",  "cpp", "cxx", "c++", "h",
-                                 "hh", "hpp", "hxx", "h++", "ipp", "inl"};
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return cpp.contains(suffix) ? kCpp : kPlain;
+    const tk::UnicodeString type = vela::FileTypeOfExtension(tk::qt::FromQString(QFileInfo(path).suffix()));
+    return type.empty() ? kPlain : tk::qt::ToQString(type);
 }
 
 void AttachHighlighter(vela::TVelaMemo& memo, const QString& path) {
@@ -31,13 +34,13 @@ void AttachHighlighter(vela::TVelaMemo& memo, const QString& path) {
 
 void AttachFileType(vela::TVelaMemo& memo, const QString& type) {
     vela::TVelaHighlighter* old = memo.Highlighter();
-    if (type == kCpp) {
-        if (dynamic_cast<vela::TCPPHighlighter*>(old)) return;
-        // Owned by the control, so it goes with its tab.
-        memo.SetHighlighter(new vela::TCPPHighlighter(&memo));
-    } else {
-        memo.SetHighlighter(nullptr);
+    // Owned by the control, so it goes with its tab.
+    vela::TVelaHighlighter* next = vela::CreateHighlighterFor(tk::qt::FromQString(type), &memo);
+    if (old && next && typeid(*old) == typeid(*next)) {
+        delete next; // the same language again (a reload): its styles stay
+        return;
     }
+    memo.SetHighlighter(next);
     // A highlighter made for this control goes when it is replaced.
     if (old && old->Owner() == &memo) delete old;
     // A highlighter attached at run time styles the text only once its keys are applied anew.
