@@ -487,19 +487,7 @@ bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int3
     // A match over another entry (an earlier match or a range boundary) is not taken.
     if (nb < GetDynCount(*par) && dyn[nb].DynOffset < p + n) return false;
     if (!PositionAllowed(key.BasicPart.Options, text, p)) return false;
-    if (OnKeyword) {
-        TVelaNavigator& n1 = *fNav1;
-        TVelaNavigator& n2 = *fNav2;
-        n1.fVMemo = n2.fVMemo = &memo;
-        n1.SetParNumber(parNb);
-        n1.SetPos(par->StartOffset + p);
-        n1.RightOfDyn();
-        n2.Assign(n1);
-        n2.SetPos(n1.Pos() + n);
-        bool accept = true;
-        OnKeyword(this, &n1, &n2, k, accept);
-        if (!accept) return false;
-    }
+    if (!KeywordAccepted(memo, parNb, par->StartOffset + p, n, k)) return false;
     if (lvl >= 0) ClearStopKLen(pars, parNb, nb);
     DynInfoRec e = KeyedEntry(cur, lvl + 1, KeywordBase + k, key.BasicPart);
     e.StartKlen = e.StopKLen = static_cast<uint16_t>(std::min(n, 65535));
