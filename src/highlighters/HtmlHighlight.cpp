@@ -173,6 +173,21 @@ void PutPlain(ParInfo& par, int32_t at) {
     PutEntry(par, e);
 }
 
+// The end of an attribute value looked for from offset from on: blanks skipped, a quoted value runs to
+// its closing quote (included), any other up to a blank or '>'.
+int32_t AttributeValueEnd(const char16_t* text, int32_t len, int32_t from) {
+    int32_t v = from;
+    while (v < len && text[v] == u' ') ++v;
+    if (v < len && (text[v] == u'"' || text[v] == u'\'')) {
+        const char16_t quote = text[v];
+        int32_t end = v + 1;
+        while (end < len && text[end] != quote) ++end;
+        return end < len ? end + 1 : end;
+    }
+    while (v < len && text[v] != u' ' && text[v] != u'>') ++v;
+    return v;
+}
+
 void MoveTo(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
     ForgetDynNb(nav);
     nav.SetParNumber(parNb);
@@ -323,18 +338,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         int32_t nameStart = q;
         while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
         while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
-        int32_t v = q + 1;
-        while (v < len && text[v] == u' ') ++v;
-        int32_t valueEnd;
-        if (v < len && (text[v] == u'"' || text[v] == u'\'')) {
-            const char16_t quote = text[v];
-            valueEnd = v + 1;
-            while (valueEnd < len && text[valueEnd] != quote) ++valueEnd;
-            if (valueEnd < len) ++valueEnd;
-        } else {
-            valueEnd = v;
-            while (valueEnd < len && text[valueEnd] != u' ' && text[valueEnd] != u'>') ++valueEnd;
-        }
+        const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
         RemoveKeyStyles(*par, nameStart + 1, valueEnd);
         AddEntry(pars, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
                  q + 1 - nameStart);
@@ -493,18 +497,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         if (c == cxAttribute) {
             // The value follows the "=" that ends the name.
             const int32_t q = tokenEnd - 1;
-            int32_t v = q + 1;
-            while (v < len && text[v] == u' ') ++v;
-            int32_t valueEnd;
-            if (v < len && (text[v] == u'"' || text[v] == u'\'')) {
-                const char16_t quote = text[v];
-                valueEnd = v + 1;
-                while (valueEnd < len && text[valueEnd] != quote) ++valueEnd;
-                if (valueEnd < len) ++valueEnd;
-            } else {
-                valueEnd = v;
-                while (valueEnd < len && text[valueEnd] != u' ' && text[valueEnd] != u'>') ++valueEnd;
-            }
+            const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
             RemoveKeyStyles(*par, q + 1, valueEnd);
             AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
                      valueEnd - (q + 1));
