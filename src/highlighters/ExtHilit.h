@@ -167,6 +167,9 @@ protected:
     // decides, given navigators on the match's start (right of the attributes there) and end; without
     // a handler it may.
     bool KeywordAccepted(IvmTextHost& memo, int32_t parNb, int32_t pos, int32_t n, int32_t k);
+    // Whether start key k may begin at offset at of paragraph parNb: w goes there and OnStart decides,
+    // given w; without a handler it may.
+    bool StartAccepted(TVelaNavigator& w, int32_t parNb, int32_t at, int32_t k);
 
     std::unique_ptr<TExtKeywordList> fKeywords;
     std::unique_ptr<TExtStartStopList> fStartStopKeys = std::make_unique<TExtStartStopList>();

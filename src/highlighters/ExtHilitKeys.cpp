@@ -313,6 +313,15 @@ bool TCustomExtHighlighter::KeywordAccepted(IvmTextHost& memo, int32_t parNb, in
     return accept;
 }
 
+bool TCustomExtHighlighter::StartAccepted(TVelaNavigator& w, int32_t parNb, int32_t at, int32_t k) {
+    w.SetParNumber(parNb);
+    GoToOffset(w, at);
+    if (!OnStart) return true;
+    bool accept = true;
+    OnStart(this, &w, nullptr, k, accept);
+    return accept;
+}
+
 bool TCustomExtHighlighter::ApplyKeyword(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
                                          int32_t KeywordBase, int32_t SSBase) {
     TParagraphsList& pars = *memo.IParList();
@@ -461,13 +470,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
             if (key.StartRightCheck && at + n < len && !IsDelimiter(fDelimiters, text[at + n])) continue;
             if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
             TVelaNavigator& w = Work(2, Nav1);
-            w.SetParNumber(parNb);
-            GoToOffset(w, at);
-            if (OnStart) {
-                bool accept = true;
-                OnStart(this, &w, nullptr, k, accept);
-                if (!accept) continue;
-            }
+            if (!StartAccepted(w, parNb, at, k)) continue;
             const DynInfoRec cur = *w.GetpDynInfo();
             const int32_t lvl = DynToLevel(cur) + 1;
             // A key whose start and stop are the same text closes the range it opened instead of nesting.
