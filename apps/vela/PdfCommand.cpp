@@ -2,14 +2,12 @@
 
 #include "Converter.h"
 #include "OutputFile.h"
+#include "QtOffscreen.h"
 
 #include "printing/vmprint.h"
 #include "toolkit/controls/Printers.h"
-#include "toolkit/qt/QtBackend.h"
 #include "toolkit/rtl/Encoding.h"
 #include "toolkit/rtl/Streams.h"
-
-#include <QApplication>
 
 #include <cstdio>
 #include <optional>
@@ -116,14 +114,8 @@ int RunPdf(const std::vector<std::string>& args) {
         std::fputs(kPdfUsage, stdout);
         return kExitOk;
     }
-    // PDF output needs Qt's printer; off screen, so no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vela";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    tk::UseQtBackend();
+    // PDF output needs Qt's printer.
+    StartQtOffscreen(TQtApplication::Widgets);
     try {
         return Print(o);
     } catch (const TFileError& e) {

@@ -2,16 +2,11 @@
 
 #include "Converter.h"
 #include "OutputFile.h"
+#include "QtOffscreen.h"
 
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/headless/HeadlessBackend.h"
 #include "toolkit/rtl/Encoding.h"
-
-#ifdef VELA_WITH_QT_FONTS
-#include "toolkit/qt/QtBackend.h"
-
-#include <QGuiApplication>
-#endif
 
 #include <algorithm>
 #include <climits>
@@ -143,14 +138,8 @@ int RunPng(const std::vector<std::string>& args) {
         return kExitOk;
     }
 #ifdef VELA_WITH_QT_FONTS
-    // The system's fonts through Qt, off screen, so no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vela";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-    tk::UseQtBackend();
+    // The system's fonts through Qt.
+    StartQtOffscreen(TQtApplication::Gui);
 #else
     tk::UseHeadlessBackend();
 #endif

@@ -1,6 +1,7 @@
 #include "highlighters/CPPHilit.h"
 
 #include "control/VelaMemo.h"
+#include "highlighters/CharSets.h"
 #include "highlighters/HilitProperties.h"
 #include "highlighting/KeyEngineWork.h"
 
@@ -9,12 +10,6 @@ namespace vela {
 using namespace keyengine;
 
 namespace {
-
-TvmCharSet MakeCPPDelimiters() {
-    TvmCharSet s;
-    for (char16_t c : std::u16string_view(u"\t \"'(),-./:;<=>[]{}")) s.set(c);
-    return s;
-}
 
 const char16_t* const kCPPKeywords[TCPPHighlighter::kKeywordCount] = {u"__rrti",
                                                                       u"__automated",
@@ -125,7 +120,7 @@ bool OnlyBlanksBefore(const char16_t* text, int32_t p) {
 
 } // namespace
 
-const TvmCharSet CPPDelimiters = MakeCPPDelimiters();
+const TvmCharSet CPPDelimiters = CharSetOf(u"\t \"'(),-./:;<=>[]{}");
 
 TCPPHighlighter::TCPPHighlighter(tk::TComponent* AOwner)
     : TCustomExtHighlighter(AOwner),

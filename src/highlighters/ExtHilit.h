@@ -163,6 +163,13 @@ protected:
     const uint8_t* DelimiterTable();
     // Binds a work navigator to the control of nav.
     TVelaNavigator& Work(int i, TVelaNavigator& nav);
+    // Whether keyword k may take the n characters at text position pos of paragraph parNb: OnKeyword
+    // decides, given navigators on the match's start (right of the attributes there) and end; without
+    // a handler it may.
+    bool KeywordAccepted(IvmTextHost& memo, int32_t parNb, int32_t pos, int32_t n, int32_t k);
+    // Whether start key k may begin at offset at of paragraph parNb: w goes there and OnStart decides,
+    // given w; without a handler it may.
+    bool StartAccepted(TVelaNavigator& w, int32_t parNb, int32_t at, int32_t k);
 
     std::unique_ptr<TExtKeywordList> fKeywords;
     std::unique_ptr<TExtStartStopList> fStartStopKeys = std::make_unique<TExtStartStopList>();

@@ -2,6 +2,7 @@
 // against the highlighter's own delimiters, with positional options, vetoes and a chained highlighter.
 #include "highlighters/ExtHilit.h"
 #include "highlighters/ExtKeywordIndex.h"
+#include "highlighters/KeyStyles.h"
 
 #include "control/VelaMemo.h"
 #include "highlighting/KeyEngineWork.h"
@@ -32,18 +33,6 @@ DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_
         --p;
         idx = GetDynCount(*pars.Par(p));
     }
-}
-
-// Removes the entries with offsets in [lo, hi], hand-set styles excepted.
-void RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi) {
-    if (GetDynCount(par) == 0) return;
-    TDynInfoArray& dyn = GetDynArray(par);
-    const auto end = std::remove_if(dyn.begin(), dyn.end(), [&](const DynInfoRec& d) {
-        return d.DynOffset >= lo && d.DynOffset <= hi && !IsHandSet(d);
-    });
-    if (end == dyn.end()) return;
-    dyn.erase(end, dyn.end());
-    par.ParState.Exclude(vmpFormatted);
 }
 
 // A key of ASCII characters other than letters reads the same in upper-cased text as in plain text: no
@@ -308,6 +297,31 @@ int32_t TCustomExtHighlighter::SSBaseIn(IvmTextHost& memo) const {
     return base;
 }
 
+bool TCustomExtHighlighter::KeywordAccepted(IvmTextHost& memo, int32_t parNb, int32_t pos, int32_t n,
+                                            int32_t k) {
+    if (!OnKeyword) return true;
+    TVelaNavigator& n1 = *fNav1;
+    TVelaNavigator& n2 = *fNav2;
+    n1.fVMemo = n2.fVMemo = &memo;
+    n1.SetParNumber(parNb);
+    n1.SetPos(pos);
+    n1.RightOfDyn();
+    n2.Assign(n1);
+    n2.SetPos(n1.Pos() + n);
+    bool accept = true;
+    OnKeyword(this, &n1, &n2, k, accept);
+    return accept;
+}
+
+bool TCustomExtHighlighter::StartAccepted(TVelaNavigator& w, int32_t parNb, int32_t at, int32_t k) {
+    w.SetParNumber(parNb);
+    GoToOffset(w, at);
+    if (!OnStart) return true;
+    bool accept = true;
+    OnStart(this, &w, nullptr, k, accept);
+    return accept;
+}
+
 bool TCustomExtHighlighter::ApplyKeyword(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,
                                          int32_t KeywordBase, int32_t SSBase) {
     TParagraphsList& pars = *memo.IParList();
@@ -350,19 +364,7 @@ bool TCustomExtHighlighter::ApplyKeyword(IvmTextHost& memo, int32_t parNb, int32
     }
     if (open > 0) return false;
     if (!PositionAllowed(key.BasicPart.Options, ParChars(*par), p)) return false;
-    if (OnKeyword) {
-        TVelaNavigator& n1 = *fNav1;
-        TVelaNavigator& n2 = *fNav2;
-        n1.fVMemo = n2.fVMemo = &memo;
-        n1.SetParNumber(parNb);
-        n1.SetPos(par->StartOffset + p);
-        n1.RightOfDyn();
-        n2.Assign(n1);
-        n2.SetPos(n1.Pos() + n);
-        bool accept = true;
-        OnKeyword(this, &n1, &n2, k, accept);
-        if (!accept) return false;
-    }
+    if (!KeywordAccepted(memo, parNb, par->StartOffset + p, n, k)) return false;
     if (keywordHere) {
         // The keyword it replaces goes; the new entry takes its place.
         GetDynArray(*par).erase(GetDynArray(*par).begin() + (nb - 1));
@@ -468,13 +470,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
             if (key.StartRightCheck && at + n < len && !IsDelimiter(fDelimiters, text[at + n])) continue;
             if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
             TVelaNavigator& w = Work(2, Nav1);
-            w.SetParNumber(parNb);
-            GoToOffset(w, at);
-            if (OnStart) {
-                bool accept = true;
-                OnStart(this, &w, nullptr, k, accept);
-                if (!accept) continue;
-            }
+            if (!StartAccepted(w, parNb, at, k)) continue;
             const DynInfoRec cur = *w.GetpDynInfo();
             const int32_t lvl = DynToLevel(cur) + 1;
             // A key whose start and stop are the same text closes the range it opened instead of nesting.
@@ -496,7 +492,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     const int32_t cl = DynToCollapseLevel(cur2);
     if (lvl > 0) SetStopKLen(pars, Nav2, 0);
     const int32_t idx = Nav2.DynNb();
-    RemoveKeyedEntries(*par, found + 1, found + n);
+    RemoveKeyStyles(*par, found + 1, found + n);
     DynInfoRec e = KeyedEntry(cur2, lvl, SSBase + foundKey - 32768, key.Attributes);
     e.StartKlen = static_cast<uint16_t>(key.StartCheckLen + (key.StartRightCheck ? 1 : 0));
     e.StopKLen = static_cast<uint16_t>(key.StopLen);
@@ -589,7 +585,7 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
         // A range nested before the stop opens first: the stop is then looked for inside it.
         if (nestable && NestedStartBefore(Nav1, hit >= 0 ? hit : len, SSBase)) return false;
         if (hit >= 0 && m > 0) {
-            RemoveKeyedEntries(*par, hit + 1, hit + m);
+            RemoveKeyStyles(*par, hit + 1, hit + m);
             ForgetDynNb(Nav2);
             Nav2.SetParNumber(parNb);
             GoToOffset(Nav2, hit + m);

@@ -3,6 +3,7 @@
 #include "control/VelaMemo.h"
 #include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
+#include "highlighters/KeyStyles.h"
 #include "highlighting/KeyEngineWork.h"
 #include "highlighting/MemoKeys.h"
 
@@ -172,16 +173,19 @@ void PutPlain(ParInfo& par, int32_t at) {
     PutEntry(par, e);
 }
 
-// Removes the entries with offsets in [lo, hi], hand-set styles excepted.
-void RemoveEntries(ParInfo& par, int32_t lo, int32_t hi) {
-    if (GetDynCount(par) == 0 || hi < lo) return;
-    TDynInfoArray& dyn = GetDynArray(par);
-    const auto end = std::remove_if(dyn.begin(), dyn.end(), [&](const DynInfoRec& d) {
-        return d.DynOffset >= lo && d.DynOffset <= hi && !IsHandSet(d);
-    });
-    if (end == dyn.end()) return;
-    dyn.erase(end, dyn.end());
-    par.ParState.Exclude(vmpFormatted);
+// The end of an attribute value looked for from offset from on: blanks skipped, a quoted value runs to
+// its closing quote (included), any other up to a blank or '>'.
+int32_t AttributeValueEnd(const char16_t* text, int32_t len, int32_t from) {
+    int32_t v = from;
+    while (v < len && text[v] == u' ') ++v;
+    if (v < len && (text[v] == u'"' || text[v] == u'\'')) {
+        const char16_t quote = text[v];
+        int32_t end = v + 1;
+        while (end < len && text[end] != quote) ++end;
+        return end < len ? end + 1 : end;
+    }
+    while (v < len && text[v] != u' ' && text[v] != u'>') ++v;
+    return v;
 }
 
 void MoveTo(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
@@ -309,16 +313,16 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         while (x <= o2 && x < len && text[x] != u'<' && text[x] != u'&') ++x;
         if (x > o2 || x >= len) return false;
         if (text[x] == u'&') {
-            RemoveEntries(*par, x + 1, x + 1);
+            RemoveKeyStyles(*par, x + 1, x + 1);
             AddEntry(pars, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
             return done(x + 1);
         }
         if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
-            RemoveEntries(*par, x + 1, x + 4);
+            RemoveKeyStyles(*par, x + 1, x + 4);
             AddEntry(pars, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
             return done(x + 4);
         }
-        RemoveEntries(*par, x + 1, x + 1);
+        RemoveKeyStyles(*par, x + 1, x + 1);
         AddEntry(pars, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
         return done(x + 1);
     }
@@ -334,19 +338,8 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         int32_t nameStart = q;
         while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
         while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
-        int32_t v = q + 1;
-        while (v < len && text[v] == u' ') ++v;
-        int32_t valueEnd;
-        if (v < len && (text[v] == u'"' || text[v] == u'\'')) {
-            const char16_t quote = text[v];
-            valueEnd = v + 1;
-            while (valueEnd < len && text[valueEnd] != quote) ++valueEnd;
-            if (valueEnd < len) ++valueEnd;
-        } else {
-            valueEnd = v;
-            while (valueEnd < len && text[valueEnd] != u' ' && text[valueEnd] != u'>') ++valueEnd;
-        }
-        RemoveEntries(*par, nameStart + 1, valueEnd);
+        const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
+        RemoveKeyStyles(*par, nameStart + 1, valueEnd);
         AddEntry(pars, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
                  q + 1 - nameStart);
         AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
@@ -361,12 +354,12 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     // The name begins after the bracket, also when the search resumes at the bracket itself.
     if (Nav1.DynNb() > 0) o1 = std::max(o1, d.DynOffset + d.StartKlen);
     if (o1 < len && text[o1] == u'%') {
-        RemoveEntries(*par, o1 + 1, o1 + 1);
+        RemoveKeyStyles(*par, o1 + 1, o1 + 1);
         AddEntry(pars, parNb, o1, *fScriptContent, false, cxServerScript, SSBase + ssServerScript, 1, 2);
         return done(o1 + 1);
     }
     if (o1 < len && text[o1] == u'?') {
-        RemoveEntries(*par, o1 + 1, o1 + 1);
+        RemoveKeyStyles(*par, o1 + 1, o1 + 1);
         AddEntry(pars, parNb, o1, *fPerlScript, false, cxProcessing, SSBase + ssProcessing, 1, 2);
         return done(o1 + 1);
     }
@@ -402,7 +395,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
                 break;
             }
     // The entries a key's own characters cover go, as does a stale one where the key ends.
-    RemoveEntries(*par, o1 + 1, nameEnd);
+    RemoveKeyStyles(*par, o1 + 1, nameEnd);
     if (element < 0 && !keyword) {
         AddEntry(pars, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
         return done(nameEnd);
@@ -472,7 +465,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             return *GetStartDynAttrib(*par);
         };
         if (c == cxCloseBracket) {
-            RemoveEntries(*par, tokenEnd, tokenEnd);
+            RemoveKeyStyles(*par, tokenEnd, tokenEnd);
             // The bracket closes a SCRIPT tag when the entries before it, past the attributes, lead to
             // the name of element 0.
             bool scriptOpens = false;
@@ -497,26 +490,15 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         if (c == cxValue) {
             DynInfoRec back = lastInTag();
             back.DynOffset = tokenEnd;
-            RemoveEntries(*par, tokenEnd, tokenEnd);
+            RemoveKeyStyles(*par, tokenEnd, tokenEnd);
             PutEntry(*par, back);
             return done(tokenEnd);
         }
         if (c == cxAttribute) {
             // The value follows the "=" that ends the name.
             const int32_t q = tokenEnd - 1;
-            int32_t v = q + 1;
-            while (v < len && text[v] == u' ') ++v;
-            int32_t valueEnd;
-            if (v < len && (text[v] == u'"' || text[v] == u'\'')) {
-                const char16_t quote = text[v];
-                valueEnd = v + 1;
-                while (valueEnd < len && text[valueEnd] != quote) ++valueEnd;
-                if (valueEnd < len) ++valueEnd;
-            } else {
-                valueEnd = v;
-                while (valueEnd < len && text[valueEnd] != u' ' && text[valueEnd] != u'>') ++valueEnd;
-            }
-            RemoveEntries(*par, q + 1, valueEnd);
+            const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
+            RemoveKeyStyles(*par, q + 1, valueEnd);
             AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
                      valueEnd - (q + 1));
             DynInfoRec back = before;
@@ -526,7 +508,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         }
         // A tag name.
         const bool closing = !fXMLSyntax && d.DynOffset < len && text[d.DynOffset] == u'/';
-        RemoveEntries(*par, tokenEnd, tokenEnd);
+        RemoveKeyStyles(*par, tokenEnd, tokenEnd);
         if (Elements[range < kElementCount ? range : 1].Attributes && !closing && range < kElementCount)
             AddEntry(pars, parNb, tokenEnd, *fHtmlTag, false, cxInTag, SSBase + range, 0, 0);
         else
@@ -537,7 +519,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         int32_t x = o1;
         while (x <= o2 && x < len && text[x] != u'>') ++x;
         if (x > o2 || x >= len) return false;
-        RemoveEntries(*par, o1 + 1, x + 1);
+        RemoveKeyStyles(*par, o1 + 1, x + 1);
         AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         if (range == 0 && c == cxInTag)
             AddEntry(pars, parNb, x + 1, *fScriptContent, true, cxScript, SSBase, 0, 10);
@@ -554,7 +536,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const size_t hit = window.find(u"</SCRIPT>");
         if (hit == std::u16string_view::npos) return false;
         const int32_t s = from + static_cast<int32_t>(hit);
-        RemoveEntries(*par, o1 + 1, s + 9);
+        RemoveKeyStyles(*par, o1 + 1, s + 9);
         AddEntry(pars, parNb, s, *fBracket, true, cxCloseBracket, SSBase, 9, 9);
         AddEntry(pars, parNb, s + 1, *fHtmlKeyword, true, cxCloseBracket, SSBase, 7, 7);
         AddEntry(pars, parNb, s + 8, *fBracket, true, cxCloseBracket, SSBase, 1, 1);
@@ -565,7 +547,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const std::u16string_view stop = range == ssProcessing ? u"?>" : u"%>";
         const int32_t s = FindText(text, std::max(rangeFrom, o1 - 2), o2 + 2, len, stop);
         if (s < 0) return false;
-        RemoveEntries(*par, o1 + 1, s + 2);
+        RemoveKeyStyles(*par, o1 + 1, s + 2);
         AddEntry(pars, parNb, s + 1, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         PutPlain(*par, s + 2);
         return done(s + 2);
@@ -573,7 +555,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
     if (c == cxComment) {
         const int32_t s = FindText(text, std::max(rangeFrom, o1 - 3), o2 + 3, len, u"-->");
         if (s < 0) return false;
-        RemoveEntries(*par, o1 + 1, s + 3);
+        RemoveKeyStyles(*par, o1 + 1, s + 3);
         PutPlain(*par, s + 3);
         return done(s + 3);
     }
@@ -588,7 +570,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             if (end >= o2 && o2 < len) return false;
             if (end < len && text[end] == u';') ++end;
         }
-        RemoveEntries(*par, o1 + 1, end);
+        RemoveKeyStyles(*par, o1 + 1, end);
         PutPlain(*par, end);
         return done(end);
     }

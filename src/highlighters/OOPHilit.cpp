@@ -1,6 +1,7 @@
 #include "highlighters/OOPHilit.h"
 
 #include "control/VelaMemo.h"
+#include "highlighters/CharSets.h"
 #include "highlighters/HilitProperties.h"
 #include "highlighting/KeyEngineWork.h"
 #include "toolkit/rtl/Filer.h"
@@ -10,12 +11,6 @@ namespace vela {
 using namespace keyengine;
 
 namespace {
-
-TvmCharSet MakeOOPDelimiters() {
-    TvmCharSet s;
-    for (char16_t c : std::u16string_view(u"\t \"'()*+,-./:;<=>[]^{}")) s.set(c);
-    return s;
-}
 
 const char16_t* const kReserved[TOOPHighlighter::kReservedCount] = {
 u"and",
@@ -290,7 +285,7 @@ void TakeClass(TKeywordInfo& a, const THighlightInfo& cls) {
 
 } // namespace
 
-const TvmCharSet OOPDelimiters = MakeOOPDelimiters();
+const TvmCharSet OOPDelimiters = CharSetOf(u"\t \"'()*+,-./:;<=>[]^{}");
 
 void TOOPKeywordList::DefineProperties(tk::TFiler* filer) {
     filer->DefineProperty(

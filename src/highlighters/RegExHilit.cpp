@@ -3,6 +3,7 @@
 #include "control/VelaMemo.h"
 #include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
+#include "highlighters/KeyStyles.h"
 #include "highlighting/KeyEngineWork.h"
 #include "highlighting/MemoKeys.h"
 
@@ -250,13 +251,7 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
                     continue;
                 if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
                 TVelaNavigator& w = Work(2, Nav1);
-                w.SetParNumber(parNb);
-                GoToOffset(w, at);
-                if (OnStart) {
-                    bool accept = true;
-                    OnStart(this, &w, nullptr, k, accept);
-                    if (!accept) continue;
-                }
+                if (!StartAccepted(w, parNb, at, k)) continue;
                 const DynInfoRec cur = *w.GetpDynInfo();
                 const int32_t lvl = DynToLevel(cur) + 1;
                 // Inside a range of the same key whose start and stop are equal, this closes it instead.
@@ -267,12 +262,8 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
                 const int32_t cl = DynToCollapseLevel(cur);
                 if (lvl > 0) SetStopKLen(pars, w, 0);
                 SetParExtras(*par);
+                RemoveKeyStyles(*par, at + 1, at + n);
                 TDynInfoArray& dyn = GetDynArray(*par);
-                dyn.erase(std::remove_if(dyn.begin(), dyn.end(),
-                                         [&](const DynInfoRec& x) {
-                                             return x.DynOffset > at && x.DynOffset <= at + n && !IsHandSet(x);
-                                         }),
-                          dyn.end());
                 DynInfoRec e = KeyedEntry(cur, lvl, SSBase + k - 32768, key.Attributes);
                 e.DynOffset = at;
                 e.StartKlen = static_cast<uint16_t>(std::min(n, 65535));
@@ -488,19 +479,7 @@ bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int3
     // A match over another entry (an earlier match or a range boundary) is not taken.
     if (nb < GetDynCount(*par) && dyn[nb].DynOffset < p + n) return false;
     if (!PositionAllowed(key.BasicPart.Options, text, p)) return false;
-    if (OnKeyword) {
-        TVelaNavigator& n1 = *fNav1;
-        TVelaNavigator& n2 = *fNav2;
-        n1.fVMemo = n2.fVMemo = &memo;
-        n1.SetParNumber(parNb);
-        n1.SetPos(par->StartOffset + p);
-        n1.RightOfDyn();
-        n2.Assign(n1);
-        n2.SetPos(n1.Pos() + n);
-        bool accept = true;
-        OnKeyword(this, &n1, &n2, k, accept);
-        if (!accept) return false;
-    }
+    if (!KeywordAccepted(memo, parNb, par->StartOffset + p, n, k)) return false;
     if (lvl >= 0) ClearStopKLen(pars, parNb, nb);
     DynInfoRec e = KeyedEntry(cur, lvl + 1, KeywordBase + k, key.BasicPart);
     e.StartKlen = e.StopKLen = static_cast<uint16_t>(std::min(n, 65535));

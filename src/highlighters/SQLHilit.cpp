@@ -1,16 +1,11 @@
 #include "highlighters/SQLHilit.h"
 
+#include "highlighters/CharSets.h"
 #include "highlighters/HilitProperties.h"
 
 namespace vela {
 
 namespace {
-
-TvmCharSet MakeSQLDelimiters() {
-    TvmCharSet s;
-    for (char16_t c : std::u16string_view(u"\t \"'(),-./:;<=>[]{}")) s.set(c);
-    return s;
-}
 
 // Some entries join two words or run two together; they are kept as they are, since "ModFormats"
 // indices refer to this order.
@@ -236,7 +231,7 @@ constexpr char16_t kNeverInText = u'\x01';
 
 } // namespace
 
-const TvmCharSet SQLDelimiters = MakeSQLDelimiters();
+const TvmCharSet SQLDelimiters = CharSetOf(u"\t \"'(),-./:;<=>[]{}");
 
 TSQLHighlighter::TSQLHighlighter(tk::TComponent* AOwner)
     : TCustomExtHighlighter(AOwner),

@@ -1,9 +1,7 @@
 // Real Qt key events reaching an embedded control: typing, movement, deletion, Enter with
 // auto-indent, Tab kept by the control, a column block by Alt+Shift and the clipboard keys.
-#include "control/VelaMemo.h"
+#include "QtMemoFixture.h"
 #include "toolkit/controls/Clipbrd.h"
-#include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
 
 #include <QTest>
 
@@ -12,38 +10,10 @@
 namespace vela::test {
 namespace {
 
-class QtKeys : public ::testing::Test {
+class QtKeys : public QtEmbeddedMemo {
 protected:
-    void SetUp() override {
-        QtTestApp();
-        host = std::make_unique<QWidget>();
-        host->resize(420, 300);
-        memo = std::make_unique<TVelaMemo>(nullptr);
-        memo->SetUpdateMode(umImmediate);
-        memo->SetWordWrap(false);
-        // Block columns count in space widths, which match the characters of a fixed-pitch font.
-        memo->Font()->SetName(u"DejaVu Sans Mono");
-        frame = tk::qt::EmbedControl(*memo, host.get());
-        frame->setGeometry(10, 10, 360, 220);
-        host->show();
-        client = tk::qt::ClientWidget(memo->Handle());
-        ASSERT_TRUE(client);
-        QApplication::setActiveWindow(host.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-        client->setFocus();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        memo->Finalize();
-        memo->DestroyHandle();
-        memo.reset();
-        host.reset();
-    }
-
-    std::unique_ptr<QWidget> host;
-    std::unique_ptr<TVelaMemo> memo;
-    QWidget* frame = nullptr;
-    QWidget* client = nullptr;
+    // Block columns count in space widths, which match the characters of a fixed-pitch font.
+    void Prepare() override { memo->Font()->SetName(u"DejaVu Sans Mono"); }
 };
 
 TEST_F(QtKeys, TypingAndEditingKeysChangeTheText) {

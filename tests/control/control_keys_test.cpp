@@ -4,8 +4,8 @@
 //
 // A state is written as its text with markers: '|' the caret, '[' and ']' the selection ends, '_'
 // (space) and '>' (tab) the virtual columns after the caret; "\n" stands for a paragraph break.
+#include "BareWindow.h"
 #include "MemoProbe.h"
-#include "ControlFixture.h"
 
 #include "toolkit/controls/Clipbrd.h"
 #include "toolkit/controls/Menus.h"
@@ -17,29 +17,8 @@
 namespace vela::test {
 namespace {
 
-constexpr uint32_t Opt(TVelaMemoOption o) {
-    return 1u << o;
-}
-
-// A 300 x 200 client area without border or bars: 8-pixel characters, 16-pixel lines, 13 lines.
-struct TKeyed : TWindowed {
-    TKeyed() : TWindowed(umImmediate, 300, 200) {
-        memo->SetScrollBars(tk::ssNone);
-        memo->SetBorderStyle(tk::bsNone);
-        memo->SetWordWrap(false);
-    }
-};
-
-std::u16string Breaks(std::u16string s) {
-    std::u16string out;
-    for (char16_t c : s) {
-        if (c == u'\n')
-            out += u"\r\n";
-        else
-            out += c;
-    }
-    return out;
-}
+// 8-pixel characters, 16-pixel lines, 13 lines.
+struct TKeyed : TBareWindow {};
 
 // Puts a state written with markers into the control.
 void Load(TVelaMemo& m, const std::u16string& state) {

@@ -1,10 +1,8 @@
 // Real Qt mouse input reaching an embedded control: a press, move and release select text, a double
 // click selects a word, a right click opens the internal menu's request, a touchpad's pixel deltas
 // scroll, and text dropped from another program (a QMimeData) is inserted where it lands.
-#include "control/VelaMemo.h"
+#include "QtMemoFixture.h"
 #include "navigation_layout/DisplayCoords.h"
-#include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -14,32 +12,9 @@
 namespace vela::test {
 namespace {
 
-class QtMouse : public ::testing::Test {
+class QtMouse : public QtEmbeddedMemo {
 protected:
-    void SetUp() override {
-        QtTestApp();
-        host = std::make_unique<QWidget>();
-        host->resize(420, 300);
-        memo = std::make_unique<TVelaMemo>(nullptr);
-        memo->SetUpdateMode(umImmediate);
-        memo->SetWordWrap(false);
-        memo->SetScrollTime(0);
-        frame = tk::qt::EmbedControl(*memo, host.get());
-        frame->setGeometry(10, 10, 360, 220);
-        host->show();
-        client = tk::qt::ClientWidget(memo->Handle());
-        ASSERT_TRUE(client);
-        QApplication::setActiveWindow(host.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-        client->setFocus();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        memo->Finalize();
-        memo->DestroyHandle();
-        memo.reset();
-        host.reset();
-    }
+    void Prepare() override { memo->SetScrollTime(0); }
 
     // A point inside the character at text position pos, a pixel right of its left edge.
     QPoint At(int32_t pos) {
@@ -52,11 +27,6 @@ protected:
         QMouseEvent e(type, p, client->mapToGlobal(p), button, held, Qt::NoModifier);
         QApplication::sendEvent(client, &e);
     }
-
-    std::unique_ptr<QWidget> host;
-    std::unique_ptr<TVelaMemo> memo;
-    QWidget* frame = nullptr;
-    QWidget* client = nullptr;
 };
 
 TEST_F(QtMouse, PressMoveAndReleaseSelect) {

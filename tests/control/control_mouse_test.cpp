@@ -5,7 +5,7 @@
 //
 // A state is written as its text with '|' for the caret and '[' ']' around the selection; "\n" stands
 // for a paragraph break.
-#include "ControlFixture.h"
+#include "BareWindow.h"
 
 #include "toolkit/controls/Clipbrd.h"
 #include "toolkit/controls/Menus.h"
@@ -19,16 +19,9 @@ namespace {
 
 using tk::TShiftState;
 
-constexpr uint32_t Opt(TVelaMemoOption o) {
-    return 1u << o;
-}
-
-// A 300 x 200 client area without border or bars: 18 lines of 35 characters fit in the text width.
-struct TMoused : TWindowed {
-    TMoused() : TWindowed(umImmediate, 300, 200) {
-        memo->SetScrollBars(tk::ssNone);
-        memo->SetBorderStyle(tk::bsNone);
-        memo->SetWordWrap(false);
+// 18 lines of 35 characters fit in the text width.
+struct TMoused : TBareWindow {
+    TMoused() {
         memo->SetScrollTime(0);
         tk::headless::Focus(memo);
     }
@@ -40,12 +33,6 @@ int X(int col) {
 }
 int Y(int line) {
     return 16 * line + 5;
-}
-
-std::u16string Breaks(const std::u16string& s) {
-    std::u16string out;
-    for (char16_t c : s) out += c == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, c);
-    return out;
 }
 
 std::u16string Show(TVelaMemo& m) {

@@ -90,7 +90,9 @@ TEST(URLHighlighter, MarksOnlyInItsScopeUnlessPriorityOrOnURLSaySo) {
         ParseAll(memo);
         const bool marked = Contexts(memo, 0)[6] != Contexts(memo, 0)[5];
         EXPECT_EQ(marked, mode != 0) << "mode " << mode;
-        if (mode == 3) EXPECT_EQ(seen, 7);
+        if (mode == 3) {
+            EXPECT_EQ(seen, 7);
+        }
         memo.SetHighlighter(nullptr);
     }
 }
