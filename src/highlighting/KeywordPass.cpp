@@ -1,12 +1,12 @@
 // The keyword pass: marks the words of the control's keyword list inside paragraphs.
 #include "highlighting/KeyEngineWork.h"
 
+#include "highlighting/KeywordBuckets.h"
 #include "highlighting/KeywordList.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaHighlighter.h"
 
 #include <algorithm>
-#include <bitset>
 #include <climits>
 #include <string_view>
 #include <vector>
@@ -29,38 +29,8 @@ struct Match {
 
 // The applicable keywords by the low byte of their first compared character, in list order: those
 // compared with case under byPlain, the others under byUpper.  Rebuilt when the list refreshes.
-struct IndexedKeyword {
-    char16_t first, second; // second: 0 for a keyword of one character
-    int32_t length;
-    const char16_t* text;
-    int32_t index;
-};
-
-// Beside the buckets, the pairs of low bytes that begin a keyword of two or more characters and the
-// low bytes of keywords of one character: most positions are dismissed by one look-up.
-struct KeywordSet {
-    std::vector<IndexedKeyword> buckets[256];
-    std::bitset<65536> pairs;
-    std::bitset<256> singles;
-    bool empty = true;
-
-    void Clear() {
-        empty = true;
-        for (auto& b : buckets) b.clear();
-        pairs.reset();
-        singles.reset();
-    }
-    void Add(const IndexedKeyword& k) {
-        empty = false;
-        buckets[k.first & 255].push_back(k);
-        if (k.length == 1)
-            singles.set(k.first & 255);
-        else
-            pairs.set(PairOf(k.first, k.second));
-    }
-    static size_t PairOf(char16_t c0, char16_t c1) { return (size_t(c0 & 255) << 8) | (c1 & 255); }
-    bool MayBegin(char16_t c0, char16_t c1) const { return singles[c0 & 255] || pairs[PairOf(c0, c1)]; }
-};
+using IndexedKeyword = TKeyCandidate;
+using KeywordSet = TKeyBuckets;
 
 // Whole-word keywords compared with case whose characters before the last are no delimiters
 // (byWord) can only be taken where a word begins: an occurrence elsewhere is refused, and the next
@@ -207,13 +177,7 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     const auto& entries = list.KeyList();
     hits.clear();
     auto collect = [&](const KeywordSet& set, const std::vector<char16_t>& buf, int32_t x) {
-        const char16_t c0 = buf[x];
-        const char16_t c1 = x + 1 < n ? buf[x + 1] : 0;
-        if (!set.MayBegin(c0, c1)) return;
-        for (const IndexedKeyword& k : set.buckets[c0 & 255])
-            if (k.first == c0 && (k.length == 1 || (k.second == c1 && x + k.length <= n &&
-                                                    SameChars(k.text + 2, buf.data() + x + 2, k.length - 2))))
-                hits.push_back({k.index, x});
+        set.Collect(buf.data(), x, n, hits);
     };
     const bool anyPlain = !index.byPlain.empty, anyWord = !index.byWord.empty;
     const bool anyUpper = needUpper && !index.byUpper.empty;
