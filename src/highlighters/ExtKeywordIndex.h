@@ -5,7 +5,6 @@
 #include "highlighting/KeywordBuckets.h"
 #include "highlighting/StartStopKeyList.h"
 
-#include <bitset>
 #include <cstdint>
 #include <utility>
 #include <vector>
