@@ -257,6 +257,7 @@ TEST(ControlKeys, EditingKeysChangeTheTextThroughTheSelection) {
         {"ctrl t inserts a tab", u"ab|cd", "C-T", u"ab\t|cd"},
         {"ctrl p starts a paragraph with a page break", u"ab|cd", "C-P", u"ab\n\f|cd"},
         {"ctrl z undoes typing", u"ab|cd", "\"x\" C-Z", u"ab|cd"},
+        {"a letter with alt is a menu mnemonic, not text", u"ab|cd", "A-X A-S-X", u"ab|cd"},
         {"ctrl shift z redoes it", u"ab|cd", "\"x\" C-Z C-S-Z", u"abx|cd"},
         {"ctrl a selects everything", u"ab|\ncd", "C-A", u"[ab\ncd]|"},
         {"read-only ignores typing and deleting", u"ab|cd", "\"x\" Back Del Enter C-T", u"ab|cd", 0, 0,

@@ -417,8 +417,11 @@ void TWinControl::WndProc(TMessage& msg) {
         if (!DoKeyMessage(msg, false)) DefaultHandler(msg);
         return;
     case WM_CHAR:
-    case WM_SYSCHAR:
         if (!DoKeyPress(msg)) DefaultHandler(msg);
+        return;
+    case WM_SYSCHAR:
+        // A character typed with Alt is a menu mnemonic, not text: it never reaches KeyPress.
+        DefaultHandler(msg);
         return;
     case WM_PAINT:
         PaintHandler(msg);

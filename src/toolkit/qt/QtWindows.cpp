@@ -81,7 +81,13 @@ bool TQtClientWidget::event(QEvent* e) {
         }
     }
     if (e->type() == QEvent::ShortcutOverride) {
-        // Keys the control handles itself are not taken by application shortcuts.
+        // Keys the control handles itself are not taken by application shortcuts; a letter or digit
+        // with Alt alone is a menu mnemonic and goes to the menus.
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool mnemonic = mods == Qt::AltModifier && ((k->key() >= Qt::Key_A && k->key() <= Qt::Key_Z) ||
+                                                          (k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9));
+        if (mnemonic) return QWidget::event(e);
         e->accept();
         return true;
     }
