@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -80,13 +81,6 @@ tk::TEncoding* EncodingNamed(const std::string& name) {
     throw TUsageError("unknown encoding '" + name + "'");
 }
 
-int32_t LineNumber(const std::string& s, const std::string& spec) {
-    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
-        throw TUsageError("invalid line range '" + spec + "' (expected A:B, A: or :B)");
-    const int32_t n = std::stoi(s);
-    if (n < 1) throw TUsageError("invalid line range '" + spec + "': lines count from 1");
-    return n;
-}
 
 TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
     TOptions o;
@@ -130,14 +124,11 @@ TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
                                          "0123456789+-_") != std::string::npos)
                 throw TUsageError("invalid language '" + o.lang + "'");
         } else if (a == "--lines") {
-            const std::string spec = value(a);
-            const size_t colon = spec.find(':');
-            if (colon == std::string::npos || spec == ":")
-                throw TUsageError("invalid line range '" + spec + "' (expected A:B, A: or :B)");
-            if (colon > 0) o.firstLine = LineNumber(spec.substr(0, colon), spec);
-            if (colon + 1 < spec.size()) o.lastLine = LineNumber(spec.substr(colon + 1), spec);
-            if (o.lastLine < o.firstLine)
-                throw TUsageError("invalid line range '" + spec + "': B is before A");
+            try {
+                ParseLineRange(value(a), o.firstLine, o.lastLine);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(e.what());
+            }
         } else if (a == "--encoding") {
             o.inputEncoding = EncodingNamed(value(a));
         } else if (a == "--output-encoding" && o.format == TFormat::Text) {
@@ -296,6 +287,27 @@ const char* Extension(TFormat f) {
 }
 
 } // namespace
+
+namespace {
+
+int32_t LineNumber(const std::string& s, const std::string& range) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+        throw std::invalid_argument("invalid line range '" + range + "' (expected A:B, A: or :B)");
+    const int32_t n = std::stoi(s);
+    if (n < 1) throw std::invalid_argument("invalid line range '" + range + "': lines count from 1");
+    return n;
+}
+
+} // namespace
+
+void ParseLineRange(const std::string& range, int32_t& first, int32_t& last) {
+    const size_t colon = range.find(':');
+    if (colon == std::string::npos || range == ":")
+        throw std::invalid_argument("invalid line range '" + range + "' (expected A:B, A: or :B)");
+    if (colon > 0) first = LineNumber(range.substr(0, colon), range);
+    if (colon + 1 < range.size()) last = LineNumber(range.substr(colon + 1), range);
+    if (last < first) throw std::invalid_argument("invalid line range '" + range + "': B is before A");
+}
 
 void LoadSource(TVelaMemo& memo, const std::string& input, const std::string& lang) {
     const UnicodeString text = DecodeInput(ReadWholeFile(input), nullptr);

@@ -16,3 +16,7 @@ int RunVela(const std::vector<std::string>& args);
 // ("-": standard input, UTF-8 unless it has a byte-order mark) and highlights it by its type, or as a
 // file ending in .lang when lang is given; raises TFileError.
 void LoadSource(vela::TVelaMemo& memo, const std::string& input, const std::string& lang);
+
+// Reads a line range "A:B", "A:" or ":B" (lines counted from 1) into first and last, leaving an open
+// end as it is; raises std::invalid_argument with the message to show.
+void ParseLineRange(const std::string& range, int32_t& first, int32_t& last);

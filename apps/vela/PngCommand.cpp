@@ -67,13 +67,11 @@ TPngOptions Parse(const std::vector<std::string>& args) {
             o.width = Number(value(), "width", 16);
             if (o.width > 16384) throw TUsage("invalid width '" + std::to_string(o.width) + "' (at most 16384)");
         } else if (a == "--lines") {
-            const std::string spec = value();
-            const size_t colon = spec.find(':');
-            if (colon == std::string::npos || spec == ":")
-                throw TUsage("invalid line range '" + spec + "' (expected A:B, A: or :B)");
-            if (colon > 0) o.firstLine = Number(spec.substr(0, colon), "line range", 1);
-            if (colon + 1 < spec.size()) o.lastLine = Number(spec.substr(colon + 1), "line range", 1);
-            if (o.lastLine < o.firstLine) throw TUsage("invalid line range '" + spec + "': B is before A");
+            try {
+                ParseLineRange(value(), o.firstLine, o.lastLine);
+            } catch (const std::invalid_argument& e) {
+                throw TUsage(e.what());
+            }
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             throw TUsage("unknown option '" + a + "' for png");
         } else if (o.input.empty()) {
