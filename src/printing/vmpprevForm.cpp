@@ -131,6 +131,16 @@ TFrmVMPrintPreview::TFrmVMPrintPreview(QWidget* parent) : QDialog(parent) {
     fBufCanvas = std::make_unique<tk::TCanvas>();
     cbZoom->setCurrentIndex(kPageWidthItem);
 
+    fPaginateTimer = new QTimer(this);
+    fPaginateTimer->setInterval(0);
+    connect(fPaginateTimer, &QTimer::timeout, this, [this] {
+        if (!VMPrinter || VMPrinter->FormatPrintMore(20)) {
+            fPaginateTimer->stop();
+            PBPreview->update(); // the last page's number is known now
+        }
+        if (VMPrinter) setCurrentPage(fCurrentPage);
+    });
+
     connect(btnPrint, &QToolButton::clicked, this, [this] { BtnPrinterClick(true); });
     connect(btnPrinterSetup, &QToolButton::clicked, this, [this] { BtnPrinterClick(false); });
     connect(btnMargins, &QToolButton::clicked, this, [this] {
@@ -169,9 +179,17 @@ bool TFrmVMPrintPreview::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
+void TFrmVMPrintPreview::Paginate() {
+    if (!VMPrinter) return;
+    if (VMPrinter->FormatPrintPages(fCurrentPage))
+        fPaginateTimer->stop();
+    else if (!fPaginateTimer->isActive())
+        fPaginateTimer->start();
+}
+
 void TFrmVMPrintPreview::FormShow() {
     if (!VMPrinter) return;
-    VMPrinter->FormatPrint();
+    Paginate();
     SetLblPage();
     btnNextPage->setEnabled(VMPrinter->PageCount() > 1);
     btnNumbers->setChecked(VMPrinter->LineNumbers());
@@ -182,6 +200,7 @@ void TFrmVMPrintPreview::FormShow() {
 
 void TFrmVMPrintPreview::setCurrentPage(int32_t p) {
     if (!VMPrinter) return;
+    if (!VMPrinter->FormatComplete() && p >= 0) VMPrinter->FormatPrintPages(p);
     p = std::max(0, std::min(p, VMPrinter->PageCount() - 1));
     fCurrentPage = p;
     SetLblPage();
@@ -192,14 +211,16 @@ void TFrmVMPrintPreview::setCurrentPage(int32_t p) {
 
 void TFrmVMPrintPreview::SetLblPage() {
     if (VMPrinter)
-        LblPage->setText(QStringLiteral("Page %1/%2").arg(fCurrentPage + 1).arg(VMPrinter->PageCount()));
+        // While the rest of the text is paginated, the count so far is followed by an ellipsis.
+        LblPage->setText(QStringLiteral("Page %1/%2").arg(fCurrentPage + 1).arg(VMPrinter->PageCount()) +
+                         (VMPrinter->FormatComplete() ? QString() : QStringLiteral("\u2026")));
 }
 
 void TFrmVMPrintPreview::cbZoomChange() {
     if (!VMPrinter) return;
     sbPreview->horizontalScrollBar()->setValue(0);
     sbPreview->verticalScrollBar()->setValue(0);
-    VMPrinter->FormatPrint();
+    Paginate();
     const double screenPpi = screen() ? screen()->logicalDotsPerInchY() : 96.0;
     ZoomFact = float(screenPpi / std::max(VMPrinter->YPPI(), 1));
     const int i = cbZoom->currentIndex();
@@ -216,7 +237,7 @@ void TFrmVMPrintPreview::sbPreviewResize() {
         fLeftMargin = fRightMargin = fTopMargin = fBottomMargin = 0;
         return;
     }
-    VMPrinter->FormatPrint();
+    Paginate();
     int x0 = 10;
     const int i = cbZoom->currentIndex();
     if (i == kPageWidthItem || (i == kWholePageItem && H / W <= double(ch - 20) / (cw - 20))) {
@@ -409,6 +430,8 @@ void TFrmVMPrintPreview::BtnPrinterClick(bool print) {
     tk::TPrinterSetupDialog setupDialog(nullptr);
     bool confirmed = false;
     if (print) {
+        P.FormatPrint(); // the dialog offers every page
+        setCurrentPage(fCurrentPage);
         if (printDialog.FromPage() == 0) {
             printDialog.SetMinPage(1);
             printDialog.SetFromPage(1);
@@ -423,7 +446,7 @@ void TFrmVMPrintPreview::BtnPrinterClick(bool print) {
     if (dc &&
         (tk::GetDeviceCaps(dc, tk::PHYSICALWIDTH) != w || tk::GetDeviceCaps(dc, tk::PHYSICALHEIGHT) != h ||
          tk::GetDeviceCaps(dc, tk::LOGPIXELSY) != y || tk::GetDeviceCaps(dc, tk::LOGPIXELSX) != x)) {
-        P.FormatPrint();
+        Paginate();
         cbZoomChange();
     }
     if (confirmed) P.PrintFromDialog(printDialog);
@@ -446,7 +469,7 @@ void InstallPrintPreview() {
         form.VMPrinter = &printer;
         printer.SetPreviewForm(&form);
         printer.OnRefreshPreview = [&form, &printer] {
-            printer.FormatPrint();
+            form.Paginate();
             form.setCurrentPage(std::min(form.CurrentPage(), printer.PageCount() - 1));
             form.sbPreviewResize();
         };

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -66,6 +67,9 @@ public:
     // Margin positions in preview pixels from the page's left or top edge.
     int32_t MarginPos(TPreviewMouseState which) const;
     void FormShow();
+    // Paginates as far as the current page needs and lets a timer paginate the rest while the window
+    // is open, so that the first page shows at once however long the text is.
+    void Paginate();
     void cbZoomChange();
     void sbPreviewResize();
     void BtnPrinterClick(bool print);
@@ -90,6 +94,7 @@ private:
     QPoint fLastPos;
     int32_t fCurrentPage = 0;
     std::unique_ptr<tk::TCanvas> fBufCanvas;
+    QTimer* fPaginateTimer = nullptr;
 };
 
 // Makes TVelaMemoPrinter::Preview show this window (a Qt application calls it once at start-up).

@@ -6,6 +6,7 @@
 #include "toolkit/rtl/Application.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -182,6 +183,10 @@ void TVelaMemoPrinter::BuildBuffer() {
     buf->SetWordWrap(fWordWrap);
     fStartingParNumber = 0;
     fBreakPars.clear();
+    fSrcFirstPar = 0;
+    fSrcLastPar = -1;
+    fSrcNextPar = 0;
+    fLaidOutPars = 0;
     TVelaMemo* src = fVelaMemo;
     if (!src) {
         fBufferMemo = std::move(buf);
@@ -196,49 +201,73 @@ void TVelaMemoPrinter::BuildBuffer() {
     buf->SetStaticFormat(src->StaticFormat());
     buf->SetHighlightColor(src->HighlightColor());
     buf->SetHighlightBackgnd(src->HighlightBackgnd());
+    // The buffer only ever grows at its end; it keeps no undo of that.
+    buf->SetUndoMaxLevel(0);
 
+    TParagraphsList& pars = *src->IParList();
+    fSrcFirstPar = 0;
+    fSrcLastPar = pars.Count() - 1;
+    fSelStartOff = 0;
+    fSelStopOff = -1;
+    fSelStartDynNb = 0;
+    if (fSelection) {
+        TVelaNavigator* a = src->SelStartNav();
+        TVelaNavigator* b = src->SelStopNav();
+        fSrcFirstPar = a->ParNumber();
+        fSrcLastPar = b->ParNumber();
+        fSelStartOff = a->ParOffset();
+        fSelStopOff = b->ParOffset();
+        fSelStartDynNb = a->DynNb();
+        fBuiltSelStart = a->Pos();
+        fBuiltSelStop = b->Pos();
+    }
+    fSrcNextPar = fSrcFirstPar;
+    fStartingParNumber = fSrcFirstPar;
+    fBufferMemo = std::move(buf);
+    auto& list = src->NotifyList();
+    if (std::find(list.begin(), list.end(), this) == list.end()) {
+        auto hole = std::find(list.begin(), list.end(), nullptr);
+        if (hole != list.end())
+            *hole = this;
+        else
+            list.push_back(this);
+    }
+}
+
+void TVelaMemoPrinter::AppendToBuffer(int32_t MaxPars) {
+    TVelaMemo* src = fVelaMemo;
+    if (!src || !fBufferMemo || fSrcNextPar > fSrcLastPar) return;
+    const int32_t firstPar = fSrcNextPar;
+    const int32_t lastPar = int32_t(std::min<int64_t>(fSrcLastPar, int64_t(firstPar) + std::max(MaxPars, 1) - 1));
+    TVelaMemo& buf = *fBufferMemo;
+
+    // The text of the copied paragraphs, and for each its attributes shifted to its new start.
+    struct TParCopy {
+        TDynInfoArray dyn;
+        DynInfoRec startAttr;
+        bool hasStart;
+        int32_t fg, bg;
+    };
+    std::vector<TParCopy> copies;
+    UnicodeString text;
     const TvmUpdateMode oldMode = src->UpdateMode();
     src->SetUpdateMode(umImmediate);
     try {
         TParagraphsList& pars = *src->IParList();
-        int32_t firstPar = 0, lastPar = pars.Count() - 1;
-        int32_t startOff = 0, stopOff = -1, startDynNb = 0;
-        if (fSelection) {
-            TVelaNavigator* a = src->SelStartNav();
-            TVelaNavigator* b = src->SelStopNav();
-            firstPar = a->ParNumber();
-            lastPar = b->ParNumber();
-            startOff = a->ParOffset();
-            stopOff = b->ParOffset();
-            startDynNb = a->DynNb();
-            fBuiltSelStart = a->Pos();
-            fBuiltSelStop = b->Pos();
-        }
-        fStartingParNumber = firstPar;
-        // Make the attributes of the printed paragraphs complete before they are copied.
-        if (!fPlainText && lastPar >= firstPar) src->DoDynParse(firstPar, lastPar, false);
-
-        // The text of the printed paragraphs, and for each its attributes shifted to its new start.
-        struct TParCopy {
-            TDynInfoArray dyn;
-            DynInfoRec startAttr;
-            bool hasStart;
-            int32_t fg, bg;
-        };
-        std::vector<TParCopy> copies;
-        UnicodeString text;
+        // Make the attributes of the copied paragraphs complete before they are copied.
+        if (!fPlainText) src->DoDynParse(firstPar, lastPar, false);
         for (int32_t p = firstPar; p <= lastPar; ++p) {
             ParInfo& par = *pars.Par(p);
             const int32_t len = GetParLength(par);
             const char16_t* t = par.ParText ? par.ParText : u"";
-            int32_t from = p == firstPar ? std::clamp(startOff, 0, len) : 0;
-            int32_t to = (p == lastPar && stopOff >= 0) ? std::clamp(stopOff, from, len) : len;
+            int32_t from = p == fSrcFirstPar ? std::clamp(fSelStartOff, 0, len) : 0;
+            int32_t to = (p == fSrcLastPar && fSelStopOff >= 0) ? std::clamp(fSelStopOff, from, len) : len;
             TParCopy c{{}, DefaultDynInfo, false, vmsGetParForegnd(par), vmsGetParBackgnd(par)};
             if (!fPlainText) {
                 const TDynInfoArray& dyn = GetDynArray(par);
                 size_t first = 0;
-                if (p == firstPar && fSelection) {
-                    first = std::min<size_t>(size_t(std::max(startDynNb, 0)), dyn.size());
+                if (p == fSrcFirstPar && fSelection) {
+                    first = std::min<size_t>(size_t(std::max(fSelStartDynNb, 0)), dyn.size());
                     if (first > 0) {
                         c.startAttr = dyn[first - 1];
                         c.hasStart = true;
@@ -258,7 +287,7 @@ void TVelaMemoPrinter::BuildBuffer() {
             }
             // A paragraph that begins with a form feed starts a new column; the form feed is not printed.
             if (from < to && t[from] == u'\f') {
-                fBreakPars.push_back(p - firstPar);
+                fBreakPars.push_back(p - fSrcFirstPar);
                 ++from;
                 for (DynInfoRec& r : c.dyn) {
                     const int32_t o = r.DynOffset;
@@ -269,32 +298,42 @@ void TVelaMemoPrinter::BuildBuffer() {
             text.append(t + from, size_t(to - from));
             copies.push_back(std::move(c));
         }
-        buf->SetTextBuf(text.c_str());
-        TParagraphsList& bp = *buf->IParList();
-        for (int32_t i = 0; i < bp.Count() && i < int32_t(copies.size()); ++i) {
-            ParInfo& par = *bp.Par(i);
-            TParCopy& c = copies[size_t(i)];
-            if (!c.dyn.empty()) SetParDyns(par, c.dyn);
-            if (c.hasStart) SetStartDynAttrib(par, &c.startAttr, true);
-            if (c.fg != -1) vmsSetParForegnd(par, c.fg);
-            if (c.bg != -1) vmsSetParBackgnd(par, c.bg);
-            par.ParState.Include(vmpSSDone);
-            par.ParState.Include(vmpKeywDone);
-        }
     } catch (...) {
         src->SetUpdateMode(oldMode);
         throw;
     }
     src->SetUpdateMode(oldMode);
-    fBufferMemo = std::move(buf);
-    auto& list = src->NotifyList();
-    if (std::find(list.begin(), list.end(), this) == list.end()) {
-        auto hole = std::find(list.begin(), list.end(), nullptr);
-        if (hole != list.end())
-            *hole = this;
-        else
-            list.push_back(this);
+
+    TParagraphsList& bp = *buf.IParList();
+    const int32_t base = firstPar - fSrcFirstPar;
+    // Whatever the buffer lays out while the text goes in is measured on the printer too.
+    fLayoutCanvas.SetHandle(tk::Printer().Handle());
+    struct TRelease {
+        tk::TCanvas& c;
+        ~TRelease() { c.SetHandle(nullptr); }
+    } release{fLayoutCanvas};
+    if (base == 0) {
+        buf.SetTextBuf(text.c_str());
+    } else {
+        // Appended after the last buffer paragraph, which keeps its attributes.
+        buf.SetSelStart(buf.CharCount());
+        buf.SetSelTextBuf((u"\r\n" + text).c_str());
     }
+    for (int32_t i = 0; i < int32_t(copies.size()) && base + i < bp.Count(); ++i) {
+        ParInfo& par = *bp.Par(base + i);
+        TParCopy& c = copies[size_t(i)];
+        if (!c.dyn.empty()) SetParDyns(par, c.dyn);
+        if (c.hasStart) SetStartDynAttrib(par, &c.startAttr, true);
+        if (c.fg != -1) vmsSetParForegnd(par, c.fg);
+        if (c.bg != -1) vmsSetParBackgnd(par, c.bg);
+        par.ParState.Include(vmpSSDone);
+        par.ParState.Include(vmpKeywDone);
+    }
+    fSrcNextPar = lastPar + 1;
+}
+
+bool TVelaMemoPrinter::BufferComplete() const {
+    return fBufferMemo && fSrcNextPar > fSrcLastPar;
 }
 
 void TVelaMemoPrinter::LayoutBuffer() {
@@ -303,58 +342,71 @@ void TVelaMemoPrinter::LayoutBuffer() {
     if (!dc) throw tk::EPrinter(std::string_view("Printer is not available"));
     const int32_t pw = tk::GetDeviceCaps(dc, tk::PHYSICALWIDTH),
                   ph = tk::GetDeviceCaps(dc, tk::PHYSICALHEIGHT);
-    if (fBufMemoFormatted && pw == fPageWidth && ph == fPageHeight) {
+    TParagraphsList& bp = *fBufferMemo->IParList();
+    const bool current = fBufMemoFormatted && pw == fPageWidth && ph == fPageHeight;
+    if (current && fLaidOutPars >= bp.Count()) {
         if (!fPagesCalculated) CalcPageBoundaries();
         return;
     }
-    fPageBreaks.clear();
-    fPageBreakLines.clear();
-    if (OnFormatPrint) OnFormatPrint(fBufferMemo.get());
-    fPageWidth = pw;
-    fPageHeight = ph;
-    fXStart = tk::GetDeviceCaps(dc, tk::PHYSICALOFFSETX);
-    fYStart = tk::GetDeviceCaps(dc, tk::PHYSICALOFFSETY);
-    fXSize = tk::GetDeviceCaps(dc, tk::HORZRES);
-    fYSize = tk::GetDeviceCaps(dc, tk::VERTRES);
-    fXPPI = std::max(1, tk::GetDeviceCaps(dc, tk::LOGPIXELSX));
-    fYPPI = std::max(1, tk::GetDeviceCaps(dc, tk::LOGPIXELSY));
-
-    tk::TCanvas canvas;
-    canvas.SetHandle(dc);
-    tk::TFont font(*fBufferMemo->Font());
-    font.SetPixelsPerInch(fYPPI);
-    font.SetSize(fBufferMemo->Font()->Size());
-    fBufferMemo->Font()->SetPixelsPerInch(fYPPI);
-    fBufferMemo->Font()->SetSize(font.Size());
-    fBufferMemo->AltFontPtr()->SetPixelsPerInch(fYPPI);
-    fBufferMemo->AltFontPtr()->SetSize(fBufferMemo->AltFontPtr()->Size());
-    canvas.SetFont(*fBufferMemo->Font());
-    fLineHeight = canvas.TextHeight(u"A");
-    fBufferMemo->OnProgress = OnFormatPrint;
-
-    // A margin wider than the paper leaves a column of one pixel rather than none.
-    const int64_t w = (int64_t(fPageWidth) - Px(fLeftMargin, fXPPI) - Px(fRightMargin, fXPPI) -
-                       int64_t(Px(fGutterWidth, fXPPI)) * (fColumns - 1)) /
-                      fColumns;
-    fColumnWidth = int32_t(std::clamp<int64_t>(w, 1, INT32_MAX));
+    // The layout canvas lives as long as the buffer may still grow, so that every part of the text is
+    // measured on the printer.
+    fLayoutCanvas.SetHandle(dc);
     try {
-        fBufferMemo->FormatText(&canvas, fColumnWidth);
-        fBufferMemo->FormatNow(0, fBufferMemo->IParList()->Count() - 1, true, false);
+        if (!current) {
+            if (OnFormatPrint) OnFormatPrint(fBufferMemo.get());
+            fPageWidth = pw;
+            fPageHeight = ph;
+            fXStart = tk::GetDeviceCaps(dc, tk::PHYSICALOFFSETX);
+            fYStart = tk::GetDeviceCaps(dc, tk::PHYSICALOFFSETY);
+            fXSize = tk::GetDeviceCaps(dc, tk::HORZRES);
+            fYSize = tk::GetDeviceCaps(dc, tk::VERTRES);
+            fXPPI = std::max(1, tk::GetDeviceCaps(dc, tk::LOGPIXELSX));
+            fYPPI = std::max(1, tk::GetDeviceCaps(dc, tk::LOGPIXELSY));
+
+            tk::TFont font(*fBufferMemo->Font());
+            font.SetPixelsPerInch(fYPPI);
+            font.SetSize(fBufferMemo->Font()->Size());
+            fBufferMemo->Font()->SetPixelsPerInch(fYPPI);
+            fBufferMemo->Font()->SetSize(font.Size());
+            fBufferMemo->AltFontPtr()->SetPixelsPerInch(fYPPI);
+            fBufferMemo->AltFontPtr()->SetSize(fBufferMemo->AltFontPtr()->Size());
+            fLayoutCanvas.SetFont(*fBufferMemo->Font());
+            fLineHeight = fLayoutCanvas.TextHeight(u"A");
+            fBufferMemo->OnProgress = OnFormatPrint;
+
+            // A margin wider than the paper leaves a column of one pixel rather than none.
+            const int64_t w = (int64_t(fPageWidth) - Px(fLeftMargin, fXPPI) - Px(fRightMargin, fXPPI) -
+                               int64_t(Px(fGutterWidth, fXPPI)) * (fColumns - 1)) /
+                              fColumns;
+            fColumnWidth = int32_t(std::clamp<int64_t>(w, 1, INT32_MAX));
+            fBufferMemo->FormatText(&fLayoutCanvas, fColumnWidth);
+            fBufferMemo->FormatNow(0, bp.Count() - 1, true, false);
+        } else {
+            // Paragraphs appended since the last layout; the one they were appended to is laid out again.
+            fLayoutCanvas.SetFont(*fBufferMemo->Font());
+            fBufferMemo->FormatNow(std::max(fLaidOutPars - 1, 0), bp.Count() - 1, true, false);
+        }
     } catch (...) {
-        canvas.SetHandle(nullptr);
+        fLayoutCanvas.SetHandle(nullptr);
         throw;
     }
-    canvas.SetHandle(nullptr);
+    fLayoutCanvas.SetHandle(nullptr);
+    fLaidOutPars = bp.Count();
 
     fBufMemoFormatted = true;
     fPagesCalculated = false;
-    TParagraphsList& bp = *fBufferMemo->IParList();
+    fPageBreaks.clear();
+    fPageBreakLines.clear();
     for (int32_t p : fBreakPars)
         if (p < bp.Count()) fPageBreaks.push_back(int32_t{bp.Par(p)->StartLine});
     CalcPageBoundaries();
 }
 
 void TVelaMemoPrinter::FormatPrint() {
+    FormatPrintPages(-1);
+}
+
+bool TVelaMemoPrinter::FormatPrintPages(int32_t Page) {
     // A selection moved without telling its listeners still gets a buffer of its own.
     if (fBufferMemo && fSelection && fVelaMemo &&
         (fVelaMemo->SelStartNav()->Pos() != fBuiltSelStart || fVelaMemo->SelStopNav()->Pos() != fBuiltSelStop))
@@ -363,7 +415,40 @@ void TVelaMemoPrinter::FormatPrint() {
         BuildBuffer();
         fBufMemoFormatted = false;
     }
+    if (Page < 0) {
+        AppendToBuffer(INT32_MAX);
+        LayoutBuffer();
+        return true;
+    }
+    // Grow the buffer in doubling steps until a line after page Page exists, so that the pages up to it
+    // are final.
+    int32_t chunk = 256;
+    for (;;) {
+        LayoutBuffer();
+        const int64_t need = (int64_t(Page) + 1) * fColumns * std::max(fLinesPerPage, 1);
+        if (BufferComplete() || int64_t(fBufferMemo->IParList()->fTrueLineCount) + fTotalPageBreakLines > need)
+            break;
+        AppendToBuffer(chunk);
+        chunk = int32_t(std::min<int64_t>(int64_t(chunk) * 2, 1 << 20));
+    }
+    return FormatComplete();
+}
+
+bool TVelaMemoPrinter::FormatPrintMore(int32_t Ms) {
+    if (!fBufferMemo || !fBufMemoFormatted) FormatPrintPages(0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::milliseconds(std::max(Ms, 1));
+    while (!BufferComplete() && std::chrono::steady_clock::now() - start < budget) {
+        AppendToBuffer(2048);
+        LayoutBuffer();
+    }
     LayoutBuffer();
+    return FormatComplete();
+}
+
+bool TVelaMemoPrinter::FormatComplete() const {
+    return BufferComplete() && fBufMemoFormatted && fLaidOutPars >= fBufferMemo->IParList()->Count() &&
+           fPagesCalculated;
 }
 
 // ---- pagination ----

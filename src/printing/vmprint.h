@@ -151,6 +151,14 @@ public:
     bool PrintAborted() const { return fPrintAborted; }
     // Builds the buffer control and lays it out and paginates it where its inputs changed.
     void FormatPrint();
+    // As FormatPrint, but copies and lays out only as much of the text as the pages up to Page need
+    // (all of it for Page < 0); PageCount then counts the pages laid out so far. True once the whole
+    // text is paginated. A preview shows its first page this way whatever the text's size.
+    bool FormatPrintPages(int32_t Page);
+    // Goes on copying and laying out the text for about Ms milliseconds; true once it is all paginated.
+    bool FormatPrintMore(int32_t Ms);
+    // The whole text is in the buffer control, laid out and paginated.
+    bool FormatComplete() const;
     // The buffer line of a print line; INT32_MAX for an empty line inserted before a page break.
     int32_t PrintLineToMemoLine(int32_t Line) const;
     // Draws print lines fl..ll; bufCanvas is null on the printer and a canvas on the printer when
@@ -186,6 +194,9 @@ public:
 private:
     void DiscardBuffer();
     void BuildBuffer();
+    // Copies up to MaxPars more source paragraphs to the end of the buffer control.
+    void AppendToBuffer(int32_t MaxPars);
+    bool BufferComplete() const;
     void LayoutBuffer();
     void RefreshPreview();
     void RepaintPreview();
@@ -215,6 +226,8 @@ private:
     int32_t fPageCount = 0, fCurrentPage = -1, fLinesPerPage = 0;
 
     bool fPrintAborted = false;
+    // The buffer control's layout canvas, on the printer while a layout step runs.
+    tk::TCanvas fLayoutCanvas;
     std::unique_ptr<TVelaMemo> fBufferMemo;
     tk::TObject* fPreviewForm = nullptr;
     bool fBufMemoFormatted = false, fSelection = false;
@@ -229,6 +242,12 @@ private:
     int32_t fColumnWidth = 0;
     // The source selection the buffer was built from.
     int32_t fBuiltSelStart = -1, fBuiltSelStop = -1;
+    // The source paragraphs the buffer copies, the next one not copied yet, and the offsets that cut
+    // the first and last of them to the selection.
+    int32_t fSrcFirstPar = 0, fSrcLastPar = -1, fSrcNextPar = 0;
+    int32_t fSelStartOff = 0, fSelStopOff = -1, fSelStartDynNb = 0;
+    // Buffer paragraphs laid out at the current page set-up.
+    int32_t fLaidOutPars = 0;
 };
 
 // Registers TVelaMemoPrinter on the palette page "VelaMemo".

@@ -29,7 +29,7 @@ protected:
         printer = std::make_unique<TVelaMemoPrinter>(nullptr);
         printer->SetMemoToPrint(memo.get());
     }
-    void Open(int lines) {
+    void Open(int lines, bool wait = true) {
         std::u16string text;
         for (int i = 0; i < lines; ++i) text += (i ? u"\r\nline" : u"line");
         memo->SetTextBuf(text.c_str());
@@ -38,7 +38,7 @@ protected:
         printer->SetPreviewForm(form.get());
         form->resize(700, 600);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        if (wait) ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void TearDown() override {
         printer->SetPreviewForm(nullptr);
@@ -70,6 +70,20 @@ TEST_F(PreviewTest, PagingAndZoom) {
     EXPECT_FLOAT_EQ(form->ZoomFact, float(form->screen()->logicalDotsPerInchY() / printer->YPPI() * 0.5));
     form->udColumns->setValue(2);
     EXPECT_EQ(printer->Columns(), 2);
+}
+
+// A long text shows its first page at once; the window paginates the rest while it is open, with an
+// ellipsis after the page count until the count is final.
+TEST_F(PreviewTest, LongTextShowsTheFirstPageWhileTheRestIsPaginated) {
+    Open(20000, false);
+    EXPECT_FALSE(printer->FormatComplete());
+    EXPECT_TRUE(form->LblPage->text().endsWith(QChar(0x2026))) << form->LblPage->text().toStdString();
+    EXPECT_TRUE(form->btnNextPage->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(printer->FormatComplete(), 20000);
+    QTest::qWait(1);
+    const int pages = printer->PageCount();
+    EXPECT_EQ(pages, 20000 / printer->LinesPerPage() + 1);
+    EXPECT_EQ(form->LblPage->text(), QStringLiteral("Page 1/%1").arg(pages));
 }
 
 TEST_F(PreviewTest, SinglePageDisablesBothPageButtons) {

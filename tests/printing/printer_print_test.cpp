@@ -6,6 +6,8 @@
 
 #include "toolkit/controls/Dialogs.h"
 
+#include <tuple>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -239,6 +241,79 @@ TEST_F(PrinterTest, HighlightingPrintsUnlessPlainText) {
     printer->SetPlainText(true);
     printer->Print();
     EXPECT_EQ(Texts(LastDoc().Pages.at(0)), (std::vector<std::u16string>{u"int x = 5;"}));
+    memo->SetHighlighter(nullptr);
+}
+
+// The preview paginates in steps: the first page is ready after a small part of the text is copied
+// and laid out, and the steps end with exactly the pages of a layout done at once. The fixture's
+// comments span paragraphs, form feeds start columns and long lines wrap, across the steps' seams.
+TEST_F(PrinterTest, PaginatingInStepsGivesThePagesOfOneLayout) {
+    TCPPHighlighter cpp(nullptr);
+    memo->SetHighlighter(&cpp);
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i) {
+        if (i) text += u"\r\n";
+        if (i % 701 == 0 && i) text += u"\f";
+        if (i % 128 == 126) text += u"/* a comment that opens";
+        else if (i % 128 == 2) text += u"and closes */ int y = 2;";
+        else if (i % 13 == 0) text += u"int x = 5; // " + std::u16string(180, u'w') + u" wrapped words";
+        else text += u"return f(" + std::u16string(1, char16_t(u'0' + i % 10)) + u");";
+    }
+    SetText(text);
+    // The buffer control paragraph by paragraph (text, first line, attributes), the pagination, and
+    // what the second page and the last one draw.
+    struct TPages {
+        int32_t count;
+        std::vector<int32_t> breaks, fillers;
+        std::vector<std::u16string> pars;
+        std::vector<std::tuple<std::u16string, int32_t, tk::COLORREF, uint8_t>> draws;
+    };
+    auto printed = [&] {
+        TPages r{printer->PageCount(), printer->PageBreaks(), printer->PageBreakLines(), {}, {}};
+        TParagraphsList& bp = *printer->BufferMemo()->IParList();
+        for (int32_t i = 0; i < bp.Count(); ++i) {
+            ParInfo& par = *bp.Par(i);
+            std::u16string t(par.ParText ? par.ParText : u"", size_t(GetParLength(par)));
+            t += u"|" + std::u16string(1, char16_t(par.StartLine));
+            for (const DynInfoRec& d : GetDynArray(par))
+                t += u"|" + std::u16string{char16_t(d.DynOffset), char16_t(d.DynStyle), char16_t(d.Foregnd)};
+            r.pars.push_back(std::move(t));
+        }
+        for (int32_t page : {1, printer->PageCount() - 1}) {
+            printer->PrintRange(page, page);
+            for (const auto& d : LastDoc().Pages.at(0).TextDraws())
+                r.draws.emplace_back(d.Text, d.Y, d.TextColor, uint8_t(d.FontStyle.Contains(tk::fsBold)));
+        }
+        return r;
+    };
+    for (bool selection : {false, true}) {
+        SCOPED_TRACE(selection);
+        memo->SetSelStart(selection ? 40 : 0);
+        memo->SetSelLength(selection ? int32_t(text.size()) - 100 : 0);
+        printer->SetSelection(selection);
+        printer->FormatPrint();
+        const TPages whole = printed();
+
+        printer->SetMarginLeft(1.0f); // a new layout, then back to the first one in steps
+        printer->SetMarginLeft(0.75f);
+        printer->SetSelection(!selection);
+        printer->SetSelection(selection);
+        EXPECT_FALSE(printer->FormatPrintPages(0));
+        const int32_t copied = printer->BufferMemo()->IParList()->Count();
+        EXPECT_LT(copied, 1000);
+        EXPECT_GE(printer->PageCount(), 2);
+        EXPECT_LT(printer->PageCount(), whole.count);
+        EXPECT_FALSE(printer->FormatPrintPages(3)); // a later page copies a little more
+        EXPECT_GE(printer->PageCount(), 5);
+        while (!printer->FormatPrintMore(1)) {
+        }
+        const TPages steps = printed();
+        EXPECT_EQ(steps.count, whole.count);
+        EXPECT_EQ(steps.breaks, whole.breaks);
+        EXPECT_EQ(steps.fillers, whole.fillers);
+        EXPECT_EQ(steps.pars, whole.pars);
+        EXPECT_EQ(steps.draws, whole.draws);
+    }
     memo->SetHighlighter(nullptr);
 }
 
