@@ -20,8 +20,16 @@ install(TARGETS ${vela_install_targets} EXPORT VelaMemoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT VelaMemo_Libraries
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT VelaMemo_Libraries NAMELINK_COMPONENT VelaMemo_Libraries
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT VelaMemo_Libraries)
-install(EXPORT VelaMemoTargets NAMESPACE VelaMemo:: DESTINATION ${VELA_CMAKE_DIR}
-  COMPONENT VelaMemo_Libraries)
+# Each kind has a targets file of its own, so one prefix may hold both (VelaMemoConfig.cmake chooses).
+if(BUILD_SHARED_LIBS)
+  set(VELA_MAIN_KIND shared)
+  set(VELA_OTHER_KIND static)
+else()
+  set(VELA_MAIN_KIND static)
+  set(VELA_OTHER_KIND shared)
+endif()
+install(EXPORT VelaMemoTargets FILE VelaMemoTargets-${VELA_MAIN_KIND}.cmake NAMESPACE VelaMemo::
+  DESTINATION ${VELA_CMAKE_DIR} COMPONENT VelaMemo_Libraries)
 
 set(VELA_CONFIG_WITH_QT ${VELA_WITH_QT})
 set(VELA_CONFIG_WITH_PCRE2 OFF)
@@ -79,7 +87,7 @@ if(TARGET velamemo_core_other)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT VelaMemo_OtherKind EXCLUDE_FROM_ALL
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT VelaMemo_OtherKind EXCLUDE_FROM_ALL
     NAMELINK_COMPONENT VelaMemo_OtherKind)
-  install(EXPORT VelaMemoOtherTargets FILE VelaMemoTargets.cmake NAMESPACE VelaMemo::
+  install(EXPORT VelaMemoOtherTargets FILE VelaMemoTargets-${VELA_OTHER_KIND}.cmake NAMESPACE VelaMemo::
     DESTINATION ${VELA_CMAKE_DIR} COMPONENT VelaMemo_OtherKind EXCLUDE_FROM_ALL)
   install(FILES ${other_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT VelaMemo_OtherKind EXCLUDE_FROM_ALL)
