@@ -1,10 +1,7 @@
 # The library targets: what a consumer of VelaMemo::core and VelaMemo::qt gets, and how they are linked.
 
-# The build tree offers the installed include prefix: build/include/VelaMemo is src/, so
-# #include "VelaMemo/control/VelaMemo.h" works in the build exactly as against an installed package.
-set(VELA_PREFIX_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
-file(MAKE_DIRECTORY ${VELA_PREFIX_INCLUDE_DIR})
-file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src ${VELA_PREFIX_INCLUDE_DIR}/VelaMemo SYMBOLIC)
+include(${CMAKE_CURRENT_LIST_DIR}/VelaPrefixInclude.cmake)
+vela_prefix_include_dir(${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 
 # PCRE2 (16-bit) through pkg-config, so that neither the build nor the installed package names a
 # library path of this machine.
