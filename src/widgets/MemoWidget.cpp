@@ -6,6 +6,7 @@
 #include "toolkit/qt/QtWindows.h"
 #include "widgets/MemoAccessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontInfo>
 #include <QVBoxLayout>
@@ -212,6 +213,18 @@ void MemoWidget::reportState() {
     fReportedModified = modified;
     if (selection) emit selectionChanged();
     if (moved) emit cursorPositionChanged();
+    // Screen readers follow the caret and the selection of the editor area, which has the focus.
+    if ((selection || moved) && QAccessible::isActive()) {
+        QObject* target = editorWidget() ? static_cast<QObject*>(editorWidget()) : this;
+        if (selection) {
+            QAccessibleTextSelectionEvent ev(target, start, end);
+            ev.setCursorPosition(caret);
+            QAccessible::updateAccessibility(&ev);
+        } else {
+            QAccessibleTextCursorEvent ev(target, caret);
+            QAccessible::updateAccessibility(&ev);
+        }
+    }
     if (modification) emit modificationChanged(modified);
 }
 
