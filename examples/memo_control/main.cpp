@@ -15,12 +15,14 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&window);
     vela::TVelaMemo memo(nullptr);
     memo.SetStaticFormat(true);
-    memo.SetText(u"TVelaMemo with static styles:\r\nthese words are bold.");
-    memo.SetSelStart(30);
-    memo.SetSelLength(16);
+    memo.SetText(u"TVelaMemo with static styles:\r\nthis word is bold."); // a break counts two positions
+    memo.SetSelStart(44);
+    memo.SetSelLength(4);
     memo.SetBold();
     memo.SetSelStart(0);
-    memo.OnChange = [&](tk::TObject*) { window.setWindowTitle(memo.Modified() ? "memo_control *" : "memo_control"); };
+    memo.OnChange = [&](tk::TObject*) {
+        window.setWindowTitle(memo.Modified() ? "memo_control *" : "memo_control");
+    };
     layout->addWidget(tk::qt::EmbedControl(memo, &window)); // the control's widget, sized by the layout
     window.resize(640, 400);
     window.show();

@@ -174,7 +174,8 @@ int MemoWidget::fromMemoPosition(int memoPosition) const {
     const int32_t pos = std::clamp(memoPosition, 0, fMemo->CharCount());
     const int32_t par = fMemo->GetParFromOffset(pos);
     // Inside a break (between its CR and LF) counts as its start.
-    const int32_t offset = std::min(pos - fMemo->getParsOffset(par), int32_t(fMemo->getParString(par).size()));
+    const int32_t offset =
+        std::min(pos - fMemo->getParsOffset(par), int32_t(fMemo->getParString(par).size()));
     return fMemo->getParsOffset(par) - par + offset;
 }
 
@@ -203,8 +204,8 @@ void MemoWidget::reportState() {
     const int caret = cursorPosition(), start = selectionStart(), end = selectionEnd();
     const bool modified = fMemo->Modified();
     // A caret moving with nothing selected changes no selection.
-    const bool selection = (start != fReportedStart || end != fReportedEnd) &&
-                           (start != end || fReportedStart != fReportedEnd);
+    const bool selection =
+        (start != fReportedStart || end != fReportedEnd) && (start != end || fReportedStart != fReportedEnd);
     const bool moved = caret != fReportedCaret;
     const bool modification = modified != fReportedModified;
     fReportedStart = start;

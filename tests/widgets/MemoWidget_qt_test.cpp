@@ -26,7 +26,8 @@ TEST_P(MemoWidgetText, ReadsBackWithLineFeedBreaks) {
 INSTANTIATE_TEST_SUITE_P(Breaks, MemoWidgetText,
                          testing::Values(TextCase{"Empty", "", ""}, TextCase{"OneLine", "abc", "abc"},
                                          TextCase{"LineFeeds", "a\nb\n\nc", "a\nb\n\nc"},
-                                         TextCase{"CrLf", "a\r\nb", "a\nb"}, TextCase{"LoneCr", "a\rb", "a\nb"},
+                                         TextCase{"CrLf", "a\r\nb", "a\nb"},
+                                         TextCase{"LoneCr", "a\rb", "a\nb"},
                                          TextCase{"TrailingBreak", "a\n", "a\n"}),
                          [](const testing::TestParamInfo<TextCase>& i) { return std::string(i.param.name); });
 

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<QWidget> w(plugin->createWidget(nullptr));
     if (!w) return Fail("no widget made");
-    if (QByteArray(w->metaObject()->className()) != "vela::qt::MemoWidget") return Fail("a widget of another class");
+    if (QByteArray(w->metaObject()->className()) != "vela::qt::MemoWidget")
+        return Fail("a widget of another class");
     for (const char* name : {"plainText", "readOnly", "wordWrap"}) {
         const int i = w->metaObject()->indexOfProperty(name);
         if (i < 0 || !w->metaObject()->property(i).isDesignable()) return Fail("a property is missing");
