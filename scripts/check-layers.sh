@@ -120,6 +120,7 @@ while IFS= read -r -d '' file; do
     [[ $line =~ include[[:space:]]*([<\"])([^\">]+) ]] || continue
     kind=${BASH_REMATCH[1]}
     path=${BASH_REMATCH[2]}
+    shown=$path
     # The installed prefix names the same file as the path from src/, in either kind of brackets.
     if [[ $path == VelaMemo/* ]]; then
       path=${path#VelaMemo/}
@@ -141,23 +142,23 @@ while IFS= read -r -d '' file; do
     if [[ $trank == backend ]]; then
       if [[ $layer == widgets ]]; then
         # The Qt widgets stand on the Qt backend.
-        [[ $target == toolkit/qt ]] || fail "$rel: includes \"$path\" of the backend $target, not the Qt one"
+        [[ $target == toolkit/qt ]] || fail "$rel: includes \"$shown\" of the backend $target, not the Qt one"
       elif ! $form && [[ $rank != backend ]]; then
-        fail "$rel: includes \"$path\" of the backend $target (only forms, widgets, apps and tests may)"
+        fail "$rel: includes \"$shown\" of the backend $target (only forms, widgets, apps and tests may)"
       elif [[ $rank == backend ]]; then
-        fail "$rel: includes \"$path\" of the other backend $target"
+        fail "$rel: includes \"$shown\" of the other backend $target"
       fi
       continue
     fi
     if [[ $rank == backend ]]; then
       # A backend builds on the toolkit only.
       if ((trank > 2)); then
-        fail "$rel: includes \"$path\" of $target, above the toolkit it implements"
+        fail "$rel: includes \"$shown\" of $target, above the toolkit it implements"
       fi
       continue
     fi
     if ((trank > rank)); then
-      fail "$rel: includes \"$path\" of $target, a layer above $layer"
+      fail "$rel: includes \"$shown\" of $target, a layer above $layer"
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file")
 done < <(find "$root" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z)
