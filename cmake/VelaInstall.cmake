@@ -21,13 +21,6 @@ install(TARGETS ${vela_install_targets} EXPORT VelaMemoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT VelaMemo_Libraries NAMELINK_COMPONENT VelaMemo_Libraries
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT VelaMemo_Libraries)
 # Each kind has a targets file of its own, so one prefix may hold both (VelaMemoConfig.cmake chooses).
-if(BUILD_SHARED_LIBS)
-  set(VELA_MAIN_KIND shared)
-  set(VELA_OTHER_KIND static)
-else()
-  set(VELA_MAIN_KIND static)
-  set(VELA_OTHER_KIND shared)
-endif()
 install(EXPORT VelaMemoTargets FILE VelaMemoTargets-${VELA_MAIN_KIND}.cmake NAMESPACE VelaMemo::
   DESTINATION ${VELA_CMAKE_DIR} COMPONENT VelaMemo_Libraries)
 

@@ -10,6 +10,15 @@ if(PKG_CONFIG_FOUND)
   pkg_check_modules(VelaMemo_PCRE2 IMPORTED_TARGET libpcre2-16)
 endif()
 
+# The kind of library the build makes (BUILD_SHARED_LIBS) and the other one.
+if(BUILD_SHARED_LIBS)
+  set(VELA_MAIN_KIND shared)
+  set(VELA_OTHER_KIND static)
+else()
+  set(VELA_MAIN_KIND static)
+  set(VELA_OTHER_KIND shared)
+endif()
+
 # The usage requirements every library target carries: its headers, C++20 and threads.
 function(vela_library_usage target)
   target_include_directories(${target} PUBLIC
@@ -52,13 +61,8 @@ endfunction()
 # VelaMemo::EXPORT_NAME; and NAME_other of the other kind, in build/other-kind/, which the install
 # test installs into a second prefix to check both kinds without compiling the library twice.
 function(vela_add_library name export_name objects)
-  if(BUILD_SHARED_LIBS)
-    set(kind SHARED)
-    set(other STATIC)
-  else()
-    set(kind STATIC)
-    set(other SHARED)
-  endif()
+  string(TOUPPER ${VELA_MAIN_KIND} kind)
+  string(TOUPPER ${VELA_OTHER_KIND} other)
   vela_link_library(${name} ${kind} ${export_name} ${objects})
   add_library(VelaMemo::${export_name} ALIAS ${name})
   if(VELA_BUILD_TESTS AND NOT VELA_SANITIZE AND NOT VELA_TSAN)
