@@ -76,7 +76,7 @@ foreach(kind IN LISTS kinds)
 
   set(build ${WORK_DIR}/${kind}-build)
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix} -DWITH_QT=${WITH_QT}
-    -DEXAMPLES_DIR=${EXAMPLES_DIR} -DCMAKE_BUILD_TYPE=Release)
+    -DEXAMPLES_DIR=${EXAMPLES_DIR} -DCMAKE_BUILD_TYPE=)
   run(${CMAKE_COMMAND} --build ${build} --parallel 4)
   run(${build}/consumer)
   if(WITH_QT)
