@@ -2,6 +2,7 @@
 
 #include "control/VelaMemo.h"
 #include "navigation_layout/DisplayCoords.h"
+#include "toolkit/qt/QtConvert.h"
 #include "widgets/MemoWidget.h"
 
 #include <QAccessible>
@@ -63,15 +64,19 @@ void MemoAccessible::setCursorPosition(int position) {
     fMemo->setCursorPosition(position);
 }
 
+// Both read the stretch asked for only, so a screen reader stays quick on a large text.
 QString MemoAccessible::text(int startOffset, int endOffset) const {
-    const QString all = fMemo->toPlainText();
-    startOffset = std::clamp(startOffset, 0, int(all.size()));
-    endOffset = std::clamp(endOffset, startOffset, int(all.size()));
-    return all.mid(startOffset, endOffset - startOffset);
+    const int count = characterCount();
+    startOffset = std::clamp(startOffset, 0, count);
+    endOffset = std::clamp(endOffset, startOffset, count);
+    QString part = tk::qt::ToQString(
+        fMemo->memo().GetTextPart(fMemo->toMemoPosition(startOffset), fMemo->toMemoPosition(endOffset)));
+    part.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return part;
 }
 
 int MemoAccessible::characterCount() const {
-    return int(fMemo->toPlainText().size());
+    return fMemo->fromMemoPosition(fMemo->memo().CharCount());
 }
 
 QRect MemoAccessible::characterRect(int offset) const {

@@ -34,6 +34,8 @@ TEST_F(MemoAccessibility, AnswersTextCaretAndSelection) {
     EXPECT_EQ(iface->text(QAccessible::Value), "first\nsecond line");
     EXPECT_EQ(text->characterCount(), 17);
     EXPECT_EQ(text->text(6, 12), "second");
+    EXPECT_EQ(text->text(3, 8), "st\nse");
+    EXPECT_EQ(text->text(15, 99), "ne");
     w.setCursorPosition(8);
     EXPECT_EQ(text->cursorPosition(), 8);
     EXPECT_EQ(text->selectionCount(), 0);
