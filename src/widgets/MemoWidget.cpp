@@ -34,6 +34,19 @@ QString FromMemoText(const UnicodeString& text) {
 
 } // namespace
 
+class MemoWidget::ChangeListener : public vela::IvmsNotify {
+public:
+    explicit ChangeListener(MemoWidget& w) : fWidget(w) {}
+    void Notify(tk::TComponent*, vela::TvmEvents events) override {
+        if (!events.Contains(vela::vmeChange)) return;
+        emit fWidget.textChanged();
+        if (!fWidget.fQuiet) fWidget.reportState();
+    }
+
+private:
+    MemoWidget& fWidget;
+};
+
 MemoWidget::MemoWidget(QWidget* parent) : QWidget(parent) {
     if (!tk::QtBackendActive()) tk::UseQtBackend();
     InstallMemoAccessibleFactory();
@@ -47,17 +60,16 @@ MemoWidget::MemoWidget(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     // The control reports every change of its text and every move of its selection; the widget turns
     // them into the signals of what did change.
-    fMemo->OnChange = [this](tk::TObject*) {
-        emit textChanged();
-        if (!fQuiet) reportState();
-    };
+    fListener = std::make_unique<ChangeListener>(*this);
+    fMemo->NotifyList().push_back(fListener.get());
     fMemo->OnSelMove = [this](tk::TObject*) {
         if (!fQuiet) reportState();
     };
 }
 
 MemoWidget::~MemoWidget() {
-    fMemo->OnChange = nullptr;
+    for (vela::IvmsNotify*& slot : fMemo->NotifyList())
+        if (slot == fListener.get()) slot = nullptr;
     fMemo->OnSelMove = nullptr;
     fMemo->DestroyHandle();
 }

@@ -1,6 +1,7 @@
 // vela::qt::MemoWidget: a TVelaMemo as a Qt widget with the API Qt developers know from
 // QPlainTextEdit: QString text, QTextCursor-like selection accessors, Qt signals and properties for
-// Designer and style sheets.  Everything else is on the control itself (memo()).
+// Designer and style sheets.  Everything else is on the control itself (memo()); the widget uses the
+// control's OnSelMove event.
 //
 // Positions are offsets into toPlainText(), where a paragraph break is one '\n'; the control counts
 // a break as two positions (CR LF), and toMemoPosition/fromMemoPosition convert between the two.
@@ -92,6 +93,9 @@ private:
     void reportState();
     void applyFont();
 
+    // Follows the control's change notifications, which leave its OnChange event to the application.
+    class ChangeListener;
+    std::unique_ptr<ChangeListener> fListener;
     std::unique_ptr<vela::TVelaMemo> fMemo;
     QWidget* fFrame = nullptr;
     int fReportedStart = 0, fReportedEnd = 0, fReportedCaret = 0;

@@ -119,6 +119,18 @@ TEST(MemoWidget, PropertiesReachTheControl) {
     EXPECT_EQ(w.memo().Font()->Size(), 19);
 }
 
+// The widget follows changes without taking the control's OnChange from the application.
+TEST(MemoWidget, TheControlsOnChangeStaysFree) {
+    vela::qt::MemoWidget w;
+    int changes = 0;
+    w.memo().OnChange = [&](tk::TObject*) { ++changes; };
+    QSignalSpy text(&w, &vela::qt::MemoWidget::textChanged);
+    w.setPlainText("a");
+    w.insertPlainText("b");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(text.count(), 2);
+}
+
 TEST(MemoWidget, ReadOnlyRefusesTyping) {
     vela::qt::MemoWidget w;
     w.show();
