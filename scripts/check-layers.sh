@@ -2,10 +2,13 @@
 # Include-direction check of src/: every file may include its own layer and the layers below it, never
 # one above. The order, lowest first:
 #   toolkit/rtl < toolkit/graphics < toolkit/controls < text_store < navigation_layout < highlighting
-#   < control < highlighters < folding_gutter, export, printing, actions, dialogs < library
+#   < control < highlighters < folding_gutter, export, printing, actions, dialogs < library < widgets
 # The backends toolkit/headless and toolkit/qt sit above the toolkit and below nothing: under src/
-# only the backends themselves and forms (*Form.cpp, *Form.h, and X.h beside XForm.cpp) may include
-# them. Qt headers belong to toolkit/qt and forms alone. Prints each offending file and include, and fails when there is one.
+# only the backends themselves, forms (*Form.cpp, *Form.h, and X.h beside XForm.cpp) and the Qt
+# widgets (widgets/) may include them. Qt headers belong to toolkit/qt, forms and widgets alone. The
+# library's own headers are named from src/ ("control/VelaMemo.h") or with the installed prefix
+# ("VelaMemo/control/VelaMemo.h" or <VelaMemo/control/VelaMemo.h>); both forms follow the same order.
+# Prints each offending file and include, and fails when there is one.
 #
 # Usage: scripts/check-layers.sh [source root, default: the src/ beside this script]
 #        scripts/check-layers.sh --self-test   (checks the rules on a small made-up tree)
@@ -19,6 +22,8 @@ if [[ ${1:-} == --self-test ]]; then
   put text_store/Ok.cpp '#include "text_store/VMSupport.h"\n#include "toolkit/rtl/Streams.h"\n#include "Local.h"\n'
   put dialogs/SearchForm.cpp '#include <QDialog>\n#include "toolkit/qt/QtBackend.h"\n#include "export/Html.h"\n'
   put toolkit/qt/QtOk.cpp '#include <QWidget>\n#include "toolkit/controls/Controls.h"\n'
+  put control/Prefixed.cpp '#include "VelaMemo/text_store/VMSupport.h"\n#include <VelaMemo/toolkit/rtl/Streams.h>\n'
+  put widgets/Facade.cpp '#include <QWidget>\n#include "VelaMemo/toolkit/qt/QtWindows.h"\n#include "library/VelaLibrary.h"\n'
   if ! "$0" "$tree" >/dev/null 2>&1; then
     echo "check-layers self-test: an allowed tree was refused" >&2
     exit 1
@@ -27,6 +32,10 @@ if [[ ${1:-} == --self-test ]]; then
   cases=(
     'text_store/Up.cpp|#include "navigation_layout/Navigator.h"'
     'highlighting/Ctl.h|#include "control/VelaMemo.h"'
+    'highlighting/Pre.h|#include "VelaMemo/control/VelaMemo.h"'
+    'text_store/Angle.cpp|#include <VelaMemo/navigation_layout/Navigator.h>'
+    'library/Up.cpp|#include "widgets/MemoWidget.h"'
+    'widgets/Head.cpp|#include "toolkit/headless/HeadlessBackend.h"'
     'highlighters/Qt.cpp|#include <QString>'
     'control/Backend.cpp|#include "toolkit/headless/HeadlessBackend.h"'
     'toolkit/headless/Up.cpp|#include "text_store/VMSupport.h"'
@@ -68,6 +77,7 @@ rank_of() {
     highlighters) echo 7 ;;
     folding_gutter | export | printing | actions | dialogs) echo 8 ;;
     library) echo 9 ;;
+    widgets) echo 10 ;;
     toolkit/headless | toolkit/qt) echo backend ;;
     *) echo "" ;;
   esac
@@ -110,10 +120,16 @@ while IFS= read -r -d '' file; do
     [[ $line =~ include[[:space:]]*([<\"])([^\">]+) ]] || continue
     kind=${BASH_REMATCH[1]}
     path=${BASH_REMATCH[2]}
+    shown=$path
+    # The installed prefix names the same file as the path from src/, in either kind of brackets.
+    if [[ $path == VelaMemo/* ]]; then
+      path=${path#VelaMemo/}
+      kind='"'
+    fi
     if [[ $kind == "<" ]]; then
       # Qt's own headers: <QWidget>, <QtCore/QString>, <qglobal.h> and the like.
       if [[ $path =~ ^(Q[A-Za-z0-9_]*|Qt[A-Za-z]+/.*|q[a-z0-9_]+\.h)$ ]] &&
-        [[ $layer != toolkit/qt ]] && ! $form; then
+        [[ $layer != toolkit/qt && $layer != widgets ]] && ! $form; then
         fail "$rel: includes the Qt header <$path> outside the Qt backend"
       fi
       continue
@@ -124,22 +140,25 @@ while IFS= read -r -d '' file; do
     trank=$(rank_of "$target")
     [[ -z $trank || $target == "$layer" ]] && continue
     if [[ $trank == backend ]]; then
-      if ! $form && [[ $rank != backend ]]; then
-        fail "$rel: includes \"$path\" of the backend $target (only forms, apps and tests may)"
+      if [[ $layer == widgets ]]; then
+        # The Qt widgets stand on the Qt backend.
+        [[ $target == toolkit/qt ]] || fail "$rel: includes \"$shown\" of the backend $target, not the Qt one"
+      elif ! $form && [[ $rank != backend ]]; then
+        fail "$rel: includes \"$shown\" of the backend $target (only forms, widgets, apps and tests may)"
       elif [[ $rank == backend ]]; then
-        fail "$rel: includes \"$path\" of the other backend $target"
+        fail "$rel: includes \"$shown\" of the other backend $target"
       fi
       continue
     fi
     if [[ $rank == backend ]]; then
       # A backend builds on the toolkit only.
       if ((trank > 2)); then
-        fail "$rel: includes \"$path\" of $target, above the toolkit it implements"
+        fail "$rel: includes \"$shown\" of $target, above the toolkit it implements"
       fi
       continue
     fi
     if ((trank > rank)); then
-      fail "$rel: includes \"$path\" of $target, a layer above $layer"
+      fail "$rel: includes \"$shown\" of $target, a layer above $layer"
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file")
 done < <(find "$root" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print0 | sort -z)

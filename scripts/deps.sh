@@ -1,6 +1,6 @@
 # Installs the Debian packages the build needs when they are missing.  Sourced by run.sh, test.sh and
 # bench.sh; uses sudo when not root and names the packages when it cannot install them.
-VELA_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libpcre2-dev zlib1g-dev libpng-dev libgtest-dev
+VELA_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-tools-dev libpcre2-dev zlib1g-dev libpng-dev libgtest-dev
   googletest libbenchmark-dev fonts-dejavu-core xvfb xauth xdotool imagemagick libxml2-utils poppler-utils)
 VELA_BENCH_PACKAGES=(libqscintilla2-qt6-dev)
 # The fuzz targets (./fuzz.sh): clang with its libFuzzer runtime.

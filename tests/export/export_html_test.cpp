@@ -9,6 +9,9 @@
 #include <functional>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace vela::test {
 namespace {
@@ -292,7 +295,7 @@ TEST_F(HtmlExport, ProgressIsRateLimitedByTheControlsInterval) {
 
 TEST_F(HtmlExport, SaveToFileWritesTheStreamBytes) {
     SetText("x");
-    const std::string path = ::testing::TempDir() + "vela_export.html";
+    const std::string path = ::testing::TempDir() + "vela_export_" + std::to_string(::getpid()) + ".html";
     html.SaveToFile(U(path), true, true);
     tk::TFileStream in(U(path), tk::fmOpenRead);
     std::string bytes(size_t(in.Size()), '\0');

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 using namespace tk;
 
@@ -72,7 +75,7 @@ TEST(MemIniFile, EditsAndRoundTripsThroughText) {
 }
 
 TEST(MemIniFile, LoadsAndUpdatesFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / "tkrtl-ini";
+    const auto dir = std::filesystem::temp_directory_path() / ("tkrtl-ini-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const UnicodeString name = U((dir / "a.ini").string());
     {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 using namespace tk;
 
@@ -144,7 +147,7 @@ TEST(StringList, NamesValuesObjectsAndAssign) {
 }
 
 TEST(StringList, FilesKeepTheirEncodingAndMark) {
-    const auto dir = std::filesystem::temp_directory_path() / "tkrtl-stringlist";
+    const auto dir = std::filesystem::temp_directory_path() / ("tkrtl-stringlist-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const UnicodeString name = U((dir / "list.txt").string());
     TStringList l;
