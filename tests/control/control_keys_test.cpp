@@ -639,5 +639,45 @@ TEST(ControlKeys, MovementSkipsCollapsedParagraphs) {
     m.CheckIntegrity();
 }
 
+// A key that changes one line repaints that line only; a break also repaints the line it made and
+// the strip the lines below were scrolled away from. Rows are found by painting the window magenta
+// first and looking for what the key's paint replaced.
+TEST(ControlKeys, AnEditingKeyRepaintsOnlyTheLinesItChanged) {
+    struct TRepaint {
+        const char* keys;
+        int firstLine, lastLine; // -1: nothing repainted
+    };
+    const TRepaint cases[] = {
+        {"\"x\"", 3, 3}, {"Back", 3, 3}, {"Del", 3, 3}, {"Enter", 3, 5}, {"Right", -1, -1},
+    };
+    for (const TRepaint& c : cases) {
+        SCOPED_TRACE(c.keys);
+        TKeyed w;
+        TVelaMemo& m = *w.memo;
+        Load(m, u"l0\nl1\nl2\nli|ne3\nl4\nl5\nl6\nl7");
+        tk::headless::RunPaints();
+        tk::TImageData& px = tk::headless::WindowOf(&m)->Surface().Pixels;
+        const uint32_t marker = 0xFFFF00FF;
+        std::fill(px.Pixels.begin(), px.Pixels.end(), marker);
+        Keys(m, c.keys);
+        tk::headless::RunPaints();
+        int first = -1, last = -1;
+        for (int y = 0; y < px.Height; ++y)
+            for (int x = 0; x < px.Width; ++x)
+                if (px.At(x, y) != marker) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        const int lh = m.LineHeightRT();
+        if (c.firstLine < 0) {
+            EXPECT_EQ(first, -1);
+            continue;
+        }
+        EXPECT_GE(first, c.firstLine * lh);
+        EXPECT_LT(first, (c.firstLine + 1) * lh);
+        EXPECT_LT(last, (c.lastLine + 1) * lh);
+    }
+}
+
 } // namespace
 } // namespace vela::test
