@@ -376,6 +376,9 @@ TVelaMemo::TRangeLayout TVelaMemo::LayoutRange(int32_t From, int32_t StartLine, 
     TRangeLayout r;
     r.last = From - 1;
     r.nextLine = StartLine;
+    // A pass through the text measures the runs of the widest line on the way.
+    const bool widths = !fWordWrap || fColumnWrap != 0;
+    if (widths) fWidestLines.Start(pars.Count());
     for (int32_t p = From; more(p, r.nextLine); ++p) {
         ParInfo* par = pars.Par(p);
         par->StartLine = r.nextLine;
@@ -390,6 +393,7 @@ TVelaMemo::TRangeLayout TVelaMemo::LayoutRange(int32_t From, int32_t StartLine, 
             r.laidOut = true;
             if (p == NamedPar) r.laidOutPar = true;
         }
+        if (widths) fWidestLines.Measured(p, GetFirstLine(*par).TotalWidth);
         if (AdvanceUpdate && p >= pars.fUpdateStartPar) pars.fUpdateStartPar = p + 1;
         if (!par->ParState.Contains(vmpHidden)) r.nextLine += n;
         r.last = p;

@@ -5,6 +5,7 @@
 namespace vela {
 
 void TvmWidestLines::Clear() {
+    fFeed = TFeed{};
     fRuns.clear();
     fStarts.clear();
     fTotal = 0;
@@ -23,6 +24,7 @@ void TvmWidestLines::Build(int32_t Count) {
 }
 
 void TvmWidestLines::Restart(size_t From) {
+    fFeed = TFeed{};
     int32_t start = From == 0 ? 0 : fStarts[From - 1] + fRuns[From - 1].Count;
     fStarts.resize(fRuns.size());
     for (size_t i = From; i < fRuns.size(); ++i) {
@@ -62,7 +64,32 @@ void TvmWidestLines::Replaced(int32_t FromPar, int32_t ToPar, int32_t NewCount) 
 
 void TvmWidestLines::Changed(int32_t ParNb) {
     if (!Built() || ParNb < 0 || ParNb >= fTotal) return;
+    // A paragraph the pass already measured may be wider or narrower now.
+    if (ParNb < fFeed.Next) fFeed = TFeed{};
     fRuns[RunOf(ParNb)].Dirty = true;
+}
+
+void TvmWidestLines::Measured(int32_t ParNb, int32_t Width) {
+    if (!Built() || ParNb < 0 || ParNb >= fTotal) return;
+    const size_t i = RunOf(ParNb);
+    const int32_t k = ParNb - fStarts[i];
+    if (k == 0) {
+        fFeed = TFeed{ParNb, 0, Width};
+    } else if (ParNb != fFeed.Next) {
+        fFeed = TFeed{};
+        return;
+    } else if (Width > fFeed.Width) {
+        fFeed.Widest = k;
+        fFeed.Width = Width;
+    }
+    fFeed.Next = ParNb + 1;
+    if (k == fRuns[i].Count - 1) {
+        fRuns[i].Widest = fFeed.Widest;
+        fRuns[i].Width = fFeed.Width;
+        fRuns[i].Dirty = false;
+        fFeed = TFeed{};
+        fFeed.Next = ParNb + 1;
+    }
 }
 
 // A run grown past two lengths by insertions is cut into runs of one length before it is measured.

@@ -29,6 +29,13 @@ public:
     void Replaced(int32_t FromPar, int32_t ToPar, int32_t NewCount);
     // The width of paragraph ParNb may have changed.
     void Changed(int32_t ParNb);
+    // Paragraph ParNb has width Width, as a layout pass going through the text in order finds it: a run
+    // the pass goes through from its first paragraph to its last is measured by it.
+    void Measured(int32_t ParNb, int32_t Width);
+    // Runs over Count paragraphs, all to be measured, when there are none yet.
+    void Start(int32_t Count) {
+        if (!Built()) Build(Count);
+    }
     // The widest of Count paragraphs; a Count other than the one followed so far starts again from a
     // scan of the whole text.
     TWidest Widest(int32_t Count, const TWidthOf& WidthOf);
@@ -50,6 +57,11 @@ private:
     std::vector<int32_t> fStarts; // first paragraph of each run
     int32_t fTotal = 0;
     size_t fLastRun = 0; // layout goes paragraph after paragraph: the run asked last is tried first
+    // The run a layout pass is measuring: the next paragraph it must see, and the widest so far.
+    struct TFeed {
+        int32_t Next = -1;
+        int32_t Widest = 0, Width = 0;
+    } fFeed;
 };
 
 } // namespace vela

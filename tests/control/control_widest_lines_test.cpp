@@ -19,9 +19,10 @@ TvmWidestLines::TWidest Scan(const std::vector<int32_t>& widths) {
     return best;
 }
 
-// Random replacements (some of thousands of paragraphs, so that runs merge and split) and width
-// changes; after each, the runs name the same paragraph as a scan of every width.
-TEST(WidestLines, FollowsReplacementsAndChangesLikeAFullScan) {
+// Random replacements (some of thousands of paragraphs, so that runs merge and split), width
+// changes and layout passes that lay paragraphs out again in order; after each, the runs name the
+// same paragraph as a scan of every width.
+TEST(WidestLines, FollowsReplacementsChangesAndPassesLikeAFullScan) {
     std::mt19937 rnd(7);
     auto pick = [&](int32_t n) { return static_cast<int32_t>(rnd() % static_cast<uint32_t>(n)); };
     std::vector<int32_t> widths(5000);
@@ -30,8 +31,17 @@ TEST(WidestLines, FollowsReplacementsAndChangesLikeAFullScan) {
     auto widthOf = [&](int32_t p) { return widths[static_cast<size_t>(p)]; };
     for (int step = 0; step < 400; ++step) {
         const int32_t n = static_cast<int32_t>(widths.size());
-        const int kind = pick(4);
-        if (kind == 0) {
+        const int kind = pick(5);
+        if (kind == 4) {
+            const int32_t from = pick(n), to = std::min(n - 1, from + pick(3000));
+            for (int32_t p = from; p <= to; ++p) {
+                if (pick(3) == 0) {
+                    runs.Changed(p);
+                    widths[static_cast<size_t>(p)] = pick(600);
+                }
+                runs.Measured(p, widths[static_cast<size_t>(p)]);
+            }
+        } else if (kind == 0) {
             const int32_t p = pick(n);
             widths[static_cast<size_t>(p)] = pick(600);
             runs.Changed(p);
@@ -51,6 +61,26 @@ TEST(WidestLines, FollowsReplacementsAndChangesLikeAFullScan) {
         ASSERT_EQ(got.ParNb, expect.ParNb) << "step " << step;
         ASSERT_EQ(got.Width, expect.Width) << "step " << step;
     }
+}
+
+// After a layout pass through the whole text, only the run an edit touched is measured again.
+TEST(WidestLines, APassLeavesOnlyEditedRunsToMeasure) {
+    std::vector<int32_t> widths(5000, 10);
+    widths[4000] = 50;
+    TvmWidestLines runs;
+    int asked = 0;
+    auto widthOf = [&](int32_t p) {
+        ++asked;
+        return widths[static_cast<size_t>(p)];
+    };
+    runs.Start(5000);
+    for (int32_t p = 0; p < 5000; ++p) runs.Measured(p, widths[static_cast<size_t>(p)]);
+    EXPECT_EQ(runs.Widest(5000, widthOf).ParNb, 4000);
+    EXPECT_EQ(asked, 0);
+    widths[4000] = 5;
+    runs.Replaced(4000, 4000, 1);
+    EXPECT_EQ(runs.Widest(5000, widthOf).ParNb, 0);
+    EXPECT_LE(asked, TvmWidestLines::RunLength);
 }
 
 TEST(WidestLines, ACountItDidNotFollowStartsAgainFromAFullScan) {
