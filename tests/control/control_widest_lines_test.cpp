@@ -93,6 +93,24 @@ TEST(WidestLines, ACountItDidNotFollowStartsAgainFromAFullScan) {
     EXPECT_EQ(runs.Widest(0, widthOf).ParNb, -1);
 }
 
+// Lines added above the widest line move it down; shortening it afterwards still narrows the
+// widest width to the next line's.
+TEST(WidestLines, TheWidestLineFollowsLinesAddedAboveIt) {
+    TWindowed w(umImmediate, 300, 200);
+    TVelaMemo& m = *w.memo;
+    m.SetWordWrap(false);
+    m.SetText(u"aa\r\nwwwwwwwwww\r\nbbb");
+    const int32_t wide = m.fMaxLineWidth;
+    m.SetSelStart(0);
+    m.SetSelText(u"\r\n\r\n");
+    EXPECT_EQ(m.fMaxLineWidth, wide);
+    m.SetSelStart(m.getParsOffset(3));
+    m.SetSelLength(9);
+    m.SetSelText(u"");
+    EXPECT_EQ(m.getParString(3), u"w");
+    EXPECT_EQ(m.fMaxLineWidth, GetFirstLine(*m.IParList()->Par(4)).TotalWidth);
+}
+
 // The control's widest width against the widths of its lines, after random edits of a text of
 // several runs: typing, deleting across paragraphs, breaking and joining lines, pasting many lines.
 TEST(WidestLines, ControlWidestWidthFollowsEditsOfTheWidestLine) {
