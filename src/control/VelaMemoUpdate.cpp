@@ -483,6 +483,9 @@ void TVelaMemo::EndModifications() {
                 tk::TRect area{0, std::max(fromY, 0), fLineWidth, ClientHeight()};
                 const int32_t dy = visChange * fLineHeight + oldOrigin - fTopOrigin;
                 if (fBackground->Width() == 0 && area.Bottom > area.Top) {
+                    // Lines pushed down start from where the first of them stood before the edit,
+                    // so that it moves instead of being painted again.
+                    if (dy > 0 && fTopOrigin == oldOrigin) area.Top = std::max(area.Top - dy, 0);
                     tk::ScrollWindow(fHandle, 0, dy, &area, &area);
                 } else {
                     if (dy < 0) area.Top += dy;

@@ -639,8 +639,8 @@ TEST(ControlKeys, MovementSkipsCollapsedParagraphs) {
     m.CheckIntegrity();
 }
 
-// A key that changes one line repaints that line only; a break also repaints the line it made and
-// the strip the lines below were scrolled away from. Rows are found by painting the window magenta
+// A key that changes one line repaints that line only; a break repaints the two lines it leaves,
+// the lines below move down. Rows are found by painting the window magenta
 // first and looking for what the key's paint replaced.
 TEST(ControlKeys, AnEditingKeyRepaintsOnlyTheLinesItChanged) {
     struct TRepaint {
@@ -648,7 +648,7 @@ TEST(ControlKeys, AnEditingKeyRepaintsOnlyTheLinesItChanged) {
         int firstLine, lastLine; // -1: nothing repainted
     };
     const TRepaint cases[] = {
-        {"\"x\"", 3, 3}, {"Back", 3, 3}, {"Del", 3, 3}, {"Enter", 3, 5}, {"Right", -1, -1},
+        {"\"x\"", 3, 3}, {"Back", 3, 3}, {"Del", 3, 3}, {"Enter", 3, 4}, {"Right", -1, -1},
     };
     for (const TRepaint& c : cases) {
         SCOPED_TRACE(c.keys);
