@@ -679,5 +679,26 @@ TEST(ControlKeys, AnEditingKeyRepaintsOnlyTheLinesItChanged) {
     }
 }
 
+// What a key repaints and moves gives the same window as painting everything again.
+TEST(ControlKeys, TheWindowAfterAKeyEqualsAFullRepaint) {
+    const char* keys[] = {"\"x\"", "Enter", "Back", "Del", "Enter Enter Up Back", "PgDn Enter", "C-Home Enter"};
+    for (const char* k : keys) {
+        SCOPED_TRACE(k);
+        TKeyed w;
+        TVelaMemo& m = *w.memo;
+        UnicodeString text;
+        for (int i = 0; i < 30; ++i) text += u"line " + tk::IntToStr(i) + u"\n";
+        Load(m, text + u"la|st");
+        m.SetSelStart(m.getParsOffset(5) + 2);
+        tk::headless::RunPaints();
+        Keys(m, k);
+        tk::headless::RunPaints();
+        const std::vector<uint32_t> incremental = tk::headless::WindowOf(&m)->Surface().Pixels.Pixels;
+        m.Invalidate();
+        tk::headless::RunPaints();
+        EXPECT_TRUE(incremental == tk::headless::WindowOf(&m)->Surface().Pixels.Pixels);
+    }
+}
+
 } // namespace
 } // namespace vela::test
