@@ -269,7 +269,8 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
     fOldFinalDyn = fSelStop->DynAttr();
     const int32_t oldStopLine =
         fMaxLineNumber >= 0 && oldStopPar < pars.Count() ? pars.Par(oldStopPar)->StartLine : -1;
-    if (fMaxLineNumber >= 0 && fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= oldStopLine)
+    if (fMaxLineNumber >= 0 && fMaxLineNumber >= pars.Par(startPar)->StartLine &&
+        fMaxLineNumber <= oldStopLine)
         fMaxLineNumber = -1;
     fStartLineSelection = -1;
     const int32_t undoRecord = RecordUndo();

@@ -43,9 +43,9 @@ public:
 private:
     struct TRun {
         int32_t Count = 0;
-        int32_t Widest = 0;  // offset in the run of its first widest paragraph
-        int32_t Width = 0;   // its width
-        bool Dirty = true;   // to be measured again
+        int32_t Widest = 0; // offset in the run of its first widest paragraph
+        int32_t Width = 0;  // its width
+        bool Dirty = true;  // to be measured again
     };
     // The run holding ParNb; fStarts must be current.
     size_t RunOf(int32_t ParNb);

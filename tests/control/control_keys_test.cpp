@@ -681,7 +681,8 @@ TEST(ControlKeys, AnEditingKeyRepaintsOnlyTheLinesItChanged) {
 
 // What a key repaints and moves gives the same window as painting everything again.
 TEST(ControlKeys, TheWindowAfterAKeyEqualsAFullRepaint) {
-    const char* keys[] = {"\"x\"", "Enter", "Back", "Del", "Enter Enter Up Back", "PgDn Enter", "C-Home Enter"};
+    const char* keys[] = {"\"x\"",      "Enter",       "Back", "Del", "Enter Enter Up Back",
+                          "PgDn Enter", "C-Home Enter"};
     for (const char* k : keys) {
         SCOPED_TRACE(k);
         TKeyed w;

@@ -145,12 +145,17 @@ TEST(WidestLines, ControlWidestWidthFollowsEditsOfTheWidestLine) {
         m.SetSelStart(m.getParsOffset(par) + pick(len + 1));
         UnicodeString insert;
         switch (pick(5)) {
-        case 0: insert = u"mm"; break;
-        case 1: insert = u"\r\n"; break;
+        case 0:
+            insert = u"mm";
+            break;
+        case 1:
+            insert = u"\r\n";
+            break;
         case 2:
             for (int i = 0; i < 40; ++i) insert += u"x\r\n";
             break;
-        default: break; // a deletion
+        default:
+            break; // a deletion
         }
         const int32_t room = m.CharCount() - m.SelStart();
         m.SetSelLength(insert.empty() ? std::min(room, 1 + pick(60)) : 0);
