@@ -7,6 +7,7 @@
 
 #include "control/VelaMemoEdit.h"
 #include "control/VelaMemoInherited.h"
+#include "control/WidestLines.h"
 #include "highlighting/MemoKeys.h"
 #include "highlighting/VelaNotify.h"
 #include "navigation_layout/MemoLayout.h"
@@ -583,6 +584,9 @@ public:
     TvmInheritedSettings& Inherited() { return fInherited; }
     const TvmInheritedSettings& Inherited() const { return fInherited; }
 
+    // ---- widest line (VelaMemoUpdate.cpp) ----
+    // The layout of paragraph ParNb may change its width: the widest line is measured there again.
+    void ParLaidOut(int32_t ParNb) override;
     // ---- component streaming ----
     const tk::TPropertyTable* PublishedProperties() const override;
     void Loaded() override;
@@ -844,6 +848,9 @@ protected:
     void ShowLoaded(int32_t OldLines);
     // ---- inherited published settings ----
     TvmInheritedSettings fInherited;
+    // ---- widest line ----
+    // The widest paragraph, followed over edits and layouts so that it is found without a full scan.
+    TvmWidestLines fWidestLines;
 };
 
 // Registers the library's components on the palette page "VelaMemo" (the control itself is not

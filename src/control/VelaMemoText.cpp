@@ -396,6 +396,7 @@ std::exception_ptr TVelaMemo::ReadStore(tk::TStream& Stream, bool Ascii) {
 void TVelaMemo::ResetAfterLoad() {
     fMaxLineWidth = 0;
     fMaxLineNumber = -1;
+    fWidestLines.Clear();
     fStartLineSelection = -1;
     fSelLen = 0;
     fBlockSelection = false;

@@ -150,7 +150,10 @@ int32_t TVelaMemo::RecordUndo() {
     }
     if (open) {
         while (fUndoMaxLevel > 0 && UndoCount() > fUndoMaxLevel) RemoveUndo(0);
-        fUndoList.push_back(MakeRecord(at, at, fLockedCount, GetTextPart(at, at + len)));
+        // The replaced text is read from the selection's start, which already knows its paragraph.
+        UnicodeString replaced(static_cast<size_t>(std::max(len, 0)), u'\0');
+        if (len > 0) fSelStart->GetTextBuf(replaced.data(), len);
+        fUndoList.push_back(MakeRecord(at, at, fLockedCount, replaced));
         fUndoTotalSize += Size(fUndoList.back());
         ++fUndoLevel;
     }

@@ -267,12 +267,15 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
     const int32_t startPar = fSelStart->ParNumber();
     fSelStop->RightOfDyn();
     fOldFinalDyn = fSelStop->DynAttr();
-    if (fMaxLineNumber >= pars.Par(startPar)->StartLine && fMaxLineNumber <= pars.Par(oldStopPar)->StartLine)
+    const int32_t oldStopLine =
+        fMaxLineNumber >= 0 && oldStopPar < pars.Count() ? pars.Par(oldStopPar)->StartLine : -1;
+    if (fMaxLineNumber >= 0 && fMaxLineNumber >= pars.Par(startPar)->StartLine &&
+        fMaxLineNumber <= oldStopLine)
         fMaxLineNumber = -1;
     fStartLineSelection = -1;
     const int32_t undoRecord = RecordUndo();
 
-    const int32_t parsBefore = pars.Count();
+    const int32_t parsBefore = pars.Count(), linesOffsetBefore = pars.fModLinesOffset;
     int32_t lengthChange = 0, linesChange = 0;
     bool removed = false;
     {
@@ -281,6 +284,9 @@ void TVelaMemo::SetSelTextBuf(const char16_t* t) {
                        removed);
     }
     const int32_t parChange = pars.Count() - parsBefore;
+    fWidestLines.Replaced(startPar, oldStopPar, oldStopPar - startPar + 1 + parChange);
+    // The widest line below the edit moves with the lines the edit added or removed.
+    if (fMaxLineNumber > oldStopLine) fMaxLineNumber += pars.fModLinesOffset - linesOffsetBefore;
     // The pending range covers the paragraphs the insertion made.
     pars.ExtendMods(startPar, std::max(pars.fModStartLine - pars.Par(startPar)->StartLine, 0),
                     fSelStop->ParNumber());
@@ -371,6 +377,9 @@ TVelaMemo::TRangeLayout TVelaMemo::LayoutRange(int32_t From, int32_t StartLine, 
     TRangeLayout r;
     r.last = From - 1;
     r.nextLine = StartLine;
+    // A pass through the text measures the runs of the widest line on the way.
+    const bool widths = !fWordWrap || fColumnWrap != 0;
+    if (widths) fWidestLines.Start(pars.Count());
     for (int32_t p = From; more(p, r.nextLine); ++p) {
         ParInfo* par = pars.Par(p);
         par->StartLine = r.nextLine;
@@ -385,6 +394,7 @@ TVelaMemo::TRangeLayout TVelaMemo::LayoutRange(int32_t From, int32_t StartLine, 
             r.laidOut = true;
             if (p == NamedPar) r.laidOutPar = true;
         }
+        if (widths) fWidestLines.Measured(p, GetFirstLine(*par).TotalWidth);
         if (AdvanceUpdate && p >= pars.fUpdateStartPar) pars.fUpdateStartPar = p + 1;
         if (!par->ParState.Contains(vmpHidden)) r.nextLine += n;
         r.last = p;
@@ -460,6 +470,7 @@ void TVelaMemo::EndModifications() {
         if (pars.fUpdateStartPar > pars.fUpdateStopPar) {
             pars.ClearUpdateRange();
         }
+        if (fMaxLineNumber > pars.Par(last)->StartLine) fMaxLineNumber += visChange;
         CommitRangeLayout(modStart, last, trueChange, visChange);
         visChange += pars.fModLinesOffset;
 
@@ -473,6 +484,9 @@ void TVelaMemo::EndModifications() {
                 tk::TRect area{0, std::max(fromY, 0), fLineWidth, ClientHeight()};
                 const int32_t dy = visChange * fLineHeight + oldOrigin - fTopOrigin;
                 if (fBackground->Width() == 0 && area.Bottom > area.Top) {
+                    // Lines pushed down start from where the first of them stood before the edit,
+                    // so that it moves instead of being painted again.
+                    if (dy > 0 && fTopOrigin == oldOrigin) area.Top = std::max(area.Top - dy, 0);
                     tk::ScrollWindow(fHandle, 0, dy, &area, &area);
                 } else {
                     if (dy < 0) area.Top += dy;
@@ -482,14 +496,12 @@ void TVelaMemo::EndModifications() {
             }
             if ((!fWordWrap || fColumnWrap != 0) && fMaxLineNumber < 0) {
                 const int32_t oldWidth = fMaxLineWidth;
+                const TvmWidestLines::TWidest widest = fWidestLines.Widest(
+                    count, [&pars](int32_t p) { return GetFirstLine(*pars.Par(p)).TotalWidth; });
                 fMaxLineWidth = 0;
-                for (int32_t p = 0; p < count; ++p) {
-                    const ParInfo& par = *pars.Par(p);
-                    const int32_t w = GetFirstLine(par).TotalWidth;
-                    if (w > fMaxLineWidth) {
-                        fMaxLineWidth = w;
-                        fMaxLineNumber = par.StartLine;
-                    }
+                if (widest.Width > 0) {
+                    fMaxLineWidth = widest.Width;
+                    fMaxLineNumber = pars.Par(widest.ParNb)->StartLine;
                 }
                 if (fMaxLineWidth != oldWidth && !forced) SetHScrollParams();
             }
@@ -515,9 +527,14 @@ void TVelaMemo::EndModifications() {
     if (live) UpdateCaret();
 }
 
+void TVelaMemo::ParLaidOut(int32_t ParNb) {
+    fWidestLines.Changed(ParNb);
+}
+
 void TVelaMemo::Reformat() {
     fMaxLineWidth = 0;
     fMaxLineNumber = -1;
+    fWidestLines.Clear();
     fStartLineSelection = -1;
     if (Loading()) return;
     TParagraphsList& pars = *fParagraphs;

@@ -525,6 +525,7 @@ void ReformatParP(IvmTextHost& Memo, tk::TCanvas* Canvas, bool SetFont, int32_t 
     if (!Par) Par = list.getParPointers(ParNb);
     TVelaMemoLayout* lay = Memo.HostLayout();
     if (!lay) throw tk::Exception(u"Internal VelaMemo error");
+    lay->ParLaidOut(ParNb);
 
     // Keywords first: they may change the fonts of the text.
     if (!Par->ParState.Contains(vmpKeywDone)) Memo.KeywordsBeforeLayout(ParNb);

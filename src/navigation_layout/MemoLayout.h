@@ -68,6 +68,8 @@ public:
     // Lays out one paragraph completely on the layout canvas, keeping the start lines of the later
     // paragraphs and the store's line counts in step. False when there is no canvas to measure on.
     bool FormatPar(int32_t ParNb);
+    // Called before paragraph ParNb is laid out: the widths of its lines are about to change.
+    virtual void ParLaidOut(int32_t ParNb) { (void)ParNb; }
 
     // Settings.
     int32_t fColumnWrap = 0;

@@ -42,31 +42,22 @@ void TVelaNavigator::Bind(int32_t parNb) {
     if (fNavLines) fNavLines->LLPar = fPar;
 }
 
-// Finds the paragraph holding Pos: a 32-bit interpolation, then a short walk.
+// Finds the paragraph holding Pos: the last one starting at or before it, by halving (a position
+// between the two halves of a break belongs to the paragraph the break ends).
 void TVelaNavigator::Resolve() {
     TParagraphsList& list = List();
     fParLine = fDynNb = -1;
     const int32_t n = list.Count();
-    const int32_t T = list.fTextLen;
     if (n == 0) throw tk::ERangeError();
-    int32_t est = 0;
-    if (T > 0) {
-        if (fPos > 32767 || n - 1 > 32767) {
-            int32_t p = fPos / 32768 + 1;
-            int32_t a = (n - 1) / 32768 + 1;
-            est = p * (((n - 2) / a) * (fPos / p) / T) * a;
-        } else {
-            est = (n - 2) * fPos / T;
-        }
+    int32_t lo = 0, hi = n - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo + 1) / 2;
+        if (list.ParStartOffset(mid) <= fPos)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
-    est = std::clamp(est, 0, n - 1);
-    const ParInfo* par = list.Par(est);
-    if (fPos < par->StartOffset) {
-        while (est > 0 && fPos < par->StartOffset) par = list.Par(--est);
-    } else {
-        while (est < n - 1 && par->StartOffset + GetParLength(*par) + 1 < fPos) par = list.Par(++est);
-    }
-    Bind(est);
+    Bind(lo);
     fOffset = fPos - fPar->StartOffset;
 }
 

@@ -639,5 +639,67 @@ TEST(ControlKeys, MovementSkipsCollapsedParagraphs) {
     m.CheckIntegrity();
 }
 
+// A key that changes one line repaints that line only; a break repaints the two lines it leaves,
+// the lines below move down. Rows are found by painting the window magenta
+// first and looking for what the key's paint replaced.
+TEST(ControlKeys, AnEditingKeyRepaintsOnlyTheLinesItChanged) {
+    struct TRepaint {
+        const char* keys;
+        int firstLine, lastLine; // -1: nothing repainted
+    };
+    const TRepaint cases[] = {
+        {"\"x\"", 3, 3}, {"Back", 3, 3}, {"Del", 3, 3}, {"Enter", 3, 4}, {"Right", -1, -1},
+    };
+    for (const TRepaint& c : cases) {
+        SCOPED_TRACE(c.keys);
+        TKeyed w;
+        TVelaMemo& m = *w.memo;
+        Load(m, u"l0\nl1\nl2\nli|ne3\nl4\nl5\nl6\nl7");
+        tk::headless::RunPaints();
+        tk::TImageData& px = tk::headless::WindowOf(&m)->Surface().Pixels;
+        const uint32_t marker = 0xFFFF00FF;
+        std::fill(px.Pixels.begin(), px.Pixels.end(), marker);
+        Keys(m, c.keys);
+        tk::headless::RunPaints();
+        int first = -1, last = -1;
+        for (int y = 0; y < px.Height; ++y)
+            for (int x = 0; x < px.Width; ++x)
+                if (px.At(x, y) != marker) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        const int lh = m.LineHeightRT();
+        if (c.firstLine < 0) {
+            EXPECT_EQ(first, -1);
+            continue;
+        }
+        EXPECT_GE(first, c.firstLine * lh);
+        EXPECT_LT(first, (c.firstLine + 1) * lh);
+        EXPECT_LT(last, (c.lastLine + 1) * lh);
+    }
+}
+
+// What a key repaints and moves gives the same window as painting everything again.
+TEST(ControlKeys, TheWindowAfterAKeyEqualsAFullRepaint) {
+    const char* keys[] = {"\"x\"",      "Enter",       "Back", "Del", "Enter Enter Up Back",
+                          "PgDn Enter", "C-Home Enter"};
+    for (const char* k : keys) {
+        SCOPED_TRACE(k);
+        TKeyed w;
+        TVelaMemo& m = *w.memo;
+        UnicodeString text;
+        for (int i = 0; i < 30; ++i) text += u"line " + tk::IntToStr(i) + u"\n";
+        Load(m, text + u"la|st");
+        m.SetSelStart(m.getParsOffset(5) + 2);
+        tk::headless::RunPaints();
+        Keys(m, k);
+        tk::headless::RunPaints();
+        const std::vector<uint32_t> incremental = tk::headless::WindowOf(&m)->Surface().Pixels.Pixels;
+        m.Invalidate();
+        tk::headless::RunPaints();
+        EXPECT_TRUE(incremental == tk::headless::WindowOf(&m)->Surface().Pixels.Pixels);
+    }
+}
+
 } // namespace
 } // namespace vela::test
