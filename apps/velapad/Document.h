@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -64,7 +65,13 @@ public:
 
     // Reads the file into the control. Answers an error message (the text is then unchanged) or an
     // empty string; a notice about how the file was read goes to notice.
+    // A file above BackgroundLoadSize() shows its first lines at once, read-only, and is read and
+    // decoded on another thread meanwhile: Loading() holds until LoadFinished reports the end (an
+    // error there leaves the preview, which the window then closes).
     QString Load(const QString& path, QString* notice = nullptr);
+    bool Loading() const { return fLoading; }
+    static qint64 BackgroundLoadSize();
+    static void SetBackgroundLoadSize(qint64 bytes);
     // Reads the file again, keeping the caret and the view where they were as far as the new text
     // allows.
     QString Reload();
@@ -83,6 +90,8 @@ signals:
     void TextChanged();
     void SelectionMoved();
     void Progress();
+    // A background load ended: an error (the text is then the preview) or a notice, either may be empty.
+    void LoadFinished(const QString& error, const QString& notice);
 
 private:
     // Declared first, so the panel goes after the controls it holds.
@@ -103,6 +112,16 @@ private:
     bool fKeepUndo = false;
     QDateTime fDiskTime;
     qint64 fDiskSize = -1;
+    // A background load: its cancel flag (set when the document goes first), and the control's
+    // read-only state from before it.
+    bool fLoading = false;
+    bool fReadOnlyBefore = false;
+    std::shared_ptr<std::atomic<bool>> fCancelLoad;
+
+    // Puts a read file into the control; answers an error message or an empty string.
+    QString Apply(const QString& path, const TDecodedFile& file, QString* notice);
+    QString StartBackgroundLoad(const QString& path);
+    void FinishBackgroundLoad(const TDecodedFile& file);
 };
 
 } // namespace velapad

@@ -204,28 +204,23 @@ TSniffResult SniffFormat(const QByteArray& bytes) {
     return r;
 }
 
+QString TextFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("“%1” does not exist.").arg(path);
+    if (info.isDir()) return QStringLiteral("“%1” is a folder, not a file.").arg(path);
+    if (!info.isFile()) return QStringLiteral("“%1” is not a regular file.").arg(path);
+    if (info.size() > kMaxFileSize)
+        return QStringLiteral("“%1” is too large to open (%2 MB; at most %3 MB can be edited).")
+            .arg(path)
+            .arg(info.size() / (1024 * 1024))
+            .arg(kMaxFileSize / (1024 * 1024));
+    return {};
+}
+
 TReadResult ReadTextFile(const QString& path) {
     TReadResult r;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        r.Error = QStringLiteral("“%1” does not exist.").arg(path);
-        return r;
-    }
-    if (info.isDir()) {
-        r.Error = QStringLiteral("“%1” is a folder, not a file.").arg(path);
-        return r;
-    }
-    if (!info.isFile()) {
-        r.Error = QStringLiteral("“%1” is not a regular file.").arg(path);
-        return r;
-    }
-    if (info.size() > kMaxFileSize) {
-        r.Error = QStringLiteral("“%1” is too large to open (%2 MB; at most %3 MB can be edited).")
-                      .arg(path)
-                      .arg(info.size() / (1024 * 1024))
-                      .arg(kMaxFileSize / (1024 * 1024));
-        return r;
-    }
+    r.Error = TextFileProblem(path);
+    if (!r.Error.isEmpty()) return r;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         r.Error = QStringLiteral("Cannot open “%1”: %2.").arg(path, f.errorString());
@@ -239,25 +234,86 @@ TReadResult ReadTextFile(const QString& path) {
     return r;
 }
 
-void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format) {
+namespace {
+
+bool IsUtf8(const TFileFormat& f) {
+    return f.EncodingOrDefault() == TEncoding::UTF8();
+}
+
+// The UTF-8 bytes as text, without a leading mark when the format has one.
+QString DecodeUtf8(const QByteArray& bytes, const TFileFormat& format) {
+    const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
+}
+
+} // namespace
+
+TDecodedFile DecodeTextFile(const QString& path) {
+    TDecodedFile f;
+    f.Read = ReadTextFile(path);
+    if (!f.Read.Error.isEmpty()) return f;
+    f.Sniff = SniffFormat(f.Read.Bytes);
+    if (f.Sniff.Binary || !IsUtf8(f.Sniff.Format)) return f;
+    f.Text = DecodeUtf8(f.Read.Bytes, f.Sniff.Format);
+    f.Decoded = true;
+    return f;
+}
+
+TPreview ReadPreview(const QString& path, qint64 maxBytes) {
+    TPreview p;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return p;
+    QByteArray bytes = f.read(maxBytes);
+    if (bytes.size() == maxBytes) {
+        const qsizetype lf = bytes.lastIndexOf('\n');
+        if (lf > 0) bytes.truncate(lf + 1);
+    }
+    const TSniffResult sniff = SniffFormat(bytes);
+    TEncoding* e = sniff.Format.EncodingOrDefault();
+    if (sniff.Binary || e == TEncoding::Unicode() || e == TEncoding::BigEndianUnicode()) return p;
+    p.Bytes = std::move(bytes);
+    p.Format = sniff.Format;
+    return p;
+}
+
+namespace {
+
+// Line breaks of any style are taken while loading; the control keeps the file's own for saving.
+void PrepareLoad(vela::TVelaMemo& memo, const TFileFormat& format) {
     vela::TVelaMemoOptions options = memo.Options();
     options.Include(vela::vmoAutoLineBreak);
     memo.SetOptions(options);
     memo.SetLineBreak(format.LineBreak);
+}
+
+// The view takes decoded text as UTF-16 units, which it stores as they are.
+void LoadUtf16(vela::TVelaMemo& memo, const QString& text) {
+    const QByteArray units =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    TByteView stream(units);
+    memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
+    memo.SetEncoding(TEncoding::UTF8());
+}
+
+} // namespace
+
+void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format) {
+    PrepareLoad(memo, format);
     tk::TEncoding* encoding = format.EncodingOrDefault();
     if (encoding == TEncoding::UTF8()) {
         // Qt's decoder is the faster one for large files; the view then takes the text as UTF-16.
-        const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
-        const QByteArray units =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        TByteView stream(units);
-        memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
-        memo.SetEncoding(encoding);
+        LoadUtf16(memo, DecodeUtf8(bytes, format));
     } else {
         TByteView stream(bytes);
         memo.Lines()->LoadFromStream(stream, encoding);
     }
+    memo.SetModified(false);
+}
+
+void LoadIntoMemo(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format) {
+    if (!file.Decoded) return LoadIntoMemo(memo, file.Read.Bytes, format);
+    PrepareLoad(memo, format);
+    LoadUtf16(memo, file.Text);
     memo.SetModified(false);
 }
 

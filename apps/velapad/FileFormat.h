@@ -59,10 +59,31 @@ struct TReadResult {
     QString Error;
 };
 TReadResult ReadTextFile(const QString& path);
+// Why a path cannot be read as a text file (missing, a folder, too large, not readable), or empty.
+QString TextFileProblem(const QString& path);
+
+// A file read and decoded as far as that can be done away from the control (on any thread): its bytes,
+// what they hold, and for UTF-8 the text decoded already.
+struct TDecodedFile {
+    TReadResult Read;
+    TSniffResult Sniff;
+    QString Text;         // UTF-8 without its mark, when Decoded
+    bool Decoded = false; // false: the bytes go to the control to be decoded there
+};
+TDecodedFile DecodeTextFile(const QString& path);
+// The file's first lines within maxBytes (cut after a line feed), or empty when they cannot stand for
+// the file's start (an unreadable file, binary bytes, or UTF-16, whose units a cut could split).
+struct TPreview {
+    QByteArray Bytes;
+    TFileFormat Format;
+};
+TPreview ReadPreview(const QString& path, qint64 maxBytes);
 
 // Loads bytes into the control through its line view in the given format (encoding, mark); the line
 // break style found is left in the control. The control is left unmodified.
 void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format);
+// Loads a decoded file (the UTF-8 text when decoded, else the bytes in format).
+void LoadIntoMemo(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format);
 // The control's text as bytes of the given format.
 QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format);
 // The line (1-based) of the first character that bytes saved in format do not give back, 0 when all

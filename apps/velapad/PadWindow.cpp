@@ -457,6 +457,14 @@ void TPadWindow::UpdateProgress() {
         fLayoutPoll->stop();
         return;
     }
+    if (d->Loading()) {
+        // Read on another thread, without a measure of how far: the bar only says it goes on.
+        fProgress->setRange(0, 0);
+        fProgress->show();
+        if (!fLayoutPoll->isActive()) fLayoutPoll->start();
+        return;
+    }
+    fProgress->setRange(0, 1000);
     vela::TVelaMemo& m = d->Memo();
     const int32_t done = m.FormatCompleted();
     // While loading the load position counts against the stream; while saving and laying out,

@@ -57,7 +57,8 @@ public:
     // Files dropped on the window: the local ones open, others are ignored.
     void OpenUrls(const QList<QUrl>& urls);
     // The program's arguments: paths relative to folder; a missing file opens as a new text saved there.
-    void OpenArguments(const QStringList& paths, const QString& folder);
+    // False when one of them could not be opened (that was told).
+    bool OpenArguments(const QStringList& paths, const QString& folder);
     bool Save();
     bool SaveAs();
     bool SaveAs(const QString& path);
@@ -238,6 +239,8 @@ private:
     void UpdateStatus();
     void UpdateTitle();
     void UpdateProgress();
+    // A document's background load ended: an error closes its tab, a notice is shown.
+    void LoadFinished(TPadDocument* doc, const QString& error, const QString& notice);
     TSearchOptions FindBarOptions() const;
     // The search prepared for pattern, or null after telling what is wrong with it.
     bool PrepareSearch(TTextSearch& search, const QString& pattern, const TSearchOptions& options);
