@@ -1,0 +1,166 @@
+// Opening files: a large one shows its first lines at once and is read in the background, and the
+// program's --exit-after-first-paint run that times the start.
+#include "PadWindow.h"
+
+#include "toolkit/qt/QtConvert.h"
+#include "toolkit/qt/QtTestApp.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace velapad;
+using tk::qt::ToQString;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "line 000001\n" and so on: 12 bytes a line.
+QByteArray NumberedLines(int count) {
+    QByteArray out;
+    for (int i = 1; i <= count; ++i) out += "line " + QByteArray::number(i).rightJustified(6, '0') + '\n';
+    return out;
+}
+
+class VelapadLargeFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        ASSERT_TRUE(dir.isValid());
+        fSavedSize = TPadDocument::BackgroundLoadSize();
+        // Every file of these tests is large.
+        TPadDocument::SetBackgroundLoadSize(1024);
+        window = std::make_unique<TPadWindow>(&prompts, dir.filePath(QStringLiteral("settings.ini")));
+    }
+    void TearDown() override {
+        for (int i = 0; i < window->DocumentCount(); ++i) window->Document(i)->Memo().SetModified(false);
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone(5000);
+        TPadDocument::SetBackgroundLoadSize(fSavedSize);
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString p = dir.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return p;
+    }
+    vela::TVelaMemo& Memo() { return window->Current()->Memo(); }
+
+    QTemporaryDir dir;
+    TQueuedPrompts prompts;
+    std::unique_ptr<TPadWindow> window;
+    qint64 fSavedSize = 0;
+};
+
+TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead) {
+    // 480 KB: more than the first lines shown at once.
+    const QByteArray bytes = NumberedLines(40000);
+    const QString path = Write(QStringLiteral("large.c"), bytes);
+    ASSERT_TRUE(window->OpenFile(path));
+    TPadDocument& doc = *window->Current();
+    ASSERT_TRUE(doc.Loading());
+    EXPECT_TRUE(Memo().ReadOnly());
+    EXPECT_EQ(ToQString(Memo().getParString(0)), QStringLiteral("line 000001"));
+    EXPECT_GT(Memo().ParagraphCount(), 100);
+    EXPECT_LT(Memo().ParagraphCount(), 40000);
+    EXPECT_EQ(window->Title(), QStringLiteral("large.c — velapad"));
+
+    // Saving the part shown would cut the file short.
+    EXPECT_FALSE(window->Save());
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("still being read"))) << prompts.Told[0].toStdString();
+    EXPECT_EQ(ReadBytes(path), bytes);
+
+    // The caret placed in the first lines stays there.
+    Memo().SetSelStart(Memo().getParsOffset(5));
+    QSignalSpy finished(&doc, &TPadDocument::LoadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().at(0).toString(), QString());
+    EXPECT_FALSE(doc.Loading());
+    EXPECT_FALSE(Memo().ReadOnly());
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_EQ(Memo().ParagraphCount(), 40001);
+    EXPECT_EQ(ToQString(Memo().getParString(39999)), QStringLiteral("line 040000"));
+    EXPECT_EQ(Memo().SelPar(), 5);
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(ReadBytes(path), bytes);
+    EXPECT_EQ(prompts.Told.size(), 1);
+}
+
+TEST_F(VelapadLargeFile, ThatTurnsOutBinaryWhenReadIsClosedWithTheReason) {
+    QByteArray bytes = NumberedLines(40000);
+    bytes[bytes.size() - 3] = '\0';
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("late.bin"), bytes)));
+    QSignalSpy finished(window->Current(), &TPadDocument::LoadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->DocumentCount(), 0);
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("binary file"))) << prompts.Told[0].toStdString();
+}
+
+TEST_F(VelapadLargeFile, ClosedWhileReadGoesQuietly) {
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("gone.txt"), NumberedLines(40000))));
+    ASSERT_TRUE(window->CloseDocument(0));
+    // The reading may have begun: its end finds no document.
+    QTest::qWait(150);
+    QThreadPool::globalInstance()->waitForDone(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->DocumentCount(), 0);
+    EXPECT_TRUE(prompts.Told.isEmpty());
+}
+
+// ---- the timed start ----
+
+struct TRunCase {
+    const char* what;
+    const char* file; // relative to the temporary folder
+    int status;
+    const char* out;
+    const char* err;
+};
+
+TEST(VelapadProgram, ExitAfterFirstPaintTellsThePaintedScreenAndAsksNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath(QStringLiteral("text.cpp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("int main() {\n    return 0;\n}\n");
+    }
+    const TRunCase cases[] = {
+        {"a file", "text.cpp", 0, "first paint\n", ""},
+        {"a new file", "new.txt", 0, "first paint\n", ""},
+        {"a file in a missing folder", "missing/text.txt", 1, "", "does not exist"},
+    };
+    for (const TRunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(dir.path());
+        run.start(QStringLiteral(VELAPAD_PROGRAM),
+                  {QStringLiteral("--exit-after-first-paint"), QString::fromLatin1(c.file)});
+        ASSERT_TRUE(run.waitForFinished(20000)) << "it never painted or never ended";
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), c.status);
+        EXPECT_EQ(run.readAllStandardOutput(), QByteArray(c.out));
+        const QByteArray err = run.readAllStandardError();
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+    }
+}
+
+} // namespace
