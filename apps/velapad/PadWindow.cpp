@@ -2,8 +2,10 @@
 #include "PadWindow.h"
 
 #include "Highlighting.h"
+#include "SearchActions.h"
 
 #include "actions/vmActions.h"
+#include "toolkit/qt/QtConvert.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -160,12 +162,21 @@ void TPadWindow::BuildMenus() {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TPadWindow::UpdateEditActions);
 
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
-    AddAction(search, QStringLiteral("&Find..."), QKeySequence::Find, [this] { ShowFindBar(false); });
-    AddAction(search, QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    // The library's search actions give the plain search its captions, dialogs and enabled states.
+    BuildSearchActions();
+    fFindAct = AddAction(search, tk::qt::ToQString(fSearchFind->Caption()), QKeySequence::Find,
+                         [this] { FindWithDialog(); });
+    AddAction(search, tk::qt::ToQString(fSearchFindNext->Caption()), QKeySequence(Qt::Key_F3),
+              [this] { FindNext(); });
     AddAction(search, QStringLiteral("Find &Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
               [this] { FindPrevious(); });
-    AddAction(search, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
-              [this] { ShowFindBar(true); });
+    fReplaceAct = AddAction(search, tk::qt::ToQString(fSearchReplace->Caption()),
+                            QKeySequence(Qt::CTRL | Qt::Key_H), [this] { ReplaceWithDialog(); });
+    search->addSeparator();
+    AddAction(search, QStringLiteral("Find with Regular E&xpression..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { ShowRegexBar(false); });
+    AddAction(search, QStringLiteral("Replace with Regular Expre&ssion..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), [this] { ShowRegexBar(true); });
     search->addSeparator();
     AddAction(search, QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G),
               [this] { GoToLine(); });
@@ -241,7 +252,7 @@ void TPadWindow::BuildMenus() {
         {"document-save", QStringLiteral("&Save")}, {"edit-undo", QStringLiteral("&Undo")},
         {"edit-redo", QStringLiteral("&Redo")},     {"edit-cut", QStringLiteral("Cu&t")},
         {"edit-copy", QStringLiteral("&Copy")},     {"edit-paste", QStringLiteral("&Paste")},
-        {"edit-find", QStringLiteral("&Find...")},
+        {"edit-find", QStringLiteral("&Find")},
     };
     for (const auto& [icon, text] : icons)
         for (QMenu* m : {file, edit, search})

@@ -27,9 +27,17 @@ class QToolButton;
 
 namespace tk {
 class TCustomAction;
+class TFindDialog;
+class TReplaceDialog;
+} // namespace tk
+namespace vela {
+class TvmSearchFindNext;
 }
 
 namespace velapad {
+
+class TPadSearchFind;
+class TPadSearchReplace;
 
 enum class TColourScheme { FollowDesktop, Light, Dark };
 
@@ -106,8 +114,18 @@ public:
     void PrintPreview();
 
     // ---- search commands ----
-    // Selects the next (or previous) match from the caret, wrapping round once; false when none.
+    // The library's find and replace dialogs, searching the current text plainly.
+    void FindWithDialog();
+    void ReplaceWithDialog();
+    tk::TFindDialog* FindDialog() const;
+    tk::TReplaceDialog* ReplaceDialog() const;
+    // The find bar with "Regular expression" ticked (PCRE2), with or without its replace row.
+    void ShowRegexBar(bool withReplace);
+    // The find bar's search: selects the next (or previous) match from the caret, wrapping round once;
+    // false when none.
     bool Find(const QString& pattern, const TSearchOptions& options, bool backward = false);
+    // Repeat the last search, of the find dialog or of the find bar, forward or backward (the find
+    // dialog opens when there is none yet); false when nothing was found.
     bool FindNext();
     bool FindPrevious();
     // Replaces the selection when it is a match, then finds the next one.
@@ -187,6 +205,13 @@ private:
     };
     std::vector<TEditCommand> fEditCommands;
 
+    // The library's search actions, and whether the find bar's search ran after the find dialog's.
+    std::unique_ptr<TPadSearchFind> fSearchFind;
+    std::unique_ptr<vela::TvmSearchFindNext> fSearchFindNext;
+    std::unique_ptr<TPadSearchReplace> fSearchReplace;
+    QAction *fFindAct = nullptr, *fReplaceAct = nullptr;
+    bool fLastSearchByBar = false;
+
     // Search state.
     QString fLastPattern;
     TSearchOptions fLastOptions;
@@ -218,6 +243,8 @@ private:
     void RunEditCommand(const QString& caption);
     bool Export(bool html, const QString& path);
     void BuildFindBar();
+    void BuildSearchActions();
+    bool RepeatSearch(bool backward);
     void BuildStatusBar();
     void LoadSettings();
     void SaveSettings();

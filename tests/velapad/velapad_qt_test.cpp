@@ -7,6 +7,7 @@
 
 #include "folding_gutter/VelaGutter.h"
 #include "folding_gutter/vmCollapseHandler.h"
+#include "toolkit/headless/HeadlessServices.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
 #include "toolkit/qt/QtWindows.h"
@@ -704,6 +705,76 @@ TEST_F(Velapad, FindWrapsRoundAndFindNextAndPreviousRepeatTheLastSearch) {
     prompts.Told.clear();
     EXPECT_FALSE(window->Find(QStringLiteral("[oops"), {false, false, true}));
     EXPECT_EQ(prompts.Told.size(), 1);
+}
+
+// The library's dialogs answer from a queue while a test runs.
+class THeadlessDialogsInUse {
+public:
+    THeadlessDialogsInUse() : fKept(tk::DialogService()) { tk::SetDialogService(&Dialogs); }
+    ~THeadlessDialogsInUse() { tk::SetDialogService(fKept); }
+    tk::THeadlessDialogs Dialogs;
+
+private:
+    tk::IDialogService* fKept;
+};
+
+QAction* MenuCommand(QWidget& window, const QString& text) {
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST_F(Velapad, TheSearchMenuRunsTheLibrarysFindAndReplaceOnTheTextShown) {
+    THeadlessDialogsInUse service;
+    const tk::THeadlessDialogs& dialogs = service.Dialogs;
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("a.txt"), "one two\nthree two\n")));
+    QAction* find = MenuCommand(*window, QStringLiteral("&Find"));
+    QAction* replace = MenuCommand(*window, QStringLiteral("&Replace"));
+    ASSERT_TRUE(find && replace && MenuCommand(*window, QStringLiteral("Find &Next")));
+    EXPECT_EQ(find->shortcut(), QKeySequence(QKeySequence::Find));
+
+    // The find dialog searches plainly from the caret, and Find Next and Previous repeat its search;
+    // a miss is told and keeps the selection.
+    Memo().SetSelStart(0);
+    find->trigger();
+    ASSERT_EQ(dialogs.OpenFinds(), std::vector<tk::TFindDialog*>{window->FindDialog()});
+    window->FindDialog()->SetFindText(u"TWO");
+    window->FindDialog()->Find();
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("two"));
+    EXPECT_EQ(Memo().SelPar(), 0);
+    EXPECT_TRUE(window->FindNext());
+    EXPECT_EQ(Memo().SelPar(), 1);
+    EXPECT_FALSE(window->FindNext());
+    ASSERT_FALSE(dialogs.Calls().empty());
+    EXPECT_EQ(dialogs.Calls().back().Kind, u"message");
+    EXPECT_EQ(dialogs.Calls().back().Text, u"Search string 'TWO' not found");
+    EXPECT_EQ(Memo().SelPar(), 1);
+    EXPECT_TRUE(window->FindPrevious());
+    EXPECT_EQ(Memo().SelPar(), 0);
+
+    // A search of the find bar is what Find Next repeats after it.
+    EXPECT_TRUE(window->Find(QStringLiteral("t\\w+e"), {false, false, true}));
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("three"));
+    EXPECT_TRUE(window->FindNext());
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("three")) << "the only match, wrapped round to";
+
+    // The dialogs act on the tab shown when their button is pressed.
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("b.txt"), "two two")));
+    replace->trigger();
+    tk::TReplaceDialog& r = *window->ReplaceDialog();
+    r.SetFindText(u"two");
+    r.SetReplaceText(u"2");
+    r.SetOptions({tk::frDown, tk::frReplaceAll});
+    r.Replace();
+    EXPECT_EQ(Text(), QStringLiteral("2 2"));
+    window->SetCurrent(0);
+    EXPECT_EQ(Text(), QStringLiteral("one two\r\nthree two\r\n"));
+
+    // Nothing to search in: find and replace are off.
+    window->NewDocument();
+    window->UpdateEditActions();
+    EXPECT_FALSE(find->isEnabled());
+    EXPECT_FALSE(replace->isEnabled());
 }
 
 TEST_F(Velapad, ReplaceAndReplaceAllEditTheText) {
