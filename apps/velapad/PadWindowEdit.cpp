@@ -5,6 +5,7 @@
 #include "SearchActions.h"
 
 #include "folding_gutter/VelaGutter.h"
+#include "folding_gutter/vmCollapseHandler.h"
 
 #include "toolkit/qt/QtConvert.h"
 
@@ -27,6 +28,12 @@ namespace {
 
 std::u16string_view View(const UnicodeString& s) {
     return {s.data(), s.size()};
+}
+
+// percent of a and the rest of b.
+QColor Blend(const QColor& a, const QColor& b, int percent) {
+    auto mix = [percent](int x, int y) { return (x * percent + y * (100 - percent)) / 100; };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 // The selection as [start, end), whichever side the caret is on.
@@ -398,9 +405,13 @@ void TPadWindow::ApplyColours(TPadDocument& doc) {
     const bool darkBase = c.Base.lightness() < 128;
     vela::TVelaGutter& g = doc.Gutter();
     g.SetColor(tk::qt::FromQColor(darkBase ? c.Base.lighter(130) : c.Base.darker(106)));
-    g.Font()->SetColor(
-        tk::qt::FromQColor(QColor((c.Text.red() + c.Base.red()) / 2, (c.Text.green() + c.Base.green()) / 2,
-                                  (c.Text.blue() + c.Base.blue()) / 2)));
+    g.Font()->SetColor(tk::qt::FromQColor(Blend(c.Text, c.Base, 50)));
+    // The folding bar keeps its sky blue on a light background; on a dark one that glares, and the
+    // bar takes the selection colour a little towards the text instead. Its signs are in the text
+    // colour either way, so they stand out from the bar.
+    vela::TvmCollapseHandler& bar = doc.FoldingBar();
+    bar.BarPen()->SetColor(darkBase ? tk::qt::FromQColor(Blend(c.Highlight, c.Text, 80)) : tk::clSkyBlue);
+    bar.CollapseSignPen()->SetColor(tk::qt::FromQColor(darkBase ? c.Text : c.Text.darker(150)));
 }
 
 void TPadWindow::ApplyViewToAll() {

@@ -574,6 +574,32 @@ TEST_F(Velapad, ColoursFollowTheDesktopPaletteUnlessLightOrDarkIsChosen) {
     QApplication::setPalette(desktop);
 }
 
+TEST_F(Velapad, TheFoldingBarAndItsSignsStandOutOnEveryPalette) {
+    window->NewDocument();
+    const QPalette desktop = QApplication::palette();
+    QPalette night = desktop;
+    night.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    night.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    night.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0x90));
+    auto lightness = [](tk::TColor c) { return tk::qt::ToQColor(c).lightness(); };
+    const std::pair<const char*, TColourScheme> schemes[] = {
+        {"light", TColourScheme::Light}, {"dark", TColourScheme::Dark}, {"a dark desktop", TColourScheme::FollowDesktop}};
+    for (const auto& [what, scheme] : schemes) {
+        SCOPED_TRACE(what);
+        if (scheme == TColourScheme::FollowDesktop) QApplication::setPalette(night);
+        window->SetColourScheme(scheme);
+        QApplication::processEvents();
+        vela::TvmCollapseHandler& bar = window->Current()->FoldingBar();
+        const int base = lightness(Memo().Color()), barL = lightness(bar.BarPen()->Color()),
+                  sign = lightness(bar.CollapseSignPen()->Color());
+        EXPECT_GE(std::abs(barL - base), 40) << "the bar against the text's background";
+        EXPECT_GE(std::abs(sign - barL), 60) << "the signs against the bar";
+    }
+    QApplication::setPalette(desktop);
+    window->SetColourScheme(TColourScheme::Light);
+    EXPECT_EQ(window->Current()->FoldingBar().BarPen()->Color(), tk::clSkyBlue);
+}
+
 TEST_F(Velapad, TheKeyboardFocusGoesToTheControlOfTheShownTab) {
     const QString a = Write(QStringLiteral("a.txt"), "a"), b = Write(QStringLiteral("b.txt"), "b");
     window->show();
