@@ -204,6 +204,7 @@ void TPadDocument::SetFormat(const TFileFormat& f) {
 void TPadDocument::SetFileType(const QString& type) {
     fFileType = type;
     AttachFileType(*fMemo, type);
+    FitStyles();
     // A text still being read gets its blocks once it is all there.
     if (!fLoading) FindFoldBlocks(false);
 }

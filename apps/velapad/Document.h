@@ -14,6 +14,7 @@ namespace tk {
 class TCustomControl;
 }
 namespace vela {
+class THighlightInfo;
 class TVelaGutter;
 class TvmCollapseHandler;
 } // namespace vela
@@ -62,6 +63,9 @@ public:
     void SetKeepUndo(bool on) { fKeepUndo = on; }
     const QString& FileType() const { return fFileType; }
     void SetFileType(const QString& type);
+    // Fits the colours of the highlighter's styles, made for a light background, to a dark one (or
+    // gives them back); they follow the highlighter when the file type changes.
+    void SetDarkStyles(bool dark);
 
     // Reads the file into the control. Answers an error message (the text is then unchanged) or an
     // empty string; a notice about how the file was read goes to notice.
@@ -117,6 +121,16 @@ private:
     bool fLoading = false;
     bool fReadOnlyBefore = false;
     std::shared_ptr<std::atomic<bool>> fCancelLoad;
+
+    // The light colours of the styles fitted to a dark background, and whose styles they are.
+    struct TStyleColours {
+        vela::THighlightInfo* Style;
+        tk::TColor Background, Foreground;
+    };
+    std::vector<TStyleColours> fLightStyles;
+    vela::TVelaHighlighter* fStyledHighlighter = nullptr;
+    bool fDarkStyles = false;
+    void FitStyles();
 
     // Puts a read file into the control; answers an error message or an empty string.
     QString Apply(const QString& path, const TDecodedFile& file, QString* notice);

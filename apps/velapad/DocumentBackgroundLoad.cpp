@@ -56,6 +56,7 @@ QString TPadDocument::StartBackgroundLoad(const QString& path) {
     fPath = QFileInfo(path).absoluteFilePath();
     fFileType = FileTypeOf(fPath);
     AttachFileType(*fMemo, fFileType);
+    FitStyles();
 
     fCancelLoad = std::make_shared<std::atomic<bool>>(false);
     // The reading thread starts once the preview is on screen (or soon after, for a window not shown):

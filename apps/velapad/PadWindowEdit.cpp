@@ -8,6 +8,7 @@
 #include "folding_gutter/vmCollapseHandler.h"
 
 #include "toolkit/qt/QtConvert.h"
+#include "toolkit/qt/QtDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,6 +93,14 @@ std::optional<UnicodeString> SearchableSelection(vela::TVelaMemo& memo) {
     return sel;
 }
 
+// The dialog just shown takes the keys typed next, also where no window manager hands it the focus.
+void FocusDialog(tk::TFindDialog& dialog) {
+    if (QDialog* w = tk::qt::QtDialogService().FindWindow(dialog)) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
 } // namespace
 
 void TPadWindow::FindWithDialog() {
@@ -102,6 +111,7 @@ void TPadWindow::FindWithDialog() {
     if (!fSearchFind->Enabled()) return;
     if (const auto sel = SearchableSelection(memo)) fSearchFind->Dialog()->SetFindText(*sel);
     fSearchFind->ExecuteTarget(&memo);
+    FocusDialog(*fSearchFind->Dialog());
 }
 
 void TPadWindow::ReplaceWithDialog() {
@@ -112,6 +122,7 @@ void TPadWindow::ReplaceWithDialog() {
     if (!fSearchReplace->Enabled() || memo.ReadOnly()) return;
     if (const auto sel = SearchableSelection(memo)) fSearchReplace->Dialog()->SetFindText(*sel);
     fSearchReplace->ExecuteTarget(&memo);
+    FocusDialog(*fSearchReplace->Dialog());
 }
 
 void TPadWindow::ShowRegexBar(bool withReplace) {
@@ -406,12 +417,14 @@ void TPadWindow::ApplyColours(TPadDocument& doc) {
     vela::TVelaGutter& g = doc.Gutter();
     g.SetColor(tk::qt::FromQColor(darkBase ? c.Base.lighter(130) : c.Base.darker(106)));
     g.Font()->SetColor(tk::qt::FromQColor(Blend(c.Text, c.Base, 50)));
-    // The folding bar keeps its sky blue on a light background; on a dark one that glares, and the
-    // bar takes the selection colour a little towards the text instead. Its signs are in the text
-    // colour either way, so they stand out from the bar.
+    // The folding bar is masked onto the background (each channel of the pen and-ed with it), which
+    // can only darken: sky blue on a light background, black on a dark one, where any colour would
+    // come out as faint as the background itself. Its signs are white boxes: their strokes are dark.
     vela::TvmCollapseHandler& bar = doc.FoldingBar();
-    bar.BarPen()->SetColor(darkBase ? tk::qt::FromQColor(Blend(c.Highlight, c.Text, 80)) : tk::clSkyBlue);
-    bar.CollapseSignPen()->SetColor(tk::qt::FromQColor(darkBase ? c.Text : c.Text.darker(150)));
+    bar.BarPen()->SetColor(darkBase ? tk::clBlack : tk::clSkyBlue);
+    const QColor& darker = darkBase ? c.Base : c.Text;
+    bar.CollapseSignPen()->SetColor(tk::qt::FromQColor(darker.darker(150)));
+    doc.SetDarkStyles(darkBase);
 }
 
 void TPadWindow::ApplyViewToAll() {

@@ -7,6 +7,7 @@
 
 #include "folding_gutter/VelaGutter.h"
 #include "folding_gutter/vmCollapseHandler.h"
+#include "highlighters/CPPHilit.h"
 #include "toolkit/headless/HeadlessServices.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
@@ -582,6 +583,8 @@ TEST_F(Velapad, TheFoldingBarAndItsSignsStandOutOnEveryPalette) {
     night.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
     night.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0x90));
     auto lightness = [](tk::TColor c) { return tk::qt::ToQColor(c).lightness(); };
+    // The bar as drawn: its pen masked onto the background.
+    auto masked = [](tk::TColor pen, tk::TColor background) { return pen & background; };
     const std::pair<const char*, TColourScheme> schemes[] = {
         {"light", TColourScheme::Light}, {"dark", TColourScheme::Dark}, {"a dark desktop", TColourScheme::FollowDesktop}};
     for (const auto& [what, scheme] : schemes) {
@@ -590,14 +593,36 @@ TEST_F(Velapad, TheFoldingBarAndItsSignsStandOutOnEveryPalette) {
         window->SetColourScheme(scheme);
         QApplication::processEvents();
         vela::TvmCollapseHandler& bar = window->Current()->FoldingBar();
-        const int base = lightness(Memo().Color()), barL = lightness(bar.BarPen()->Color()),
-                  sign = lightness(bar.CollapseSignPen()->Color());
-        EXPECT_GE(std::abs(barL - base), 40) << "the bar against the text's background";
-        EXPECT_GE(std::abs(sign - barL), 60) << "the signs against the bar";
+        const int base = lightness(Memo().Color());
+        const int drawn = lightness(masked(bar.BarPen()->Color(), Memo().Color()));
+        EXPECT_GE(base - drawn, 25) << "the bar against the text's background";
+        EXPECT_LE(lightness(bar.CollapseSignPen()->Color()), 80) << "the strokes of the white sign boxes";
     }
     QApplication::setPalette(desktop);
     window->SetColourScheme(TColourScheme::Light);
     EXPECT_EQ(window->Current()->FoldingBar().BarPen()->Color(), tk::clSkyBlue);
+}
+
+TEST_F(Velapad, HighlightColoursFitADarkBackgroundAndComeBackOnALightOne) {
+    window->SetColourScheme(TColourScheme::Light);
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("dark.cpp"), "int a; // note\nchar* s = \"x\";\n")));
+    auto* cpp = dynamic_cast<vela::TCPPHighlighter*>(Memo().Highlighter());
+    ASSERT_NE(cpp, nullptr);
+    const tk::TColor comment = cpp->CommentSingleLine()->Foreground(), box = cpp->Strings()->Background();
+    auto lightness = [](tk::TColor c) { return tk::qt::ToQColor(c).lightness(); };
+    window->SetColourScheme(TColourScheme::Dark);
+    EXPECT_GE(lightness(cpp->CommentSingleLine()->Foreground()), 150) << "comments readable on dark";
+    EXPECT_LE(lightness(cpp->Strings()->Background()), 100) << "string boxes that do not glare";
+    EXPECT_EQ(cpp->CPPKeywords()->Background(), -1) << "the text's own colour stays so";
+    // Another highlighter chosen on dark gets dark colours too; back on light, the light ones return.
+    window->SetFileType(QStringLiteral("Plain text"));
+    window->SetFileType(QStringLiteral("C++"));
+    cpp = dynamic_cast<vela::TCPPHighlighter*>(Memo().Highlighter());
+    ASSERT_NE(cpp, nullptr);
+    EXPECT_GE(lightness(cpp->CommentSingleLine()->Foreground()), 150);
+    window->SetColourScheme(TColourScheme::Light);
+    EXPECT_EQ(cpp->CommentSingleLine()->Foreground(), comment);
+    EXPECT_EQ(cpp->Strings()->Background(), box);
 }
 
 TEST_F(Velapad, TheKeyboardFocusGoesToTheControlOfTheShownTab) {
