@@ -18,7 +18,7 @@ namespace {
 
 qint64 gBackgroundLoadSize = qint64(8) * 1024 * 1024;
 // Enough for the first screen of any window, and small enough to show at once.
-constexpr qint64 kPreviewBytes = 256 * 1024;
+constexpr qint64 kPreviewBytes = 64 * 1024;
 // How long the reading waits at most for the preview to be painted, in milliseconds.
 constexpr int kPreviewShowTime = 100;
 

@@ -239,7 +239,11 @@ void TPadWindow::BuildMenus() {
         if (const int n = DocumentCount(); n > 1) SetCurrent((fTabs->currentIndex() + by + n) % n);
     };
     AddAction(view, QStringLiteral("Ne&xt Tab"), QKeySequence::NextChild, [step] { step(1); });
-    AddAction(view, QStringLiteral("Pre&vious Tab"), QKeySequence::PreviousChild, [step] { step(-1); });
+    QAction* previous =
+        AddAction(view, QStringLiteral("Pre&vious Tab"), QKeySequence::PreviousChild, [step] { step(-1); });
+    // Shown as the keys pressed ("Ctrl+Shift+Tab"), not as the key X reports for Shift+Tab (Backtab).
+    previous->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)} +
+                           QKeySequence::keyBindings(QKeySequence::PreviousChild));
     fTypeMenu = view->addMenu(QStringLiteral("&Highlighting"));
     connect(fTypeMenu, &QMenu::aboutToShow, this, &TPadWindow::FillTypeMenu);
     FillTypeMenu();
