@@ -67,9 +67,10 @@ QString TPadDocument::StartBackgroundLoad(const QString& path) {
         *started = true;
         QThreadPool::globalInstance()->start([path, cancel, self] {
             TDecodedFile file = DecodeTextFile(path);
-            if (*cancel) return;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (*cancel || !app) return;
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                app,
                 [self, file = std::move(file)] {
                     if (self) self->FinishBackgroundLoad(file);
                 },

@@ -242,6 +242,9 @@ private:
     // Runs the edit command with this caption on the current control.
     void RunEditCommand(const QString& caption);
     bool Export(bool html, const QString& path);
+    // False, after telling so, while the document's file is still being read: what is shown is only its
+    // start, which printing or exporting would pass off as the whole.
+    bool WholeTextIn(TPadDocument& doc);
     void BuildFindBar();
     void BuildSearchActions();
     bool RepeatSearch(bool backward);

@@ -138,9 +138,15 @@ bool TPadWindow::ExportRtf(const QString& path) {
     return Export(false, path);
 }
 
+bool TPadWindow::WholeTextIn(TPadDocument& doc) {
+    if (!doc.Loading()) return true;
+    fPrompts->Tell(QStringLiteral("“%1” is still being read; try again once it is open.").arg(doc.DisplayName()));
+    return false;
+}
+
 bool TPadWindow::Export(bool html, const QString& path) {
     TPadDocument* d = Current();
-    if (!d) return false;
+    if (!d || !WholeTextIn(*d)) return false;
     const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".rtf");
     QString target = path;
     if (target.isEmpty()) {

@@ -44,13 +44,13 @@ template <class F> bool PrintJob(TPadDocument& d, IPrompts& prompts, const QStri
 } // namespace
 
 void TPadWindow::PrintPreview() {
-    if (TPadDocument* d = Current())
+    if (TPadDocument* d = Current(); d && WholeTextIn(*d))
         PrintJob(*d, *fPrompts, QStringLiteral("preview"), [](vela::TVelaMemoPrinter& p) { p.Preview(); });
 }
 
 bool TPadWindow::Print() {
     TPadDocument* d = Current();
-    if (!d) return false;
+    if (!d || !WholeTextIn(*d)) return false;
     return PrintJob(*d, *fPrompts, QStringLiteral("print"), [](vela::TVelaMemoPrinter& p) {
         tk::TPrintDialog dialog(nullptr);
         if (dialog.Execute()) p.PrintFromDialog(dialog);
@@ -59,7 +59,7 @@ bool TPadWindow::Print() {
 
 bool TPadWindow::ExportPdf(const QString& path) {
     TPadDocument* d = Current();
-    if (!d) return false;
+    if (!d || !WholeTextIn(*d)) return false;
     QString target = path;
     if (target.isEmpty()) {
         const QString base =

@@ -80,6 +80,11 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     ASSERT_EQ(prompts.Told.size(), 1);
     EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("still being read"))) << prompts.Told[0].toStdString();
     EXPECT_EQ(ReadBytes(path), bytes);
+    // Nor is the part shown exported as if it were the whole.
+    EXPECT_FALSE(window->ExportHtml(dir.filePath(QStringLiteral("large.html"))));
+    EXPECT_EQ(prompts.Told.size(), 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("large.html"))));
+    prompts.Told.clear();
 
     // The caret placed in the first lines stays there.
     Memo().SetSelStart(Memo().getParsOffset(5));
@@ -94,7 +99,7 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     EXPECT_EQ(Memo().SelPar(), 5);
     ASSERT_TRUE(window->Save());
     EXPECT_EQ(ReadBytes(path), bytes);
-    EXPECT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told.isEmpty());
 }
 
 TEST_F(VelapadLargeFile, ThatTurnsOutBinaryWhenReadIsClosedWithTheReason) {
