@@ -94,8 +94,9 @@ signals:
     void TextChanged();
     void SelectionMoved();
     void Progress();
-    // A background load ended: an error (the text is then the preview) or a notice, either may be empty.
-    void LoadFinished(const QString& error, const QString& notice);
+    // A background load ended: an error or a notice, either may be empty. After an error the control
+    // holds the text it held before when the file was read again (wholeText), else only the preview.
+    void LoadFinished(const QString& error, const QString& notice, bool wholeText);
 
 private:
     // Declared first, so the panel goes after the controls it holds.
@@ -119,6 +120,7 @@ private:
     // A background load: its cancel flag (set when the document goes first), and the control's
     // read-only state from before it.
     bool fLoading = false;
+    bool fReloading = false;
     bool fReadOnlyBefore = false;
     std::shared_ptr<std::atomic<bool>> fCancelLoad;
 

@@ -44,6 +44,7 @@ QString TPadDocument::StartBackgroundLoad(const QString& path) {
     fMemo->SetReadOnly(true);
     // A file read again keeps showing the text it had until the new one comes.
     const bool again = fOnDisk && QFileInfo(path).absoluteFilePath() == fPath;
+    fReloading = again;
     if (const TPreview preview = again ? TPreview() : ReadPreview(path, kPreviewBytes);
         !preview.Bytes.isEmpty()) {
         try {
@@ -98,7 +99,7 @@ void TPadDocument::FinishBackgroundLoad(const TDecodedFile& file) {
         fMemo->SetTopLeft(top, left, 0);
         emit SelectionMoved();
     }
-    emit LoadFinished(error, notice);
+    emit LoadFinished(error, notice, fReloading);
 }
 
 } // namespace velapad

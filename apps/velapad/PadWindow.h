@@ -269,8 +269,9 @@ private:
     void UpdateStatus();
     void UpdateTitle();
     void UpdateProgress();
-    // A document's background load ended: an error closes its tab, a notice is shown.
-    void LoadFinished(TPadDocument* doc, const QString& error, const QString& notice);
+    // A document's background load ended: an error is told and closes the tab of a file that showed
+    // only its preview; a notice is shown.
+    void LoadFinished(TPadDocument* doc, const QString& error, const QString& notice, bool wholeText);
     TSearchOptions FindBarOptions() const;
     // The search prepared for pattern, or null after telling what is wrong with it.
     bool PrepareSearch(TTextSearch& search, const QString& pattern, const TSearchOptions& options);

@@ -54,7 +54,9 @@ void TPadWindow::Attach(TPadDocument* doc) {
         if (doc == Current()) UpdateProgress();
     });
     connect(doc, &TPadDocument::LoadFinished, this,
-            [this, doc](const QString& error, const QString& notice) { LoadFinished(doc, error, notice); });
+            [this, doc](const QString& error, const QString& notice, bool wholeText) {
+                LoadFinished(doc, error, notice, wholeText);
+            });
     const int i = fTabs->addTab(doc, doc->DisplayName());
     fTabs->setCurrentIndex(i);
     UpdateTitle();
@@ -105,9 +107,11 @@ bool TPadWindow::OpenFile(const QString& path) {
     return true;
 }
 
-void TPadWindow::LoadFinished(TPadDocument* doc, const QString& error, const QString& notice) {
+void TPadWindow::LoadFinished(TPadDocument* doc, const QString& error, const QString& notice, bool wholeText) {
     statusBar()->clearMessage();
-    if (!error.isEmpty()) {
+    if (!error.isEmpty() && wholeText) {
+        fPrompts->Tell(error);
+    } else if (!error.isEmpty()) {
         // What was shown of the file goes with it; the tab was the file's alone.
         const int index = fTabs->indexOf(doc);
         fWatcher->removePath(doc->Path());

@@ -114,6 +114,34 @@ TEST_F(VelapadLargeFile, ThatTurnsOutBinaryWhenReadIsClosedWithTheReason) {
     EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("binary file"))) << prompts.Told[0].toStdString();
 }
 
+TEST_F(VelapadLargeFile, ReadAgainShowsItsTextUntilTheNewOneComesAndKeepsItWhenThatFails) {
+    const QByteArray bytes = NumberedLines(40000);
+    const QString path = Write(QStringLiteral("again.txt"), bytes);
+    ASSERT_TRUE(window->OpenFile(path));
+    TPadDocument& doc = *window->Current();
+    QSignalSpy finished(&doc, &TPadDocument::LoadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+
+    Write(QStringLiteral("again.txt"), bytes + "line 040001\n");
+    ASSERT_TRUE(window->Reload());
+    EXPECT_TRUE(doc.Loading());
+    EXPECT_EQ(Memo().ParagraphCount(), 40001) << "the text read before, all of it";
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(Memo().ParagraphCount(), 40002);
+
+    QByteArray binary = bytes;
+    binary[100] = '\0';
+    Write(QStringLiteral("again.txt"), binary);
+    ASSERT_TRUE(window->Reload());
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->DocumentCount(), 1);
+    EXPECT_EQ(Memo().ParagraphCount(), 40002);
+    EXPECT_FALSE(Memo().ReadOnly());
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("binary file"))) << prompts.Told[0].toStdString();
+}
+
 TEST_F(VelapadLargeFile, ClosedWhileReadGoesQuietly) {
     ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("gone.txt"), NumberedLines(40000))));
     ASSERT_TRUE(window->CloseDocument(0));
