@@ -278,8 +278,7 @@ void TPadDocument::BindToNewFile(const QString& path) {
 
 QString TPadDocument::SaveTo(const QString& path) {
     // Only part of the file is in the control yet: saving it would cut the file short.
-    if (fLoading)
-        return QStringLiteral("Cannot save “%1” while it is still being read.").arg(DisplayName());
+    if (fLoading) return QStringLiteral("Cannot save “%1” while it is still being read.").arg(DisplayName());
     QByteArray bytes;
     try {
         bytes = SaveFromMemo(*fMemo, fFormat);

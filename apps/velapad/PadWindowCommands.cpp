@@ -140,7 +140,8 @@ bool TPadWindow::ExportRtf(const QString& path) {
 
 bool TPadWindow::WholeTextIn(TPadDocument& doc) {
     if (!doc.Loading()) return true;
-    fPrompts->Tell(QStringLiteral("“%1” is still being read; try again once it is open.").arg(doc.DisplayName()));
+    fPrompts->Tell(
+        QStringLiteral("“%1” is still being read; try again once it is open.").arg(doc.DisplayName()));
     return false;
 }
 

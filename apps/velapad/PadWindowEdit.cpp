@@ -67,8 +67,9 @@ void TPadWindow::ToggleOverwrite() {
 // ---- search ----
 
 void TPadWindow::BuildSearchActions() {
-    const TSearchTarget target{[this]() -> vela::TVelaMemo* { return Current() ? &Current()->Memo() : nullptr; },
-                               [this] { fLastSearchByBar = false; }};
+    const TSearchTarget target{
+        [this]() -> vela::TVelaMemo* { return Current() ? &Current()->Memo() : nullptr; },
+        [this] { fLastSearchByBar = false; }};
     fSearchFind = std::make_unique<TPadSearchFind>(target);
     fSearchFindNext = std::make_unique<vela::TvmSearchFindNext>(nullptr);
     fSearchFindNext->SetSearchFind(fSearchFind.get());

@@ -107,7 +107,8 @@ bool TPadWindow::OpenFile(const QString& path) {
     return true;
 }
 
-void TPadWindow::LoadFinished(TPadDocument* doc, const QString& error, const QString& notice, bool wholeText) {
+void TPadWindow::LoadFinished(TPadDocument* doc, const QString& error, const QString& notice,
+                              bool wholeText) {
     statusBar()->clearMessage();
     if (!error.isEmpty() && wholeText) {
         fPrompts->Tell(error);

@@ -34,7 +34,8 @@ template <class F> bool PrintJob(TPadDocument& d, IPrompts& prompts, const QStri
         job(printer);
     } catch (const std::exception& e) {
         printer.SetMemoToPrint(nullptr);
-        prompts.Tell(QStringLiteral("Cannot %1 “%2”: %3").arg(what, d.DisplayName(), QString::fromUtf8(e.what())));
+        prompts.Tell(
+            QStringLiteral("Cannot %1 “%2”: %3").arg(what, d.DisplayName(), QString::fromUtf8(e.what())));
         return false;
     }
     printer.SetMemoToPrint(nullptr);
@@ -73,7 +74,8 @@ bool TPadWindow::ExportPdf(const QString& path) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == u"PDF") printer.SetPrinterIndex(int(i));
     printer.SetFileName(tk::qt::FromQString(target));
-    const bool done = PrintJob(*d, *fPrompts, QStringLiteral("export"), [](vela::TVelaMemoPrinter& p) { p.Print(); });
+    const bool done =
+        PrintJob(*d, *fPrompts, QStringLiteral("export"), [](vela::TVelaMemoPrinter& p) { p.Print(); });
     printer.SetFileName(u"");
     printer.SetPrinterIndex(old);
     if (done) statusBar()->showMessage(QStringLiteral("Exported “%1”").arg(target), 4000);

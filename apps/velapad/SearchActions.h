@@ -17,7 +17,8 @@ struct TSearchTarget {
 
 class TPadSearchFind : public vela::TvmSearchFind {
 public:
-    explicit TPadSearchFind(TSearchTarget target) : vela::TvmSearchFind(nullptr), fTarget(std::move(target)) {}
+    explicit TPadSearchFind(TSearchTarget target)
+        : vela::TvmSearchFind(nullptr), fTarget(std::move(target)) {}
     void Search(tk::TObject* sender) override;
     // Searches the dialog's text once more, against the dialog's direction when backward.
     void Repeat(bool backward);

@@ -78,7 +78,8 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     // Saving the part shown would cut the file short.
     EXPECT_FALSE(window->Save());
     ASSERT_EQ(prompts.Told.size(), 1);
-    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("still being read"))) << prompts.Told[0].toStdString();
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("still being read")))
+        << prompts.Told[0].toStdString();
     EXPECT_EQ(ReadBytes(path), bytes);
     // Nor is the part shown exported as if it were the whole.
     EXPECT_FALSE(window->ExportHtml(dir.filePath(QStringLiteral("large.html"))));

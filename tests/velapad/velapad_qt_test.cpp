@@ -586,7 +586,9 @@ TEST_F(Velapad, TheFoldingBarAndItsSignsStandOutOnEveryPalette) {
     // The bar as drawn: its pen masked onto the background.
     auto masked = [](tk::TColor pen, tk::TColor background) { return pen & background; };
     const std::pair<const char*, TColourScheme> schemes[] = {
-        {"light", TColourScheme::Light}, {"dark", TColourScheme::Dark}, {"a dark desktop", TColourScheme::FollowDesktop}};
+        {"light", TColourScheme::Light},
+        {"dark", TColourScheme::Dark},
+        {"a dark desktop", TColourScheme::FollowDesktop}};
     for (const auto& [what, scheme] : schemes) {
         SCOPED_TRACE(what);
         if (scheme == TColourScheme::FollowDesktop) QApplication::setPalette(night);
