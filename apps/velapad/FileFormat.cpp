@@ -259,18 +259,35 @@ TDecodedFile DecodeTextFile(const QString& path) {
     return f;
 }
 
+namespace {
+
+// The length of the first lines of bytes, up to and with the last line feed; 0 when there is none. A
+// UTF-16 line feed is a whole unit (at an even place after the mark), so no character is cut.
+qsizetype LinesLength(const QByteArray& bytes, const TFileFormat& format) {
+    TEncoding* e = format.EncodingOrDefault();
+    if (e != TEncoding::Unicode() && e != TEncoding::BigEndianUnicode()) return bytes.lastIndexOf('\n') + 1;
+    const bool le = e == TEncoding::Unicode();
+    const qsizetype start = format.Bom ? 2 : 0;
+    for (qsizetype i = start + ((bytes.size() - start) & ~qsizetype(1)) - 2; i >= start; i -= 2)
+        if (bytes[le ? i : i + 1] == '\n' && bytes[le ? i + 1 : i] == 0) return i + 2;
+    return 0;
+}
+
+} // namespace
+
 TPreview ReadPreview(const QString& path, qint64 maxBytes) {
     TPreview p;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return p;
     QByteArray bytes = f.read(maxBytes);
     if (bytes.size() == maxBytes) {
-        const qsizetype lf = bytes.lastIndexOf('\n');
-        if (lf > 0) bytes.truncate(lf + 1);
+        // Cut after the last whole line: the cut may split a character, which the encoding is told by.
+        const qsizetype lines = LinesLength(bytes, SniffFormat(bytes).Format);
+        if (lines == 0) return p;
+        bytes.truncate(lines);
     }
     const TSniffResult sniff = SniffFormat(bytes);
-    TEncoding* e = sniff.Format.EncodingOrDefault();
-    if (sniff.Binary || e == TEncoding::Unicode() || e == TEncoding::BigEndianUnicode()) return p;
+    if (sniff.Binary) return p;
     p.Bytes = std::move(bytes);
     p.Format = sniff.Format;
     return p;

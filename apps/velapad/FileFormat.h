@@ -71,8 +71,9 @@ struct TDecodedFile {
     bool Decoded = false; // false: the bytes go to the control to be decoded there
 };
 TDecodedFile DecodeTextFile(const QString& path);
-// The file's first lines within maxBytes (cut after a line feed), or empty when they cannot stand for
-// the file's start (an unreadable file, binary bytes, or UTF-16, whose units a cut could split).
+// The file's first lines within maxBytes (cut after a line feed, a whole unit in UTF-16), or empty when
+// they cannot stand for the file's start (an unreadable file, binary bytes, or a first line longer than
+// maxBytes).
 struct TPreview {
     QByteArray Bytes;
     TFileFormat Format;

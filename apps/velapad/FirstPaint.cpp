@@ -10,8 +10,9 @@
 
 namespace velapad {
 
-TFirstPaintWatch::TFirstPaintWatch(TPadDocument& document, std::function<void()> done)
-    : QObject(&document), fDocument(document), fDone(std::move(done)) {
+TFirstPaintWatch::TFirstPaintWatch(TPadDocument& document, std::function<void()> done,
+                                   std::function<bool()> ready)
+    : QObject(&document), fDocument(document), fDone(std::move(done)), fReady(std::move(ready)) {
     if (QWidget* client = tk::qt::ClientWidget(document.Memo().Handle())) {
         client->installEventFilter(this);
         client->update();
@@ -20,7 +21,7 @@ TFirstPaintWatch::TFirstPaintWatch(TPadDocument& document, std::function<void()>
 
 bool TFirstPaintWatch::eventFilter(QObject* watched, QEvent* e) {
     // The paint itself runs after this filter; the check follows it through the queue.
-    if (e->type() == QEvent::Paint && !fPending && fDone) {
+    if (e->type() == QEvent::Paint && !fPending && fDone && (!fReady || fReady())) {
         fPending = true;
         QTimer::singleShot(0, this, &TFirstPaintWatch::AfterPaint);
     }

@@ -76,10 +76,15 @@ int main(int argc, char** argv) {
             if (window.DocumentCount() == 0) window.NewDocument();
             if (!exitAfterFirstPaint) return;
             if (!opened) ExitNow(1);
-            new velapad::TFirstPaintWatch(*window.Current(), [] {
-                std::printf("first paint\n");
-                ExitNow(0);
-            });
+            // A large file that cannot show its first lines before it is read shows nothing of it yet.
+            velapad::TPadDocument* doc = window.Current();
+            new velapad::TFirstPaintWatch(
+                *doc,
+                [] {
+                    std::printf("first paint\n");
+                    ExitNow(0);
+                },
+                [doc] { return !doc->Loading() || doc->Memo().CharCount() > 0; });
         });
         if (!screenshot.isEmpty()) {
             QTimer::singleShot(800, &window, [&window, screenshot] {

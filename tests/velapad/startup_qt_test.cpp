@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -63,8 +64,8 @@ protected:
 };
 
 TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead) {
-    // 480 KB: more than the first lines shown at once.
-    const QByteArray bytes = NumberedLines(40000);
+    // 120 KB: more than the first lines shown at once.
+    const QByteArray bytes = NumberedLines(10000);
     const QString path = Write(QStringLiteral("large.c"), bytes);
     ASSERT_TRUE(window->OpenFile(path));
     TPadDocument& doc = *window->Current();
@@ -72,7 +73,7 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     EXPECT_TRUE(Memo().ReadOnly());
     EXPECT_EQ(ToQString(Memo().getParString(0)), QStringLiteral("line 000001"));
     EXPECT_GT(Memo().ParagraphCount(), 100);
-    EXPECT_LT(Memo().ParagraphCount(), 40000);
+    EXPECT_LT(Memo().ParagraphCount(), 10000);
     EXPECT_EQ(window->Title(), QStringLiteral("large.c — velapad"));
 
     // Saving the part shown would cut the file short.
@@ -95,16 +96,56 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     EXPECT_FALSE(doc.Loading());
     EXPECT_FALSE(Memo().ReadOnly());
     EXPECT_FALSE(doc.Modified());
-    EXPECT_EQ(Memo().ParagraphCount(), 40001);
-    EXPECT_EQ(ToQString(Memo().getParString(39999)), QStringLiteral("line 040000"));
+    EXPECT_EQ(Memo().ParagraphCount(), 10001);
+    EXPECT_EQ(ToQString(Memo().getParString(9999)), QStringLiteral("line 010000"));
     EXPECT_EQ(Memo().SelPar(), 5);
     ASSERT_TRUE(window->Save());
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_TRUE(prompts.Told.isEmpty());
 }
 
+TEST_F(VelapadLargeFile, InEveryEncodingShowsWholeFirstLinesAndSavesItsBytesBack) {
+    struct TCase {
+        const char* what;
+        QStringConverter::Encoding encoding;
+        QByteArray mark;
+    };
+    const TCase cases[] = {
+        {"UTF-8 with a mark", QStringConverter::Utf8, "\xEF\xBB\xBF"},
+        {"UTF-16 LE with a mark", QStringConverter::Utf16LE, "\xFF\xFE"},
+        {"UTF-16 BE", QStringConverter::Utf16BE, {}},
+    };
+    // Non-ASCII letters, so a cut inside a character would show.
+    QString text;
+    for (int i = 1; i <= 6000; ++i)
+        text += QStringLiteral("l\u00efgne %1 \u20ac\n").arg(i, 6, 10, QLatin1Char('0'));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringEncoder encode(c.encoding);
+        const QByteArray bytes = c.mark + QByteArray(encode(text));
+        const QString path = Write(QStringLiteral("enc.txt"), bytes);
+        ASSERT_TRUE(window->OpenFile(path));
+        TPadDocument& doc = *window->Current();
+        ASSERT_TRUE(doc.Loading());
+        const int32_t shown = Memo().ParagraphCount();
+        EXPECT_GT(shown, 100);
+        EXPECT_EQ(ToQString(Memo().getParString(shown - 2)),
+                  QStringLiteral("l\u00efgne %1 \u20ac").arg(shown - 1, 6, 10, QLatin1Char('0')))
+            << "the last line shown is whole";
+        EXPECT_EQ(ToQString(Memo().getParString(shown - 1)), QString()) << "and nothing of the next one";
+        QSignalSpy finished(&doc, &TPadDocument::LoadFinished);
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(Memo().ParagraphCount(), 6001);
+        Memo().SetModified(true);
+        ASSERT_TRUE(window->Save());
+        EXPECT_EQ(ReadBytes(path), bytes);
+        ASSERT_TRUE(window->CloseAll());
+    }
+    EXPECT_TRUE(prompts.Told.isEmpty()) << prompts.Told.join('\n').toStdString();
+}
+
 TEST_F(VelapadLargeFile, ThatTurnsOutBinaryWhenReadIsClosedWithTheReason) {
-    QByteArray bytes = NumberedLines(40000);
+    QByteArray bytes = NumberedLines(10000);
     bytes[bytes.size() - 3] = '\0';
     ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("late.bin"), bytes)));
     QSignalSpy finished(window->Current(), &TPadDocument::LoadFinished);
@@ -116,19 +157,19 @@ TEST_F(VelapadLargeFile, ThatTurnsOutBinaryWhenReadIsClosedWithTheReason) {
 }
 
 TEST_F(VelapadLargeFile, ReadAgainShowsItsTextUntilTheNewOneComesAndKeepsItWhenThatFails) {
-    const QByteArray bytes = NumberedLines(40000);
+    const QByteArray bytes = NumberedLines(10000);
     const QString path = Write(QStringLiteral("again.txt"), bytes);
     ASSERT_TRUE(window->OpenFile(path));
     TPadDocument& doc = *window->Current();
     QSignalSpy finished(&doc, &TPadDocument::LoadFinished);
     ASSERT_TRUE(finished.wait(10000));
 
-    Write(QStringLiteral("again.txt"), bytes + "line 040001\n");
+    Write(QStringLiteral("again.txt"), bytes + "line 010001\n");
     ASSERT_TRUE(window->Reload());
     EXPECT_TRUE(doc.Loading());
-    EXPECT_EQ(Memo().ParagraphCount(), 40001) << "the text read before, all of it";
+    EXPECT_EQ(Memo().ParagraphCount(), 10001) << "the text read before, all of it";
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(Memo().ParagraphCount(), 40002);
+    EXPECT_EQ(Memo().ParagraphCount(), 10002);
 
     QByteArray binary = bytes;
     binary[100] = '\0';
@@ -137,14 +178,14 @@ TEST_F(VelapadLargeFile, ReadAgainShowsItsTextUntilTheNewOneComesAndKeepsItWhenT
     ASSERT_TRUE(finished.wait(10000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(window->DocumentCount(), 1);
-    EXPECT_EQ(Memo().ParagraphCount(), 40002);
+    EXPECT_EQ(Memo().ParagraphCount(), 10002);
     EXPECT_FALSE(Memo().ReadOnly());
     ASSERT_EQ(prompts.Told.size(), 1);
     EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("binary file"))) << prompts.Told[0].toStdString();
 }
 
 TEST_F(VelapadLargeFile, ClosedWhileReadGoesQuietly) {
-    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("gone.txt"), NumberedLines(40000))));
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("gone.txt"), NumberedLines(10000))));
     ASSERT_TRUE(window->CloseDocument(0));
     // The reading may have begun: its end finds no document.
     QTest::qWait(150);
