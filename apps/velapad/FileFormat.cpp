@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace velapad {
 
@@ -123,7 +126,8 @@ TEncoding* LooksLikeUtf16(const QByteArray& bytes) {
 
 namespace {
 
-TSniffResult SniffEncoding(const QByteArray& bytes) {
+// Without checkUtf8 a text with neither mark nor NUL bytes is taken for UTF-8 unchecked.
+TSniffResult SniffEncoding(const QByteArray& bytes, bool checkUtf8) {
     TSniffResult r;
     TEncoding* found = nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -141,7 +145,7 @@ TSniffResult SniffEncoding(const QByteArray& bytes) {
         r.Binary = true;
         return r;
     }
-    if (ValidUtf8(data, size)) {
+    if (!checkUtf8 || ValidUtf8(data, size)) {
         r.Format.Encoding = TEncoding::UTF8();
     } else {
         r.InvalidUtf8 = true;
@@ -198,8 +202,8 @@ void FindBreaks(const QByteArray& bytes, TSniffResult& r) {
 
 } // namespace
 
-TSniffResult SniffFormat(const QByteArray& bytes) {
-    TSniffResult r = SniffEncoding(bytes);
+TSniffResult SniffFormat(const QByteArray& bytes, bool checkUtf8) {
+    TSniffResult r = SniffEncoding(bytes, checkUtf8);
     if (!r.Binary) FindBreaks(bytes, r);
     return r;
 }
@@ -248,13 +252,67 @@ QString DecodeUtf8(const QByteArray& bytes, const TFileFormat& format) {
 
 } // namespace
 
+std::optional<QString> DecodeValidUtf8(QByteArrayView bytes, int pieces) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    // The pieces end after line feeds, which never fall inside a character.
+    std::vector<qsizetype> ends;
+    for (int k = 1; k < pieces; ++k) {
+        const qsizetype from = std::max(n * k / pieces, ends.empty() ? 0 : ends.back());
+        const void* lf = from < n ? std::memchr(p + from, '\n', size_t(n - from)) : nullptr;
+        ends.push_back(lf ? static_cast<const char*>(lf) - p + 1 : n);
+    }
+    ends.push_back(n);
+    const size_t count = ends.size();
+    auto piece = [&](size_t k) {
+        const qsizetype start = k == 0 ? 0 : ends[k - 1];
+        return QByteArrayView(p + start, ends[k] - start);
+    };
+    auto eachPiece = [&](auto&& work) {
+        std::vector<std::thread> threads;
+        for (size_t k = 1; k < count; ++k) threads.emplace_back(work, k);
+        work(size_t(0));
+        for (std::thread& t : threads) t.join();
+    };
+    // First each piece is checked and its UTF-16 length counted: a unit for every byte that starts a
+    // character, and a second one for the four-byte characters beyond the basic plane.
+    std::vector<qsizetype> units(count, -1);
+    eachPiece([&](size_t k) {
+        const QByteArrayView v = piece(k);
+        const auto* b = reinterpret_cast<const unsigned char*>(v.data());
+        if (!ValidUtf8(b, size_t(v.size()))) return;
+        qsizetype u = 0;
+        for (qsizetype i = 0; i < v.size(); ++i) u += ((b[i] & 0xC0) != 0x80) + (b[i] >= 0xF0);
+        units[k] = u;
+    });
+    if (std::find(units.begin(), units.end(), -1) != units.end()) return std::nullopt;
+    std::vector<qsizetype> at(count + 1, 0);
+    for (size_t k = 0; k < count; ++k) at[k + 1] = at[k] + units[k];
+    QString text(at[count], Qt::Uninitialized);
+    QChar* out = text.data();
+    eachPiece([&](size_t k) {
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decode.appendToBuffer(out + at[k], piece(k));
+    });
+    return text;
+}
+
 TDecodedFile DecodeTextFile(const QString& path) {
     TDecodedFile f;
     f.Read = ReadTextFile(path);
     if (!f.Read.Error.isEmpty()) return f;
-    f.Sniff = SniffFormat(f.Read.Bytes);
+    // Checking UTF-8 goes with decoding it, piece by piece on several threads.
+    f.Sniff = SniffFormat(f.Read.Bytes, false);
     if (f.Sniff.Binary || !IsUtf8(f.Sniff.Format)) return f;
-    f.Text = DecodeUtf8(f.Read.Bytes, f.Sniff.Format);
+    const qsizetype skip = f.Sniff.Format.Bom && f.Read.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const int pieces = int(std::clamp<qsizetype>(f.Read.Bytes.size() >> 22, 1, 8));
+    std::optional<QString> text = DecodeValidUtf8(QByteArrayView(f.Read.Bytes).sliced(skip), pieces);
+    if (!text) {
+        f.Sniff.InvalidUtf8 = true;
+        f.Sniff.Format.Encoding = TEncoding::Default();
+        return f;
+    }
+    f.Text = std::move(*text);
     f.Decoded = true;
     return f;
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace velapad {
@@ -39,7 +40,11 @@ struct TSniffResult {
     bool HasBreaks = false;   // Format.LineBreak is the style of the first break
     bool MixedBreaks = false; // a later break is of another style
 };
-TSniffResult SniffFormat(const QByteArray& bytes);
+// Without checkUtf8 a text with neither mark nor NUL bytes is taken for UTF-8 without checking it.
+TSniffResult SniffFormat(const QByteArray& bytes, bool checkUtf8 = true);
+// UTF-8 bytes (without a mark) as text, checked and decoded in pieces on as many threads; nothing
+// when they are not valid UTF-8.
+std::optional<QString> DecodeValidUtf8(QByteArrayView bytes, int pieces);
 
 // A read-only stream over bytes held elsewhere (which outlive it).
 class TByteView : public tk::TCustomMemoryStream {

@@ -1,5 +1,6 @@
 // Opening files: a large one shows its first lines at once and is read in the background, and the
 // program's --exit-after-first-paint run that times the start.
+#include "FileFormat.h"
 #include "PadWindow.h"
 
 #include "toolkit/qt/QtConvert.h"
@@ -193,6 +194,35 @@ TEST_F(VelapadLargeFile, ClosedWhileReadGoesQuietly) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->DocumentCount(), 0);
     EXPECT_TRUE(prompts.Told.isEmpty());
+}
+
+// ---- decoding on several threads ----
+
+TEST(VelapadDecode, UtfEightInPiecesGivesTheTextOfOneDecodeOrNothingWhenInvalid) {
+    const QByteArray text =
+        QStringLiteral("caf\u00e9 \u20ac\n\U0001F600 ok\n\n\u00fcber alles\nlast").toUtf8();
+    struct TCase {
+        const char* what;
+        QByteArray bytes;
+        bool valid;
+    };
+    const TCase cases[] = {
+        {"lines", text.repeated(50), true},
+        {"no line feed", QByteArray("\xC3\xA9").repeated(300), true},
+        {"nothing", QByteArray(), true},
+        {"a stray byte in the last lines", text.repeated(50) + "\n\xFF\n", false},
+        {"a surrogate", text + "\n\xED\xA0\x80\n" + text, false},
+        {"a character cut at the end", text + "\n\xE2\x82", false},
+    };
+    for (const TCase& c : cases)
+        for (int pieces = 1; pieces <= 5; ++pieces) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces " + std::to_string(pieces));
+            const std::optional<QString> got = DecodeValidUtf8(c.bytes, pieces);
+            ASSERT_EQ(got.has_value(), c.valid);
+            if (c.valid) {
+                EXPECT_EQ(*got, QString::fromUtf8(c.bytes));
+            }
+        }
 }
 
 // ---- the timed start ----
