@@ -157,6 +157,21 @@ TEST_F(VelapadLargeFile, ThatTurnsOutBinaryWhenReadIsClosedWithTheReason) {
     EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("binary file"))) << prompts.Told[0].toStdString();
 }
 
+TEST_F(VelapadLargeFile, ThatTurnsOutNotUtf8IsReadAsEightBitTextWithANotice) {
+    const QByteArray bytes = NumberedLines(10000) + "caf\xe9\n";
+    const QString path = Write(QStringLiteral("latin.txt"), bytes);
+    ASSERT_TRUE(window->OpenFile(path));
+    QSignalSpy finished(window->Current(), &TPadDocument::LoadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(prompts.Told.size(), 1);
+    EXPECT_TRUE(prompts.Told[0].contains(QStringLiteral("not valid UTF-8"))) << prompts.Told[0].toStdString();
+    EXPECT_EQ(window->EncodingText(), QStringLiteral("Windows-1252"));
+    EXPECT_EQ(ToQString(Memo().getParString(10000)), QStringLiteral("caf\u00e9"));
+    Memo().SetModified(true);
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
 TEST_F(VelapadLargeFile, ReadAgainShowsItsTextUntilTheNewOneComesAndKeepsItWhenThatFails) {
     const QByteArray bytes = NumberedLines(10000);
     const QString path = Write(QStringLiteral("again.txt"), bytes);
