@@ -5,6 +5,7 @@
 
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
+#include "toolkit/qt/QtWindows.h"
 
 #include <QFile>
 #include <QProcess>
@@ -103,6 +104,16 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     ASSERT_TRUE(window->Save());
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_TRUE(prompts.Told.isEmpty());
+}
+
+TEST_F(VelapadLargeFile, TheTextNeverBecomesTheTitleOfTheControlsWindow) {
+    // Copying the whole text into the title of the control's (hidden) window on every change would
+    // cost a large file three copies of itself.
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("small.txt"), "one line\n")));
+    Memo().SetSelText(u"typed ");
+    tk::qt::TQtNativeWindow* native = tk::qt::NativeWindow(Memo().Handle());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->Frame()->windowTitle(), QString());
 }
 
 TEST_F(VelapadLargeFile, InEveryEncodingShowsWholeFirstLinesAndSavesItsBytesBack) {
