@@ -138,6 +138,7 @@ TPadDocument::TPadDocument(int untitledNumber, QWidget* parent)
 }
 
 TPadDocument::~TPadDocument() {
+    if (fCancelLoad) *fCancelLoad = true;
     fMemo->OnChange = nullptr;
     fMemo->OnSelMove = nullptr;
     fMemo->OnProgress = nullptr;
@@ -203,13 +204,24 @@ void TPadDocument::SetFormat(const TFileFormat& f) {
 void TPadDocument::SetFileType(const QString& type) {
     fFileType = type;
     AttachFileType(*fMemo, type);
-    FindFoldBlocks(false);
+    FitStyles();
+    // A text still being read gets its blocks once it is all there.
+    if (!fLoading) FindFoldBlocks(false);
 }
 
 QString TPadDocument::Load(const QString& path, QString* notice) {
-    const TReadResult read = ReadTextFile(path);
-    if (!read.Error.isEmpty()) return read.Error;
-    const TSniffResult sniff = SniffFormat(read.Bytes);
+    if (fLoading) return QStringLiteral("“%1” is still being read.").arg(DisplayName());
+    if (QFileInfo(path).size() > BackgroundLoadSize()) return StartBackgroundLoad(path);
+    TDecodedFile file;
+    file.Read = ReadTextFile(path);
+    if (!file.Read.Error.isEmpty()) return file.Read.Error;
+    file.Sniff = SniffFormat(file.Read.Bytes);
+    return Apply(path, file, notice);
+}
+
+QString TPadDocument::Apply(const QString& path, const TDecodedFile& file, QString* notice) {
+    if (!file.Read.Error.isEmpty()) return file.Read.Error;
+    const TSniffResult& sniff = file.Sniff;
     if (sniff.Binary)
         return QStringLiteral("“%1” looks like a binary file (it holds NUL bytes) and was not opened.")
             .arg(path);
@@ -218,14 +230,14 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
     // with the style of its first break throughout.
     if (!sniff.HasBreaks) format.LineBreak = fOnDisk ? fFormat.LineBreak : vela::vbLF;
     try {
-        LoadIntoMemo(*fMemo, read.Bytes, format);
+        LoadIntoMemo(*fMemo, file, format);
     } catch (const std::exception& e) {
         return QStringLiteral("Cannot read “%1”: %2").arg(path, QString::fromUtf8(e.what()));
     }
     fMemo->SetLineBreak(format.LineBreak);
     fFormat = format;
     fPath = QFileInfo(path).absoluteFilePath();
-    const QString undoNote = fKeepUndo ? LoadUndoBeside(*fMemo, fPath, read.Bytes) : QString();
+    const QString undoNote = fKeepUndo ? LoadUndoBeside(*fMemo, fPath, file.Read.Bytes) : QString();
     if (notice) {
         QStringList notes;
         if (!undoNote.isEmpty()) notes << undoNote;
@@ -249,6 +261,8 @@ QString TPadDocument::Reload() {
     const int32_t top = fMemo->TopOrigin(), left = fMemo->LeftOrigin();
     const QString error = Load(fPath);
     if (!error.isEmpty()) return error;
+    // A file read in the background keeps the view of the text it replaces when it comes.
+    if (fLoading) return {};
     fMemo->SetSelStart(std::min(caret, fMemo->CharCount()));
     fMemo->SetTopLeft(top, left, 0);
     emit SelectionMoved();
@@ -263,6 +277,8 @@ void TPadDocument::BindToNewFile(const QString& path) {
 }
 
 QString TPadDocument::SaveTo(const QString& path) {
+    // Only part of the file is in the control yet: saving it would cut the file short.
+    if (fLoading) return QStringLiteral("Cannot save “%1” while it is still being read.").arg(DisplayName());
     QByteArray bytes;
     try {
         bytes = SaveFromMemo(*fMemo, fFormat);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace tk {
 class TCustomControl;
 }
 namespace vela {
+class THighlightInfo;
 class TVelaGutter;
 class TvmCollapseHandler;
 } // namespace vela
@@ -61,10 +63,19 @@ public:
     void SetKeepUndo(bool on) { fKeepUndo = on; }
     const QString& FileType() const { return fFileType; }
     void SetFileType(const QString& type);
+    // Fits the colours of the highlighter's styles, made for a light background, to a dark one (or
+    // gives them back); they follow the highlighter when the file type changes.
+    void SetDarkStyles(bool dark);
 
     // Reads the file into the control. Answers an error message (the text is then unchanged) or an
     // empty string; a notice about how the file was read goes to notice.
+    // A file above BackgroundLoadSize() shows its first lines at once, read-only, and is read and
+    // decoded on another thread meanwhile: Loading() holds until LoadFinished reports the end (an
+    // error there leaves the preview, which the window then closes).
     QString Load(const QString& path, QString* notice = nullptr);
+    bool Loading() const { return fLoading; }
+    static qint64 BackgroundLoadSize();
+    static void SetBackgroundLoadSize(qint64 bytes);
     // Reads the file again, keeping the caret and the view where they were as far as the new text
     // allows.
     QString Reload();
@@ -83,6 +94,9 @@ signals:
     void TextChanged();
     void SelectionMoved();
     void Progress();
+    // A background load ended: an error or a notice, either may be empty. After an error the control
+    // holds the text it held before when the file was read again (wholeText), else only the preview.
+    void LoadFinished(const QString& error, const QString& notice, bool wholeText);
 
 private:
     // Declared first, so the panel goes after the controls it holds.
@@ -103,6 +117,27 @@ private:
     bool fKeepUndo = false;
     QDateTime fDiskTime;
     qint64 fDiskSize = -1;
+    // A background load: its cancel flag (set when the document goes first), and the control's
+    // read-only state from before it.
+    bool fLoading = false;
+    bool fReloading = false;
+    bool fReadOnlyBefore = false;
+    std::shared_ptr<std::atomic<bool>> fCancelLoad;
+
+    // The light colours of the styles fitted to a dark background, and whose styles they are.
+    struct TStyleColours {
+        vela::THighlightInfo* Style;
+        tk::TColor Background, Foreground;
+    };
+    std::vector<TStyleColours> fLightStyles;
+    vela::TVelaHighlighter* fStyledHighlighter = nullptr;
+    bool fDarkStyles = false;
+    void FitStyles();
+
+    // Puts a read file into the control; answers an error message or an empty string.
+    QString Apply(const QString& path, const TDecodedFile& file, QString* notice);
+    QString StartBackgroundLoad(const QString& path);
+    void FinishBackgroundLoad(const TDecodedFile& file);
 };
 
 } // namespace velapad

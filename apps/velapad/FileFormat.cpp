@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace velapad {
 
@@ -123,7 +126,8 @@ TEncoding* LooksLikeUtf16(const QByteArray& bytes) {
 
 namespace {
 
-TSniffResult SniffEncoding(const QByteArray& bytes) {
+// Without checkUtf8 a text with neither mark nor NUL bytes is taken for UTF-8 unchecked.
+TSniffResult SniffEncoding(const QByteArray& bytes, bool checkUtf8) {
     TSniffResult r;
     TEncoding* found = nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -141,7 +145,7 @@ TSniffResult SniffEncoding(const QByteArray& bytes) {
         r.Binary = true;
         return r;
     }
-    if (ValidUtf8(data, size)) {
+    if (!checkUtf8 || ValidUtf8(data, size)) {
         r.Format.Encoding = TEncoding::UTF8();
     } else {
         r.InvalidUtf8 = true;
@@ -198,34 +202,29 @@ void FindBreaks(const QByteArray& bytes, TSniffResult& r) {
 
 } // namespace
 
-TSniffResult SniffFormat(const QByteArray& bytes) {
-    TSniffResult r = SniffEncoding(bytes);
+TSniffResult SniffFormat(const QByteArray& bytes, bool checkUtf8) {
+    TSniffResult r = SniffEncoding(bytes, checkUtf8);
     if (!r.Binary) FindBreaks(bytes, r);
     return r;
 }
 
+QString TextFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("“%1” does not exist.").arg(path);
+    if (info.isDir()) return QStringLiteral("“%1” is a folder, not a file.").arg(path);
+    if (!info.isFile()) return QStringLiteral("“%1” is not a regular file.").arg(path);
+    if (info.size() > kMaxFileSize)
+        return QStringLiteral("“%1” is too large to open (%2 MB; at most %3 MB can be edited).")
+            .arg(path)
+            .arg(info.size() / (1024 * 1024))
+            .arg(kMaxFileSize / (1024 * 1024));
+    return {};
+}
+
 TReadResult ReadTextFile(const QString& path) {
     TReadResult r;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        r.Error = QStringLiteral("“%1” does not exist.").arg(path);
-        return r;
-    }
-    if (info.isDir()) {
-        r.Error = QStringLiteral("“%1” is a folder, not a file.").arg(path);
-        return r;
-    }
-    if (!info.isFile()) {
-        r.Error = QStringLiteral("“%1” is not a regular file.").arg(path);
-        return r;
-    }
-    if (info.size() > kMaxFileSize) {
-        r.Error = QStringLiteral("“%1” is too large to open (%2 MB; at most %3 MB can be edited).")
-                      .arg(path)
-                      .arg(info.size() / (1024 * 1024))
-                      .arg(kMaxFileSize / (1024 * 1024));
-        return r;
-    }
+    r.Error = TextFileProblem(path);
+    if (!r.Error.isEmpty()) return r;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         r.Error = QStringLiteral("Cannot open “%1”: %2.").arg(path, f.errorString());
@@ -239,25 +238,157 @@ TReadResult ReadTextFile(const QString& path) {
     return r;
 }
 
-void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format) {
+namespace {
+
+bool IsUtf8(const TFileFormat& f) {
+    return f.EncodingOrDefault() == TEncoding::UTF8();
+}
+
+// The UTF-8 bytes as text, without a leading mark when the format has one.
+QString DecodeUtf8(const QByteArray& bytes, const TFileFormat& format) {
+    const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
+}
+
+} // namespace
+
+std::optional<QString> DecodeValidUtf8(QByteArrayView bytes, int pieces) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    // The pieces end after line feeds, which never fall inside a character.
+    std::vector<qsizetype> ends;
+    for (int k = 1; k < pieces; ++k) {
+        const qsizetype from = std::max(n * k / pieces, ends.empty() ? 0 : ends.back());
+        const void* lf = from < n ? std::memchr(p + from, '\n', size_t(n - from)) : nullptr;
+        ends.push_back(lf ? static_cast<const char*>(lf) - p + 1 : n);
+    }
+    ends.push_back(n);
+    const size_t count = ends.size();
+    auto piece = [&](size_t k) {
+        const qsizetype start = k == 0 ? 0 : ends[k - 1];
+        return QByteArrayView(p + start, ends[k] - start);
+    };
+    auto eachPiece = [&](auto&& work) {
+        std::vector<std::thread> threads;
+        for (size_t k = 1; k < count; ++k) threads.emplace_back(work, k);
+        work(size_t(0));
+        for (std::thread& t : threads) t.join();
+    };
+    // First each piece is checked and its UTF-16 length counted: a unit for every byte that starts a
+    // character, and a second one for the four-byte characters beyond the basic plane.
+    std::vector<qsizetype> units(count, -1);
+    eachPiece([&](size_t k) {
+        const QByteArrayView v = piece(k);
+        const auto* b = reinterpret_cast<const unsigned char*>(v.data());
+        if (!ValidUtf8(b, size_t(v.size()))) return;
+        qsizetype u = 0;
+        for (qsizetype i = 0; i < v.size(); ++i) u += ((b[i] & 0xC0) != 0x80) + (b[i] >= 0xF0);
+        units[k] = u;
+    });
+    if (std::find(units.begin(), units.end(), -1) != units.end()) return std::nullopt;
+    std::vector<qsizetype> at(count + 1, 0);
+    for (size_t k = 0; k < count; ++k) at[k + 1] = at[k] + units[k];
+    QString text(at[count], Qt::Uninitialized);
+    QChar* out = text.data();
+    eachPiece([&](size_t k) {
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decode.appendToBuffer(out + at[k], piece(k));
+    });
+    return text;
+}
+
+TDecodedFile DecodeTextFile(const QString& path) {
+    TDecodedFile f;
+    f.Read = ReadTextFile(path);
+    if (!f.Read.Error.isEmpty()) return f;
+    // Checking UTF-8 goes with decoding it, piece by piece on several threads.
+    f.Sniff = SniffFormat(f.Read.Bytes, false);
+    if (f.Sniff.Binary || !IsUtf8(f.Sniff.Format)) return f;
+    const qsizetype skip = f.Sniff.Format.Bom && f.Read.Bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const int pieces = int(std::clamp<qsizetype>(f.Read.Bytes.size() >> 22, 1, 8));
+    std::optional<QString> text = DecodeValidUtf8(QByteArrayView(f.Read.Bytes).sliced(skip), pieces);
+    if (!text) {
+        f.Sniff.InvalidUtf8 = true;
+        f.Sniff.Format.Encoding = TEncoding::Default();
+        return f;
+    }
+    f.Text = std::move(*text);
+    f.Decoded = true;
+    return f;
+}
+
+namespace {
+
+// The length of the first lines of bytes, up to and with the last line feed; 0 when there is none. A
+// UTF-16 line feed is a whole unit (at an even place after the mark), so no character is cut.
+qsizetype LinesLength(const QByteArray& bytes, const TFileFormat& format) {
+    TEncoding* e = format.EncodingOrDefault();
+    if (e != TEncoding::Unicode() && e != TEncoding::BigEndianUnicode()) return bytes.lastIndexOf('\n') + 1;
+    const bool le = e == TEncoding::Unicode();
+    const qsizetype start = format.Bom ? 2 : 0;
+    for (qsizetype i = start + ((bytes.size() - start) & ~qsizetype(1)) - 2; i >= start; i -= 2)
+        if (bytes[le ? i : i + 1] == '\n' && bytes[le ? i + 1 : i] == 0) return i + 2;
+    return 0;
+}
+
+} // namespace
+
+TPreview ReadPreview(const QString& path, qint64 maxBytes) {
+    TPreview p;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return p;
+    QByteArray bytes = f.read(maxBytes);
+    if (bytes.size() == maxBytes) {
+        // Cut after the last whole line: the cut may split a character, which the encoding is told by.
+        const qsizetype lines = LinesLength(bytes, SniffFormat(bytes).Format);
+        if (lines == 0) return p;
+        bytes.truncate(lines);
+    }
+    const TSniffResult sniff = SniffFormat(bytes);
+    if (sniff.Binary) return p;
+    p.Bytes = std::move(bytes);
+    p.Format = sniff.Format;
+    return p;
+}
+
+namespace {
+
+// Line breaks of any style are taken while loading; the control keeps the file's own for saving.
+void PrepareLoad(vela::TVelaMemo& memo, const TFileFormat& format) {
     vela::TVelaMemoOptions options = memo.Options();
     options.Include(vela::vmoAutoLineBreak);
     memo.SetOptions(options);
     memo.SetLineBreak(format.LineBreak);
+}
+
+// The view takes decoded text as UTF-16 units, which it stores as they are.
+void LoadUtf16(vela::TVelaMemo& memo, const QString& text) {
+    const QByteArray units =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    TByteView stream(units);
+    memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
+    memo.SetEncoding(TEncoding::UTF8());
+}
+
+} // namespace
+
+void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format) {
+    PrepareLoad(memo, format);
     tk::TEncoding* encoding = format.EncodingOrDefault();
     if (encoding == TEncoding::UTF8()) {
         // Qt's decoder is the faster one for large files; the view then takes the text as UTF-16.
-        const qsizetype skip = format.Bom && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        const QString text = QString::fromUtf8(bytes.constData() + skip, bytes.size() - skip);
-        const QByteArray units =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        TByteView stream(units);
-        memo.Lines()->LoadFromStream(stream, TEncoding::Unicode());
-        memo.SetEncoding(encoding);
+        LoadUtf16(memo, DecodeUtf8(bytes, format));
     } else {
         TByteView stream(bytes);
         memo.Lines()->LoadFromStream(stream, encoding);
     }
+    memo.SetModified(false);
+}
+
+void LoadIntoMemo(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format) {
+    if (!file.Decoded) return LoadIntoMemo(memo, file.Read.Bytes, format);
+    PrepareLoad(memo, format);
+    LoadUtf16(memo, file.Text);
     memo.SetModified(false);
 }
 

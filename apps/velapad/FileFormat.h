@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace velapad {
@@ -39,7 +40,11 @@ struct TSniffResult {
     bool HasBreaks = false;   // Format.LineBreak is the style of the first break
     bool MixedBreaks = false; // a later break is of another style
 };
-TSniffResult SniffFormat(const QByteArray& bytes);
+// Without checkUtf8 a text with neither mark nor NUL bytes is taken for UTF-8 without checking it.
+TSniffResult SniffFormat(const QByteArray& bytes, bool checkUtf8 = true);
+// UTF-8 bytes (without a mark) as text, checked and decoded in pieces on as many threads; nothing
+// when they are not valid UTF-8.
+std::optional<QString> DecodeValidUtf8(QByteArrayView bytes, int pieces);
 
 // A read-only stream over bytes held elsewhere (which outlive it).
 class TByteView : public tk::TCustomMemoryStream {
@@ -59,10 +64,32 @@ struct TReadResult {
     QString Error;
 };
 TReadResult ReadTextFile(const QString& path);
+// Why a path cannot be read as a text file (missing, a folder, too large, not readable), or empty.
+QString TextFileProblem(const QString& path);
+
+// A file read and decoded as far as that can be done away from the control (on any thread): its bytes,
+// what they hold, and for UTF-8 the text decoded already.
+struct TDecodedFile {
+    TReadResult Read;
+    TSniffResult Sniff;
+    QString Text;         // UTF-8 without its mark, when Decoded
+    bool Decoded = false; // false: the bytes go to the control to be decoded there
+};
+TDecodedFile DecodeTextFile(const QString& path);
+// The file's first lines within maxBytes (cut after a line feed, a whole unit in UTF-16), or empty when
+// they cannot stand for the file's start (an unreadable file, binary bytes, or a first line longer than
+// maxBytes).
+struct TPreview {
+    QByteArray Bytes;
+    TFileFormat Format;
+};
+TPreview ReadPreview(const QString& path, qint64 maxBytes);
 
 // Loads bytes into the control through its line view in the given format (encoding, mark); the line
 // break style found is left in the control. The control is left unmodified.
 void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format);
+// Loads a decoded file (the UTF-8 text when decoded, else the bytes in format).
+void LoadIntoMemo(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format);
 // The control's text as bytes of the given format.
 QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format);
 // The line (1-based) of the first character that bytes saved in format do not give back, 0 when all

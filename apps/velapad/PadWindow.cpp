@@ -2,8 +2,10 @@
 #include "PadWindow.h"
 
 #include "Highlighting.h"
+#include "SearchActions.h"
 
 #include "actions/vmActions.h"
+#include "toolkit/qt/QtConvert.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -160,12 +162,21 @@ void TPadWindow::BuildMenus() {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TPadWindow::UpdateEditActions);
 
     QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
-    AddAction(search, QStringLiteral("&Find..."), QKeySequence::Find, [this] { ShowFindBar(false); });
-    AddAction(search, QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    // The library's search actions give the plain search its captions, dialogs and enabled states.
+    BuildSearchActions();
+    fFindAct = AddAction(search, tk::qt::ToQString(fSearchFind->Caption()), QKeySequence::Find,
+                         [this] { FindWithDialog(); });
+    AddAction(search, tk::qt::ToQString(fSearchFindNext->Caption()), QKeySequence(Qt::Key_F3),
+              [this] { FindNext(); });
     AddAction(search, QStringLiteral("Find &Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
               [this] { FindPrevious(); });
-    AddAction(search, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H),
-              [this] { ShowFindBar(true); });
+    fReplaceAct = AddAction(search, tk::qt::ToQString(fSearchReplace->Caption()),
+                            QKeySequence(Qt::CTRL | Qt::Key_H), [this] { ReplaceWithDialog(); });
+    search->addSeparator();
+    AddAction(search, QStringLiteral("Find with Regular E&xpression..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { ShowRegexBar(false); });
+    AddAction(search, QStringLiteral("Replace with Regular Expre&ssion..."),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), [this] { ShowRegexBar(true); });
     search->addSeparator();
     AddAction(search, QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G),
               [this] { GoToLine(); });
@@ -228,7 +239,11 @@ void TPadWindow::BuildMenus() {
         if (const int n = DocumentCount(); n > 1) SetCurrent((fTabs->currentIndex() + by + n) % n);
     };
     AddAction(view, QStringLiteral("Ne&xt Tab"), QKeySequence::NextChild, [step] { step(1); });
-    AddAction(view, QStringLiteral("Pre&vious Tab"), QKeySequence::PreviousChild, [step] { step(-1); });
+    QAction* previous =
+        AddAction(view, QStringLiteral("Pre&vious Tab"), QKeySequence::PreviousChild, [step] { step(-1); });
+    // Shown as the keys pressed ("Ctrl+Shift+Tab"), not as the key X reports for Shift+Tab (Backtab).
+    previous->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)} +
+                           QKeySequence::keyBindings(QKeySequence::PreviousChild));
     fTypeMenu = view->addMenu(QStringLiteral("&Highlighting"));
     connect(fTypeMenu, &QMenu::aboutToShow, this, &TPadWindow::FillTypeMenu);
     FillTypeMenu();
@@ -241,7 +256,7 @@ void TPadWindow::BuildMenus() {
         {"document-save", QStringLiteral("&Save")}, {"edit-undo", QStringLiteral("&Undo")},
         {"edit-redo", QStringLiteral("&Redo")},     {"edit-cut", QStringLiteral("Cu&t")},
         {"edit-copy", QStringLiteral("&Copy")},     {"edit-paste", QStringLiteral("&Paste")},
-        {"edit-find", QStringLiteral("&Find...")},
+        {"edit-find", QStringLiteral("&Find")},
     };
     for (const auto& [icon, text] : icons)
         for (QMenu* m : {file, edit, search})
@@ -457,6 +472,14 @@ void TPadWindow::UpdateProgress() {
         fLayoutPoll->stop();
         return;
     }
+    if (d->Loading()) {
+        // Read on another thread, without a measure of how far: the bar only says it goes on.
+        fProgress->setRange(0, 0);
+        fProgress->show();
+        if (!fLayoutPoll->isActive()) fLayoutPoll->start();
+        return;
+    }
+    fProgress->setRange(0, 1000);
     vela::TVelaMemo& m = d->Memo();
     const int32_t done = m.FormatCompleted();
     // While loading the load position counts against the stream; while saving and laying out,

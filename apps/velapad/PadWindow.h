@@ -27,9 +27,17 @@ class QToolButton;
 
 namespace tk {
 class TCustomAction;
+class TFindDialog;
+class TReplaceDialog;
+} // namespace tk
+namespace vela {
+class TvmSearchFindNext;
 }
 
 namespace velapad {
+
+class TPadSearchFind;
+class TPadSearchReplace;
 
 enum class TColourScheme { FollowDesktop, Light, Dark };
 
@@ -57,7 +65,8 @@ public:
     // Files dropped on the window: the local ones open, others are ignored.
     void OpenUrls(const QList<QUrl>& urls);
     // The program's arguments: paths relative to folder; a missing file opens as a new text saved there.
-    void OpenArguments(const QStringList& paths, const QString& folder);
+    // False when one of them could not be opened (that was told).
+    bool OpenArguments(const QStringList& paths, const QString& folder);
     bool Save();
     bool SaveAs();
     bool SaveAs(const QString& path);
@@ -105,8 +114,18 @@ public:
     void PrintPreview();
 
     // ---- search commands ----
-    // Selects the next (or previous) match from the caret, wrapping round once; false when none.
+    // The library's find and replace dialogs, searching the current text plainly.
+    void FindWithDialog();
+    void ReplaceWithDialog();
+    tk::TFindDialog* FindDialog() const;
+    tk::TReplaceDialog* ReplaceDialog() const;
+    // The find bar with "Regular expression" ticked (PCRE2), with or without its replace row.
+    void ShowRegexBar(bool withReplace);
+    // The find bar's search: selects the next (or previous) match from the caret, wrapping round once;
+    // false when none.
     bool Find(const QString& pattern, const TSearchOptions& options, bool backward = false);
+    // Repeat the last search, of the find dialog or of the find bar, forward or backward (the find
+    // dialog opens when there is none yet); false when nothing was found.
     bool FindNext();
     bool FindPrevious();
     // Replaces the selection when it is a match, then finds the next one.
@@ -186,6 +205,13 @@ private:
     };
     std::vector<TEditCommand> fEditCommands;
 
+    // The library's search actions, and whether the find bar's search ran after the find dialog's.
+    std::unique_ptr<TPadSearchFind> fSearchFind;
+    std::unique_ptr<vela::TvmSearchFindNext> fSearchFindNext;
+    std::unique_ptr<TPadSearchReplace> fSearchReplace;
+    QAction *fFindAct = nullptr, *fReplaceAct = nullptr;
+    bool fLastSearchByBar = false;
+
     // Search state.
     QString fLastPattern;
     TSearchOptions fLastOptions;
@@ -216,7 +242,12 @@ private:
     // Runs the edit command with this caption on the current control.
     void RunEditCommand(const QString& caption);
     bool Export(bool html, const QString& path);
+    // False, after telling so, while the document's file is still being read: what is shown is only its
+    // start, which printing or exporting would pass off as the whole.
+    bool WholeTextIn(TPadDocument& doc);
     void BuildFindBar();
+    void BuildSearchActions();
+    bool RepeatSearch(bool backward);
     void BuildStatusBar();
     void LoadSettings();
     void SaveSettings();
@@ -238,6 +269,9 @@ private:
     void UpdateStatus();
     void UpdateTitle();
     void UpdateProgress();
+    // A document's background load ended: an error is told and closes the tab of a file that showed
+    // only its preview; a notice is shown.
+    void LoadFinished(TPadDocument* doc, const QString& error, const QString& notice, bool wholeText);
     TSearchOptions FindBarOptions() const;
     // The search prepared for pattern, or null after telling what is wrong with it.
     bool PrepareSearch(TTextSearch& search, const QString& pattern, const TSearchOptions& options);

@@ -3,6 +3,7 @@
 #include "PadWindow.h"
 
 #include "SafeSave.h"
+#include "SearchActions.h"
 
 #include "export/VelaToFormat.h"
 #include "folding_gutter/VelaGutter.h"
@@ -65,6 +66,13 @@ void TPadWindow::UpdateEditActions() {
     for (const TEditCommand& c : fEditCommands) {
         if (d) c.Action->UpdateTarget(&d->Memo());
         c.Menu->setEnabled(d && c.Action->Enabled());
+    }
+    // Find and replace follow the library's search actions (a text to search, one to change).
+    for (auto [action, menu] : {std::pair<tk::TCustomAction*, QAction*>{fSearchFind.get(), fFindAct},
+                                {fSearchReplace.get(), fReplaceAct}}) {
+        if (!action || !menu) continue;
+        if (d) action->UpdateTarget(&d->Memo());
+        menu->setEnabled(d && action->Enabled() && (menu != fReplaceAct || !d->Memo().ReadOnly()));
     }
     const bool selection = d && d->Memo().SelLength() != 0;
     if (fCopyHtmlAct) fCopyHtmlAct->setEnabled(selection);
@@ -130,9 +138,16 @@ bool TPadWindow::ExportRtf(const QString& path) {
     return Export(false, path);
 }
 
+bool TPadWindow::WholeTextIn(TPadDocument& doc) {
+    if (!doc.Loading()) return true;
+    fPrompts->Tell(
+        QStringLiteral("“%1” is still being read; try again once it is open.").arg(doc.DisplayName()));
+    return false;
+}
+
 bool TPadWindow::Export(bool html, const QString& path) {
     TPadDocument* d = Current();
-    if (!d) return false;
+    if (!d || !WholeTextIn(*d)) return false;
     const QString suffix = html ? QStringLiteral(".html") : QStringLiteral(".rtf");
     QString target = path;
     if (target.isEmpty()) {

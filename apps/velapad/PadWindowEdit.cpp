@@ -2,10 +2,13 @@
 #include "PadWindow.h"
 
 #include "Highlighting.h"
+#include "SearchActions.h"
 
 #include "folding_gutter/VelaGutter.h"
+#include "folding_gutter/vmCollapseHandler.h"
 
 #include "toolkit/qt/QtConvert.h"
+#include "toolkit/qt/QtDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +29,12 @@ namespace {
 
 std::u16string_view View(const UnicodeString& s) {
     return {s.data(), s.size()};
+}
+
+// percent of a and the rest of b.
+QColor Blend(const QColor& a, const QColor& b, int percent) {
+    auto mix = [percent](int x, int y) { return (x * percent + y * (100 - percent)) / 100; };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 // The selection as [start, end), whichever side the caret is on.
@@ -57,6 +66,101 @@ void TPadWindow::ToggleOverwrite() {
 
 // ---- search ----
 
+void TPadWindow::BuildSearchActions() {
+    const TSearchTarget target{
+        [this]() -> vela::TVelaMemo* { return Current() ? &Current()->Memo() : nullptr; },
+        [this] { fLastSearchByBar = false; }};
+    fSearchFind = std::make_unique<TPadSearchFind>(target);
+    fSearchFindNext = std::make_unique<vela::TvmSearchFindNext>(nullptr);
+    fSearchFindNext->SetSearchFind(fSearchFind.get());
+    fSearchReplace = std::make_unique<TPadSearchReplace>(target);
+}
+
+tk::TFindDialog* TPadWindow::FindDialog() const {
+    return fSearchFind->Dialog();
+}
+
+tk::TReplaceDialog* TPadWindow::ReplaceDialog() const {
+    return fSearchReplace->ReplaceDialog();
+}
+
+namespace {
+
+// A short single-line selection is what the user means to look for.
+std::optional<UnicodeString> SearchableSelection(vela::TVelaMemo& memo) {
+    if (memo.SelLength() <= 0 || memo.SelLength() >= 200) return std::nullopt;
+    UnicodeString sel = memo.SelText();
+    if (sel.find_first_of(u"\r\n") != UnicodeString::npos) return std::nullopt;
+    return sel;
+}
+
+// The dialog just shown takes the keys typed next, also where no window manager hands it the focus.
+void FocusDialog(tk::TFindDialog& dialog) {
+    if (QDialog* w = tk::qt::QtDialogService().FindWindow(dialog)) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+} // namespace
+
+void TPadWindow::FindWithDialog() {
+    TPadDocument* d = Current();
+    if (!d) return;
+    vela::TVelaMemo& memo = d->Memo();
+    fSearchFind->UpdateTarget(&memo);
+    if (!fSearchFind->Enabled()) return;
+    if (const auto sel = SearchableSelection(memo)) fSearchFind->Dialog()->SetFindText(*sel);
+    fSearchFind->ExecuteTarget(&memo);
+    FocusDialog(*fSearchFind->Dialog());
+}
+
+void TPadWindow::ReplaceWithDialog() {
+    TPadDocument* d = Current();
+    if (!d) return;
+    vela::TVelaMemo& memo = d->Memo();
+    fSearchReplace->UpdateTarget(&memo);
+    if (!fSearchReplace->Enabled() || memo.ReadOnly()) return;
+    if (const auto sel = SearchableSelection(memo)) fSearchReplace->Dialog()->SetFindText(*sel);
+    fSearchReplace->ExecuteTarget(&memo);
+    FocusDialog(*fSearchReplace->Dialog());
+}
+
+void TPadWindow::ShowRegexBar(bool withReplace) {
+    fRegexBox->setChecked(true);
+    ShowFindBar(withReplace);
+}
+
+bool TPadWindow::RepeatSearch(bool backward) {
+    if (fLastSearchByBar && !fLastPattern.isEmpty()) return Find(fLastPattern, fLastOptions, backward);
+    TPadDocument* d = Current();
+    if (!d) return false;
+    if (fSearchFind->Dialog()->FindText().empty()) {
+        FindWithDialog();
+        return false;
+    }
+    // The library's search goes on from the caret: from the selection's end forward and its start
+    // backward, the match selected is passed over. A miss is told by the search itself, and the
+    // selection comes back.
+    vela::TVelaMemo& memo = d->Memo();
+    const int32_t caret = memo.SelStart(), length = memo.SelLength();
+    const auto [selStart, selEnd] = SelectionRange(memo);
+    memo.SetSelLength(0);
+    memo.SetSelStart(backward ? selStart : selEnd);
+    const int32_t from = memo.SelStart();
+    if (backward)
+        fSearchFind->Repeat(true);
+    else
+        fSearchFindNext->ExecuteTarget(&memo);
+    const bool found = memo.SelStart() != from || memo.SelLength() != 0;
+    if (!found) {
+        memo.SetSelStart(caret);
+        memo.SetSelLength(length);
+    }
+    UpdateStatus();
+    return found;
+}
+
 bool TPadWindow::PrepareSearch(TTextSearch& search, const QString& pattern, const TSearchOptions& options) {
     const QString error = search.Prepare(pattern, options);
     if (error.isEmpty()) return true;
@@ -76,6 +180,7 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
     if (!d || pattern.isEmpty()) return false;
     fLastPattern = pattern;
     fLastOptions = options;
+    fLastSearchByBar = true;
     vela::TVelaMemo& memo = d->Memo();
     bool found;
     if (!options.RegularExpression) {
@@ -114,19 +219,11 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
 }
 
 bool TPadWindow::FindNext() {
-    if (fLastPattern.isEmpty()) {
-        ShowFindBar(false);
-        return false;
-    }
-    return Find(fLastPattern, fLastOptions, false);
+    return RepeatSearch(false);
 }
 
 bool TPadWindow::FindPrevious() {
-    if (fLastPattern.isEmpty()) {
-        ShowFindBar(false);
-        return false;
-    }
-    return Find(fLastPattern, fLastOptions, true);
+    return RepeatSearch(true);
 }
 
 bool TPadWindow::Replace(const QString& pattern, const QString& replacement, const TSearchOptions& options) {
@@ -238,10 +335,8 @@ void TPadWindow::BuildFindBar() {
 }
 
 void TPadWindow::ShowFindBar(bool withReplace) {
-    if (TPadDocument* d = Current(); d && d->Memo().SelLength() > 0 && d->Memo().SelLength() < 200) {
-        const UnicodeString sel = d->Memo().SelText();
-        if (sel.find_first_of(u"\r\n") == UnicodeString::npos) fFindEdit->setText(tk::qt::ToQString(sel));
-    }
+    if (TPadDocument* d = Current())
+        if (const auto sel = SearchableSelection(d->Memo())) fFindEdit->setText(tk::qt::ToQString(*sel));
     fReplaceRow->setVisible(withReplace);
     fFindBar->show();
     fFindEdit->setFocus();
@@ -322,9 +417,15 @@ void TPadWindow::ApplyColours(TPadDocument& doc) {
     const bool darkBase = c.Base.lightness() < 128;
     vela::TVelaGutter& g = doc.Gutter();
     g.SetColor(tk::qt::FromQColor(darkBase ? c.Base.lighter(130) : c.Base.darker(106)));
-    g.Font()->SetColor(
-        tk::qt::FromQColor(QColor((c.Text.red() + c.Base.red()) / 2, (c.Text.green() + c.Base.green()) / 2,
-                                  (c.Text.blue() + c.Base.blue()) / 2)));
+    g.Font()->SetColor(tk::qt::FromQColor(Blend(c.Text, c.Base, 50)));
+    // The folding bar is masked onto the background (each channel of the pen and-ed with it), which
+    // can only darken: sky blue on a light background, black on a dark one, where any colour would
+    // come out as faint as the background itself. Its signs are white boxes: their strokes are dark.
+    vela::TvmCollapseHandler& bar = doc.FoldingBar();
+    bar.BarPen()->SetColor(darkBase ? tk::clBlack : tk::clSkyBlue);
+    const QColor& darker = darkBase ? c.Base : c.Text;
+    bar.CollapseSignPen()->SetColor(tk::qt::FromQColor(darker.darker(150)));
+    doc.SetDarkStyles(darkBase);
 }
 
 void TPadWindow::ApplyViewToAll() {

@@ -53,6 +53,10 @@ void TPadWindow::Attach(TPadDocument* doc) {
     connect(doc, &TPadDocument::Progress, this, [this, doc] {
         if (doc == Current()) UpdateProgress();
     });
+    connect(doc, &TPadDocument::LoadFinished, this,
+            [this, doc](const QString& error, const QString& notice, bool wholeText) {
+                LoadFinished(doc, error, notice, wholeText);
+            });
     const int i = fTabs->addTab(doc, doc->DisplayName());
     fTabs->setCurrentIndex(i);
     UpdateTitle();
@@ -94,12 +98,34 @@ bool TPadWindow::OpenFile(const QString& path) {
         statusBar()->showMessage(notice, 8000);
         fPrompts->Tell(notice);
     }
+    if (doc->Loading()) statusBar()->showMessage(QStringLiteral("Reading “%1”…").arg(doc->Path()));
     Watch(doc->Path());
     AddRecent(doc->Path());
     UpdateProgress();
     UpdateTitle();
     UpdateStatus();
     return true;
+}
+
+void TPadWindow::LoadFinished(TPadDocument* doc, const QString& error, const QString& notice,
+                              bool wholeText) {
+    statusBar()->clearMessage();
+    if (!error.isEmpty() && wholeText) {
+        fPrompts->Tell(error);
+    } else if (!error.isEmpty()) {
+        // What was shown of the file goes with it; the tab was the file's alone.
+        const int index = fTabs->indexOf(doc);
+        fWatcher->removePath(doc->Path());
+        fTabs->removeTab(index);
+        doc->deleteLater();
+        fPrompts->Tell(error);
+    } else if (!notice.isEmpty()) {
+        statusBar()->showMessage(notice, 8000);
+        fPrompts->Tell(notice);
+    }
+    UpdateProgress();
+    UpdateTitle();
+    UpdateStatus();
 }
 
 void TPadWindow::Open() {
@@ -122,8 +148,9 @@ void TPadWindow::OpenUrls(const QList<QUrl>& urls) {
         if (url.isLocalFile()) OpenFile(url.toLocalFile());
 }
 
-void TPadWindow::OpenArguments(const QStringList& paths, const QString& folder) {
+bool TPadWindow::OpenArguments(const QStringList& paths, const QString& folder) {
     const QDir base(folder);
+    bool all = true;
     for (const QString& arg : paths) {
         const QString path = QDir::cleanPath(base.absoluteFilePath(arg));
         const QFileInfo info(path);
@@ -134,9 +161,10 @@ void TPadWindow::OpenArguments(const QStringList& paths, const QString& folder) 
             statusBar()->showMessage(QStringLiteral("New file “%1”").arg(path), 8000);
             continue;
         }
-        OpenFile(path);
+        all = OpenFile(path) && all;
     }
     UpdateTitle();
+    return all;
 }
 
 bool TPadWindow::SaveDocument(TPadDocument& doc, const QString& path) {

@@ -34,7 +34,8 @@ template <class F> bool PrintJob(TPadDocument& d, IPrompts& prompts, const QStri
         job(printer);
     } catch (const std::exception& e) {
         printer.SetMemoToPrint(nullptr);
-        prompts.Tell(QStringLiteral("Cannot %1 “%2”: %3").arg(what, d.DisplayName(), QString::fromUtf8(e.what())));
+        prompts.Tell(
+            QStringLiteral("Cannot %1 “%2”: %3").arg(what, d.DisplayName(), QString::fromUtf8(e.what())));
         return false;
     }
     printer.SetMemoToPrint(nullptr);
@@ -44,13 +45,13 @@ template <class F> bool PrintJob(TPadDocument& d, IPrompts& prompts, const QStri
 } // namespace
 
 void TPadWindow::PrintPreview() {
-    if (TPadDocument* d = Current())
+    if (TPadDocument* d = Current(); d && WholeTextIn(*d))
         PrintJob(*d, *fPrompts, QStringLiteral("preview"), [](vela::TVelaMemoPrinter& p) { p.Preview(); });
 }
 
 bool TPadWindow::Print() {
     TPadDocument* d = Current();
-    if (!d) return false;
+    if (!d || !WholeTextIn(*d)) return false;
     return PrintJob(*d, *fPrompts, QStringLiteral("print"), [](vela::TVelaMemoPrinter& p) {
         tk::TPrintDialog dialog(nullptr);
         if (dialog.Execute()) p.PrintFromDialog(dialog);
@@ -59,7 +60,7 @@ bool TPadWindow::Print() {
 
 bool TPadWindow::ExportPdf(const QString& path) {
     TPadDocument* d = Current();
-    if (!d) return false;
+    if (!d || !WholeTextIn(*d)) return false;
     QString target = path;
     if (target.isEmpty()) {
         const QString base =
@@ -73,7 +74,8 @@ bool TPadWindow::ExportPdf(const QString& path) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == u"PDF") printer.SetPrinterIndex(int(i));
     printer.SetFileName(tk::qt::FromQString(target));
-    const bool done = PrintJob(*d, *fPrompts, QStringLiteral("export"), [](vela::TVelaMemoPrinter& p) { p.Print(); });
+    const bool done =
+        PrintJob(*d, *fPrompts, QStringLiteral("export"), [](vela::TVelaMemoPrinter& p) { p.Print(); });
     printer.SetFileName(u"");
     printer.SetPrinterIndex(old);
     if (done) statusBar()->showMessage(QStringLiteral("Exported “%1”").arg(target), 4000);

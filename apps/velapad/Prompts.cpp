@@ -7,6 +7,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace velapad {
 
 namespace {
@@ -113,6 +115,13 @@ std::optional<QFont> TQueuedPrompts::AskFont(const QFont&) {
 
 void TQueuedPrompts::Tell(const QString& message) {
     Told << message;
+}
+
+// ---- console ----
+
+void TConsolePrompts::Tell(const QString& message) {
+    TQueuedPrompts::Tell(message);
+    std::fprintf(stderr, "velapad: %s\n", qPrintable(message));
 }
 
 } // namespace velapad

@@ -69,4 +69,11 @@ private:
     QString Next(const QString& question);
 };
 
+// No dialogs at all: every question is cancelled and every message is written to standard error
+// (a run that must not wait for a user).
+class TConsolePrompts : public TQueuedPrompts {
+public:
+    void Tell(const QString& message) override;
+};
+
 } // namespace velapad

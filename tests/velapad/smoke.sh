@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Desktop smoke test: starts velapad on a C++ sample in a virtual X server, types, saves with Ctrl+S,
-# checks the file's bytes and keeps a screenshot in the artefact folder; the screenshot must show
-# highlighted text, the folding bar and the gutter.
+# checks the file's bytes, opens a new text through the File menu's mnemonics and keeps a screenshot in
+# the artefact folder; the screenshot must show highlighted text, the folding bar and the gutter.
 #   smoke.sh VELAPAD [ARTIFACT_DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick (import, convert) is missing.
 set -euo pipefail
@@ -85,6 +85,12 @@ done
 # A save writes a new file and renames it over the old one: the inode changes.
 [ "$(stat -c %i "$work/demo.cpp")" != "$inode_before" ] || fail "Ctrl+S did not save the file"
 cmp "$work/expected.cpp" "$work/demo.cpp" || fail "the saved bytes differ from the expected ones"
+
+# The menus answer their mnemonics: Alt+F opens File, N runs New, which opens an untitled tab.
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+xdotool key n
+timeout 10 xdotool search --sync --name '^Untitled 1' >/dev/null || fail "Alt+F, N did not open a new text"
 
 xdotool key --clearmodifiers ctrl+q
 for _ in $(seq 50); do kill -0 "$vpid" 2>/dev/null || break; sleep 0.1; done

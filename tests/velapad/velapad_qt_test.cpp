@@ -7,6 +7,8 @@
 
 #include "folding_gutter/VelaGutter.h"
 #include "folding_gutter/vmCollapseHandler.h"
+#include "highlighters/CPPHilit.h"
+#include "toolkit/headless/HeadlessServices.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
 #include "toolkit/qt/QtWindows.h"
@@ -573,6 +575,58 @@ TEST_F(Velapad, ColoursFollowTheDesktopPaletteUnlessLightOrDarkIsChosen) {
     QApplication::setPalette(desktop);
 }
 
+TEST_F(Velapad, TheFoldingBarAndItsSignsStandOutOnEveryPalette) {
+    window->NewDocument();
+    const QPalette desktop = QApplication::palette();
+    QPalette night = desktop;
+    night.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    night.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    night.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0x90));
+    auto lightness = [](tk::TColor c) { return tk::qt::ToQColor(c).lightness(); };
+    // The bar as drawn: its pen masked onto the background.
+    auto masked = [](tk::TColor pen, tk::TColor background) { return pen & background; };
+    const std::pair<const char*, TColourScheme> schemes[] = {
+        {"light", TColourScheme::Light},
+        {"dark", TColourScheme::Dark},
+        {"a dark desktop", TColourScheme::FollowDesktop}};
+    for (const auto& [what, scheme] : schemes) {
+        SCOPED_TRACE(what);
+        if (scheme == TColourScheme::FollowDesktop) QApplication::setPalette(night);
+        window->SetColourScheme(scheme);
+        QApplication::processEvents();
+        vela::TvmCollapseHandler& bar = window->Current()->FoldingBar();
+        const int base = lightness(Memo().Color());
+        const int drawn = lightness(masked(bar.BarPen()->Color(), Memo().Color()));
+        EXPECT_GE(base - drawn, 25) << "the bar against the text's background";
+        EXPECT_LE(lightness(bar.CollapseSignPen()->Color()), 80) << "the strokes of the white sign boxes";
+    }
+    QApplication::setPalette(desktop);
+    window->SetColourScheme(TColourScheme::Light);
+    EXPECT_EQ(window->Current()->FoldingBar().BarPen()->Color(), tk::clSkyBlue);
+}
+
+TEST_F(Velapad, HighlightColoursFitADarkBackgroundAndComeBackOnALightOne) {
+    window->SetColourScheme(TColourScheme::Light);
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("dark.cpp"), "int a; // note\nchar* s = \"x\";\n")));
+    auto* cpp = dynamic_cast<vela::TCPPHighlighter*>(Memo().Highlighter());
+    ASSERT_NE(cpp, nullptr);
+    const tk::TColor comment = cpp->CommentSingleLine()->Foreground(), box = cpp->Strings()->Background();
+    auto lightness = [](tk::TColor c) { return tk::qt::ToQColor(c).lightness(); };
+    window->SetColourScheme(TColourScheme::Dark);
+    EXPECT_GE(lightness(cpp->CommentSingleLine()->Foreground()), 150) << "comments readable on dark";
+    EXPECT_LE(lightness(cpp->Strings()->Background()), 100) << "string boxes that do not glare";
+    EXPECT_EQ(cpp->CPPKeywords()->Background(), -1) << "the text's own colour stays so";
+    // Another highlighter chosen on dark gets dark colours too; back on light, the light ones return.
+    window->SetFileType(QStringLiteral("Plain text"));
+    window->SetFileType(QStringLiteral("C++"));
+    cpp = dynamic_cast<vela::TCPPHighlighter*>(Memo().Highlighter());
+    ASSERT_NE(cpp, nullptr);
+    EXPECT_GE(lightness(cpp->CommentSingleLine()->Foreground()), 150);
+    window->SetColourScheme(TColourScheme::Light);
+    EXPECT_EQ(cpp->CommentSingleLine()->Foreground(), comment);
+    EXPECT_EQ(cpp->Strings()->Background(), box);
+}
+
 TEST_F(Velapad, TheKeyboardFocusGoesToTheControlOfTheShownTab) {
     const QString a = Write(QStringLiteral("a.txt"), "a"), b = Write(QStringLiteral("b.txt"), "b");
     window->show();
@@ -704,6 +758,76 @@ TEST_F(Velapad, FindWrapsRoundAndFindNextAndPreviousRepeatTheLastSearch) {
     prompts.Told.clear();
     EXPECT_FALSE(window->Find(QStringLiteral("[oops"), {false, false, true}));
     EXPECT_EQ(prompts.Told.size(), 1);
+}
+
+// The library's dialogs answer from a queue while a test runs.
+class THeadlessDialogsInUse {
+public:
+    THeadlessDialogsInUse() : fKept(tk::DialogService()) { tk::SetDialogService(&Dialogs); }
+    ~THeadlessDialogsInUse() { tk::SetDialogService(fKept); }
+    tk::THeadlessDialogs Dialogs;
+
+private:
+    tk::IDialogService* fKept;
+};
+
+QAction* MenuCommand(QWidget& window, const QString& text) {
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST_F(Velapad, TheSearchMenuRunsTheLibrarysFindAndReplaceOnTheTextShown) {
+    THeadlessDialogsInUse service;
+    const tk::THeadlessDialogs& dialogs = service.Dialogs;
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("a.txt"), "one two\nthree two\n")));
+    QAction* find = MenuCommand(*window, QStringLiteral("&Find"));
+    QAction* replace = MenuCommand(*window, QStringLiteral("&Replace"));
+    ASSERT_TRUE(find && replace && MenuCommand(*window, QStringLiteral("Find &Next")));
+    EXPECT_EQ(find->shortcut(), QKeySequence(QKeySequence::Find));
+
+    // The find dialog searches plainly from the caret, and Find Next and Previous repeat its search;
+    // a miss is told and keeps the selection.
+    Memo().SetSelStart(0);
+    find->trigger();
+    ASSERT_EQ(dialogs.OpenFinds(), std::vector<tk::TFindDialog*>{window->FindDialog()});
+    window->FindDialog()->SetFindText(u"TWO");
+    window->FindDialog()->Find();
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("two"));
+    EXPECT_EQ(Memo().SelPar(), 0);
+    EXPECT_TRUE(window->FindNext());
+    EXPECT_EQ(Memo().SelPar(), 1);
+    EXPECT_FALSE(window->FindNext());
+    ASSERT_FALSE(dialogs.Calls().empty());
+    EXPECT_EQ(dialogs.Calls().back().Kind, u"message");
+    EXPECT_EQ(dialogs.Calls().back().Text, u"Search string 'TWO' not found");
+    EXPECT_EQ(Memo().SelPar(), 1);
+    EXPECT_TRUE(window->FindPrevious());
+    EXPECT_EQ(Memo().SelPar(), 0);
+
+    // A search of the find bar is what Find Next repeats after it.
+    EXPECT_TRUE(window->Find(QStringLiteral("t\\w+e"), {false, false, true}));
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("three"));
+    EXPECT_TRUE(window->FindNext());
+    EXPECT_EQ(ToQString(Memo().SelText()), QStringLiteral("three")) << "the only match, wrapped round to";
+
+    // The dialogs act on the tab shown when their button is pressed.
+    ASSERT_TRUE(window->OpenFile(Write(QStringLiteral("b.txt"), "two two")));
+    replace->trigger();
+    tk::TReplaceDialog& r = *window->ReplaceDialog();
+    r.SetFindText(u"two");
+    r.SetReplaceText(u"2");
+    r.SetOptions({tk::frDown, tk::frReplaceAll});
+    r.Replace();
+    EXPECT_EQ(Text(), QStringLiteral("2 2"));
+    window->SetCurrent(0);
+    EXPECT_EQ(Text(), QStringLiteral("one two\r\nthree two\r\n"));
+
+    // Nothing to search in: find and replace are off.
+    window->NewDocument();
+    window->UpdateEditActions();
+    EXPECT_FALSE(find->isEnabled());
+    EXPECT_FALSE(replace->isEnabled());
 }
 
 TEST_F(Velapad, ReplaceAndReplaceAllEditTheText) {

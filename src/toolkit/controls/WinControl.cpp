@@ -470,7 +470,9 @@ void TWinControl::WndProc(TMessage& msg) {
         Invalidate();
         return;
     case CM_TEXTCHANGED:
-        if (fHandle) fHandle->Native->SetCaption(GetText());
+        // Only a top-level window shows its text as a title; a child's text (an editor's whole
+        // content, say) is never copied out to the window system.
+        if (fHandle && !fParent) fHandle->Native->SetCaption(GetText());
         return;
     default:
         TControl::WndProc(msg);
