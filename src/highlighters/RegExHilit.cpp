@@ -3,7 +3,6 @@
 #include "control/VelaMemo.h"
 #include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
-#include "highlighters/KeyStyles.h"
 #include "highlighting/KeyEngineWork.h"
 #include "highlighting/MemoKeys.h"
 

@@ -62,6 +62,10 @@ bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
 // the stop's end, where Nav2 then stands.
 bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
 
+// Removes the entries of a paragraph with offsets in [lo, hi], hand-set styles excepted; the paragraph
+// is laid out again when any went.
+void RemoveKeyStyles(ParInfo& par, int32_t lo, int32_t hi);
+
 // Frees the calling thread's work navigators (they are made again on the next use).
 void FreeWorkNavigators();
 
