@@ -134,6 +134,7 @@ const ExtStartKeys& TCustomExtHighlighter::StartKeys() {
         const bool up = !HasWordOpt(key->Attributes.Options, woMatchCase) && !CaseFree(key->StartKey);
         c.items.push_back(key);
         c.upper.push_back(up);
+        c.stopUpper.push_back(!HasWordOpt(key->Attributes.Options, woMatchCase) && !CaseFree(key->StopKey));
         if (key->StartLen <= 0) continue;
         (up ? c.firstUpper : c.firstPlain).Add(key->StartKey[0]);
         c.anyUpper = c.anyUpper || up;
@@ -212,12 +213,22 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             const bool anyPlain = !index.any.empty, anyUpper = up && !index.anyUpper.empty;
             bool prevDel = from == 0 || isDel[std::min<char16_t>(text[from - 1], 255)];
             if (!anyPlain && !anyUpper && !anyWordUpper) {
-                // Only whole words compared with case: one look-up per word start.
-                for (int32_t x = 0; x < n; ++x) {
-                    const char16_t c = plain[x];
-                    if (prevDel && index.word.MayBegin(c, x + 1 < n ? plain[x + 1] : 0))
-                        index.word.Collect(plain, x, n, hits);
-                    prevDel = isDel[c < 255 ? c : 255];
+                // Only whole words compared with case: one look-up per word start, and the rest of a
+                // word is passed over up to the next delimiter.
+                for (int32_t x = 0; x < n;) {
+                    if (prevDel) {
+                        const char16_t c = plain[x];
+                        if (index.word.MayBegin(c, x + 1 < n ? plain[x + 1] : 0))
+                            index.word.Collect(plain, x, n, hits);
+                        prevDel = isDel[c < 255 ? c : 255];
+                        ++x;
+                        continue;
+                    }
+                    while (x < n && !isDel[plain[x] < 255 ? plain[x] : 255]) ++x;
+                    if (x < n) {
+                        prevDel = true;
+                        ++x;
+                    }
                 }
             } else {
                 for (int32_t x = 0; x < n; ++x) {
@@ -478,7 +489,9 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     if (!fActive || k >= 0 || own == 0 || c >= own)
         return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
     CheckKeys();
-    const StartStopInfo& key = *ss.Items(c);
+    const ExtStartKeys& keys = StartKeys();
+    const std::vector<const StartStopInfo*>& items = keys.items;
+    const StartStopInfo& key = *items[c];
     const bool delStop = HasSSOpt(key.ssOptions, ssoDelStop);
 
     ParInfo* par = Nav1.Par();
@@ -494,13 +507,12 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     const int32_t last = delStop ? o2 : std::min(o2, len - m);
     const char16_t* text = ParChars(*par);
     std::vector<char16_t>& upper = fUpper;
-    const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StopKey);
+    const bool upperCased = keys.stopUpper[c];
     if (!delStop && m > 0 && last >= first && upperCased)
         UpperWindow(memo, par, parNb, first, last + m - first, upper);
     const int32_t savedPos = Nav2.Pos();
     // Whether any own start key is admitted inside this range.
     bool nestable = false;
-    const std::vector<const StartStopInfo*>& items = StartKeys().items;
     for (int32_t i = 0; i < own && !nestable; ++i) {
         const StartStopInfo& o = *items[i];
         nestable = o.StartLen > 0 &&
@@ -554,12 +566,12 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     // enclosing attribute resumes.
     int32_t next = -1;
     for (int32_t i = c + 1; i < own && next < 0; ++i) {
-        const StartStopInfo& o = *ss.Items(i);
+        const StartStopInfo& o = *items[i];
         if (o.Previous == c && o.Scope == key.Scope && o.Priority == key.Priority) next = i;
     }
     DynInfoRec e;
     if (next >= 0) {
-        const StartStopInfo& cont = *ss.Items(next);
+        const StartStopInfo& cont = *items[next];
         e = KeyedEntry(d, d.Level, SSBase + next - 32768, cont.Attributes);
         e.CollpsLevel = d.CollpsLevel;
         e.CollpsState = d.CollpsState;

@@ -145,13 +145,16 @@ int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
     }
     if (fCount == 0) return std::max(at, end);
 #if defined(__SSE2__)
-    __m128i want[8];
-    for (int32_t i = 0; i < fCount; ++i) want[i] = _mm_set1_epi16(static_cast<short>(fChars[i]));
-    for (; at + 8 <= end; at += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        __m128i hit = _mm_cmpeq_epi16(v, want[0]);
-        for (int32_t i = 1; i < fCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, want[i]));
-        if (const int bits = _mm_movemask_epi8(hit)) return at + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+    if (end - at >= 8) {
+        __m128i want[8];
+        for (int32_t i = 0; i < fCount; ++i) want[i] = _mm_set1_epi16(static_cast<short>(fChars[i]));
+        for (; at + 8 <= end; at += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            __m128i hit = _mm_cmpeq_epi16(v, want[0]);
+            for (int32_t i = 1; i < fCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, want[i]));
+            if (const int bits = _mm_movemask_epi8(hit))
+                return at + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
+        }
     }
 #endif
     for (; at < end; ++at)
