@@ -7,6 +7,7 @@
 #include "highlighting/MemoKeys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if VELA_HAVE_PCRE2
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -60,6 +61,16 @@ struct TRegExpr::Impl {
     pcre2_match_context* context = nullptr;
     UnicodeString compiled;
     uint32_t options = 0;
+    // The expression and modifiers the code was compiled from, as set (before the r ranges).
+    UnicodeString expression;
+    bool i = false, r = false, g = true, x = false;
+    // Whether the code still stands for the expression and modifiers: checked before every match, so
+    // the expression is compared as bytes, without a copy.
+    bool Current(const TRegExpr& re) const {
+        return code && re.ModifierI == i && re.ModifierR == r && re.ModifierG == g && re.ModifierX == x &&
+               re.Expression.size() == expression.size() &&
+               std::memcmp(re.Expression.data(), expression.data(), expression.size() * sizeof(char16_t)) == 0;
+    }
     ~Impl() {
         if (data) pcre2_match_data_free(data);
         if (code) pcre2_code_free(code);
@@ -103,11 +114,16 @@ void TRegExpr::Compile() {
     }
     m.compiled = source;
     m.options = options;
+    m.expression = Expression;
+    m.i = ModifierI;
+    m.r = ModifierR;
+    m.g = ModifierG;
+    m.x = ModifierX;
 }
 
 bool TRegExpr::Exec(const char16_t* text, int32_t len, int32_t from) {
-    Compile();
     Impl& m = *fImpl;
+    if (!m.Current(*this)) Compile();
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
