@@ -139,28 +139,34 @@ bool TCharScan::Has(char16_t c) const {
 }
 
 int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
-    if (fWide) {
+    if (at >= end) return std::max(at, end);
+    if (fWide || fCount == 0) {
         while (at < end && !fBytes[p[at] & 255]) ++at;
-        return at < end ? at : end;
+        return at;
     }
-    if (fCount == 0) return std::max(at, end);
 #if defined(__SSE2__)
     if (end - at >= 8) {
         __m128i want[8];
         for (int32_t i = 0; i < fCount; ++i) want[i] = _mm_set1_epi16(static_cast<short>(fChars[i]));
-        for (; at + 8 <= end; at += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        // The bits of the positions in the eight characters at q that hold one of the characters.
+        auto hits = [&](int32_t q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
             __m128i hit = _mm_cmpeq_epi16(v, want[0]);
             for (int32_t i = 1; i < fCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, want[i]));
-            if (const int bits = _mm_movemask_epi8(hit))
-                return at + (__builtin_ctz(static_cast<unsigned>(bits)) >> 1);
-        }
+            return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        };
+        for (; at + 8 <= end; at += 8)
+            if (const unsigned bits = hits(at)) return at + (__builtin_ctz(bits) >> 1);
+        if (at == end) return end;
+        // The last eight characters, of which those before `at` were looked at already.
+        const int32_t q = end - 8;
+        const unsigned bits = hits(q) & (~0u << (2 * (at - q)));
+        return bits ? q + (__builtin_ctz(bits) >> 1) : end;
     }
 #endif
     for (; at < end; ++at)
-        for (int32_t i = 0; i < fCount; ++i)
-            if (p[at] == fChars[i]) return at;
-    return std::max(at, end);
+        if (fBytes[p[at] & 255] && Has(p[at])) return at;
+    return end;
 }
 
 TStartWindow::TStartWindow(TVelaNavigator& nav1, TVelaNavigator& nav2, int32_t longestStartKey)
