@@ -431,11 +431,7 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     int32_t j = 0;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
-        if (anyUpper) {
-            while (q <= lastQ && !firstPlain.Has(plain[q]) && !firstUpper.Has(upper[q])) ++q;
-        } else {
-            q = firstPlain.Next(plain, q, lastQ + 1);
-        }
+        q = NextStartCandidate(plain, anyUpper ? upper.data() : nullptr, firstPlain, firstUpper, q, lastQ + 1);
         if (q > lastQ) break;
         const int32_t at = ws + q;
         const DynInfoRec& d = GoverningAt(*par, at, j);
@@ -477,10 +473,9 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
 bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     IvmTextHost& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t k = d.KeyIndex[lvl];
     const int32_t c = (k & 32767) - SSBase;
     if (c < 0) return false;

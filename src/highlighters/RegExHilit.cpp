@@ -307,10 +307,9 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
 bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     if (!fRegExStartStop) return TExtHighlighter::FindStop(Nav1, Nav2, SSBase);
     TParagraphsList& pars = *Nav1.fVMemo->IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t k = d.KeyIndex[lvl];
     const int32_t c = (k & 32767) - SSBase;
     TExtStartStopList& ss = *fStartStopKeys;

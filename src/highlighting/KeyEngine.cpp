@@ -122,25 +122,18 @@ DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_
     }
 }
 
-void TCharScan::Add(char16_t c) {
-    if (Has(c)) return;
-    fBytes[c & 255] = 1;
-    if (fCount < 8)
-        fChars[fCount++] = c;
-    else
+void TCharScan::AddWide(char16_t c) {
+    if (!fWide) {
+        std::fill(std::begin(fBytes), std::end(fBytes), uint8_t(0));
+        for (int32_t i = 0; i < fCount; ++i) fBytes[fChars[i] & 255] = 1;
         fWide = true;
-}
-
-bool TCharScan::Has(char16_t c) const {
-    if (fWide) return fBytes[c & 255] != 0;
-    for (int32_t i = 0; i < fCount; ++i)
-        if (fChars[i] == c) return true;
-    return false;
+    }
+    fBytes[c & 255] = 1;
 }
 
 int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
-    if (at >= end) return std::max(at, end);
-    if (fWide || fCount == 0) {
+    if (at >= end || (fCount == 0 && !fWide)) return std::max(at, end);
+    if (fWide) {
         while (at < end && !fBytes[p[at] & 255]) ++at;
         return at;
     }
@@ -165,7 +158,8 @@ int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
     }
 #endif
     for (; at < end; ++at)
-        if (fBytes[p[at] & 255] && Has(p[at])) return at;
+        for (int32_t i = 0; i < fCount; ++i)
+            if (p[at] == fChars[i]) return at;
     return end;
 }
 

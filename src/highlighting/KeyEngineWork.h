@@ -80,6 +80,15 @@ DynInfoRec KeyedEntry(const DynInfoRec& base, int32_t level, int32_t keyIndex,
 // Removes entries [from, to) of a paragraph; the caller keeps its navigators in step.
 void EraseEntries(ParInfo& par, int32_t from, int32_t to);
 
+// Moves nav right of the entries at its place and reads the attribute in effect there into d: true
+// when it lies inside a key, at a level from 0 to the deepest (d.Level).
+inline bool KeyLevelAt(TVelaNavigator& nav, DynInfoRec& d) {
+    nav.RightOfDyn();
+    d = *nav.GetpDynInfo();
+    const int32_t lvl = DynToLevel(d);
+    return lvl >= 0 && lvl <= vmMaxKeyLevel;
+}
+
 // The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
 // whose level is at most maxLevel.
 DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_t maxLevel);
@@ -89,18 +98,40 @@ DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_
 // net: the caller compares the keys at each candidate in any case).
 class TCharScan {
 public:
-    void Add(char16_t c);
+    void Add(char16_t c) {
+        if (Has(c)) return;
+        if (fCount < 8)
+            fChars[fCount++] = c;
+        else
+            AddWide(c);
+    }
     bool Empty() const { return fCount == 0 && !fWide; }
-    bool Has(char16_t c) const;
+    bool Has(char16_t c) const {
+        if (fWide) return fBytes[c & 255] != 0;
+        for (int32_t i = 0; i < fCount; ++i)
+            if (fChars[i] == c) return true;
+        return false;
+    }
     // The first position in [at, end) of p that may hold one of the characters, else end.
     int32_t Next(const char16_t* p, int32_t at, int32_t end) const;
 
 private:
+    void AddWide(char16_t c);
     char16_t fChars[8] = {};
     int32_t fCount = 0;
     bool fWide = false;
-    uint8_t fBytes[256] = {};
+    uint8_t fBytes[256]; // filled once there are more than eight characters
 };
+
+// The next position from q up to end (exclusive) where a start key may begin: its character is one of
+// plainFirst, or, with upper-cased text at hand (upper not null), its upper-cased one is one of
+// upperFirst.
+inline int32_t NextStartCandidate(const char16_t* plain, const char16_t* upper, const TCharScan& plainFirst,
+                                  const TCharScan& upperFirst, int32_t q, int32_t end) {
+    if (!upper) return plainFirst.Next(plain, q, end);
+    while (q < end && !plainFirst.Has(plain[q]) && !upperFirst.Has(upper[q])) ++q;
+    return q;
+}
 
 // The stretch a start search reads in the paragraph of nav1: from nav1 to nav2 (at most the paragraph
 // end), widened on either side by the longest start key and one character, so that a key reaching

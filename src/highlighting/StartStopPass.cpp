@@ -78,11 +78,7 @@ bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss,
     const int32_t lastQ = size - w.fwd;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
-        if (up) {
-            while (q <= lastQ && !firstPlain.Has(plain[q]) && !firstUpper.Has(up[q])) ++q;
-        } else {
-            q = firstPlain.Next(plain, q, lastQ + 1);
-        }
+        q = NextStartCandidate(plain, up, firstPlain, firstUpper, q, lastQ + 1);
         if (q > lastQ) break;
         if (!StartAllowed(GoverningAt(*par, ws + q, j))) {
             if (j >= dynCount) break;
@@ -135,10 +131,9 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return false;
     TParagraphsList& pars = *memo.IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t k = d.KeyIndex[lvl];
     TStartStopKeyList* ss = keys->StartStopKeys();
     const int32_t count = OwnKeyCount(*keys);
