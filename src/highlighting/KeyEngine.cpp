@@ -124,7 +124,7 @@ DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_
 
 void TCharScan::AddWide(char16_t c) {
     if (!fWide) {
-        std::fill(std::begin(fBytes), std::end(fBytes), uint8_t(0));
+        fBytes = std::make_unique<uint8_t[]>(256);
         for (int32_t i = 0; i < fCount; ++i) fBytes[fChars[i] & 255] = 1;
         fWide = true;
     }

@@ -120,7 +120,7 @@ private:
     char16_t fChars[8] = {};
     int32_t fCount = 0;
     bool fWide = false;
-    uint8_t fBytes[256]; // filled once there are more than eight characters
+    std::unique_ptr<uint8_t[]> fBytes; // 256 flags, once there are more than eight characters
 };
 
 // The next position from q up to end (exclusive) where a start key may begin: its character is one of
