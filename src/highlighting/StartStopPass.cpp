@@ -247,6 +247,9 @@ struct TStartStopRun {
     bool modified = false;
     // FinalDyn came from an entry at Stop that opens a key there.
     bool finalOpensAtStop = false;
+    // Each paragraph of the stretch hands its end state on as a pass over it alone would: only when it
+    // changed, and with the next paragraph's flags and the update range following.
+    bool settleEachParagraph = false;
 
     // Searches the keys of paragraph i of the stretch, from work[0] to the stretch end.
     void ParseParagraph(int32_t i, int32_t firstPar, int32_t lastPar, TVelaNavigator& Stop);
@@ -257,6 +260,9 @@ struct TStartStopRun {
     // paragraph end was handed to the next paragraph; true, with the stretch set to the rest of the
     // paragraph, when the state inside the paragraph changed.
     bool WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, int32_t& firstPar, int32_t& lastPar);
+    // The end state at work[1], the end of its paragraph, changed: the next paragraph starts with it,
+    // is laid out and parsed again, and the update range reaches it.
+    void HandOnParagraphEnd();
 };
 
 } // namespace
@@ -320,7 +326,10 @@ void TStartStopRun::ParseParagraph(int32_t i, int32_t firstPar, int32_t lastPar,
     } while ((A.Pos() < B.Pos() || found) && --guard > 0);
 
     par->ParState.Include(vmpSSDone);
-    if (i < lastPar) {
+    if (i < lastPar && settleEachParagraph) {
+        B.RightOfDyn();
+        if (!SameDynKey(*B.GetpDynInfo(), *GetStartDynAttrib(*pars.Par(i + 1)))) HandOnParagraphEnd();
+    } else if (i < lastPar) {
         ParInfo* next = pars.Par(i + 1);
         const int32_t nb = A.DynNb();
         if (nb > 0)
@@ -388,9 +397,16 @@ bool TStartStopRun::WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, in
         firstPar = lastPar = bParNb;
         return true;
     }
+    HandOnParagraphEnd();
+    return false;
+}
+
+void TStartStopRun::HandOnParagraphEnd() {
+    TVelaNavigator& B = work[1];
+    ParInfo* bPar = B.Par();
+    const int32_t bParNb = B.ParNumber();
     if (bParNb + 1 < parCount) {
-        // The paragraph end changed: the next paragraph starts with the new attribute and is parsed
-        // when it is needed.
+        // The next paragraph starts with the new attribute and is parsed when it is needed.
         ParInfo* next = pars.Par(bParNb + 1);
         next->ParState.Exclude(vmpFormatted);
         next->ParState.Exclude(vmpSSDone);
@@ -403,10 +419,11 @@ bool TStartStopRun::WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, in
         pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);
         if (pars.fModStopPar >= 0) pars.fModStopPar = std::max(pars.fModStopPar, bParNb + 1);
     }
-    return false;
 }
 
-void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
+namespace {
+
+void StartStopPass(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn, bool settleEachParagraph) {
     IvmTextHost& memo = *Start.fVMemo;
     TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return;
@@ -425,6 +442,7 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
     int32_t firstPar = Start.ParNumber();
     int32_t lastPar = Stop.ParNumber();
     TStartStopRun run{pars, work, FinalDyn, pars.Count()};
+    run.settleEachParagraph = settleEachParagraph;
     for (;;) {
         if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < run.parCount) {
             FinalDyn = *GetStartDynAttrib(*pars.Par(lastPar + 1));
@@ -440,6 +458,22 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         pars.fNoCompleteFormat = false;
         InvalidateNavs(memo.INavigators(), origStart, Stop.ParNumber());
     }
+}
+
+} // namespace
+
+void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
+    StartStopPass(Start, Stop, FinalDyn, false);
+}
+
+void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar, DynInfoRec& FinalDyn) {
+    TVelaNavigator start(nullptr), stop(nullptr);
+    start.fVMemo = stop.fVMemo = &Memo;
+    start.SetParNumber(FirstPar);
+    stop.SetParNumber(LastPar);
+    stop.SetParOffset(GetParLength(*Memo.IParList()->Par(LastPar)));
+    StartStopPass(start, stop, FinalDyn, true);
+    start.fVMemo = stop.fVMemo = nullptr;
 }
 
 } // namespace vela
