@@ -431,7 +431,8 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     int32_t j = 0;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
-        q = NextStartCandidate(plain, anyUpper ? upper.data() : nullptr, firstPlain, firstUpper, q, lastQ + 1);
+        q = NextStartCandidate(plain, anyUpper ? upper.data() : nullptr, firstPlain, firstUpper, q,
+                               lastQ + 1);
         if (q > lastQ) break;
         const int32_t at = ws + q;
         const DynInfoRec& d = GoverningAt(*par, at, j);

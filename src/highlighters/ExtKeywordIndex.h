@@ -21,8 +21,8 @@ using KeyGroup = TKeyBuckets;
 // The start keys as the start search reads them, kept while the keys stay the same.
 struct ExtStartKeys {
     std::vector<const StartStopInfo*> items;
-    std::vector<bool> upper;         // start key compared with the upper-cased text
-    std::vector<bool> stopUpper;     // stop key compared with the upper-cased text
+    std::vector<bool> upper;                     // start key compared with the upper-cased text
+    std::vector<bool> stopUpper;                 // stop key compared with the upper-cased text
     keyengine::TCharScan firstPlain, firstUpper; // the first characters
     bool anyUpper = false;
     bool valid = false;

@@ -67,9 +67,10 @@ struct TRegExpr::Impl {
     // Whether the code still stands for the expression and modifiers: checked before every match, so
     // the expression is compared as bytes, without a copy.
     bool Current(const TRegExpr& re) const {
-        return code && re.ModifierI == i && re.ModifierR == r && re.ModifierG == g && re.ModifierX == x &&
-               re.Expression.size() == expression.size() &&
-               std::memcmp(re.Expression.data(), expression.data(), expression.size() * sizeof(char16_t)) == 0;
+        if (!code || re.ModifierI != i || re.ModifierR != r || re.ModifierG != g || re.ModifierX != x)
+            return false;
+        const size_t n = expression.size();
+        return re.Expression.size() == n && std::memcmp(re.Expression.data(), expression.data(), 2 * n) == 0;
     }
     ~Impl() {
         if (data) pcre2_match_data_free(data);

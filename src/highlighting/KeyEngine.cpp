@@ -180,7 +180,8 @@ int32_t FindStopKey(const StartStopInfo& key, const char16_t* text, int32_t len,
     const char16_t* stop = key.StopKey.data();
     TCharScan first;
     first.Add(stop[0]);
-    if (asciiUpper && stop[0] >= u'A' && stop[0] <= u'Z') first.Add(static_cast<char16_t>(stop[0] + (u'a' - u'A')));
+    if (asciiUpper && stop[0] >= u'A' && stop[0] <= u'Z')
+        first.Add(static_cast<char16_t>(stop[0] + (u'a' - u'A')));
     for (; at <= last; ++at) {
         at = from + first.Next(src, at - from, last + 1 - from);
         if (at > last) break;

@@ -57,7 +57,8 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
 // Start/stop pass over whole paragraphs FirstPar to LastPar, none of them parsed yet, in one run: each
 // is parsed and hands its end state on as a pass over it alone would (FinalDyn ends as that pass over
 // LastPar leaves it).
-void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar, DynInfoRec& FinalDyn);
+void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar,
+                                     DynInfoRec& FinalDyn);
 
 // Searches a start key reaching past Nav1 and beginning no later than Nav2 (both in one paragraph); on
 // success the range entry is inserted and Nav2 stands right after the key.

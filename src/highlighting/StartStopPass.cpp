@@ -70,7 +70,8 @@ bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss,
         const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
         const char16_t c = key.StartKey[0];
         (upperCased && !ascii ? firstUpper : firstPlain).Add(c);
-        if (upperCased && ascii && c >= u'A' && c <= u'Z') firstPlain.Add(static_cast<char16_t>(c + (u'a' - u'A')));
+        if (upperCased && ascii && c >= u'A' && c <= u'Z')
+            firstPlain.Add(static_cast<char16_t>(c + (u'a' - u'A')));
         anyUpper = anyUpper || upperCased;
     }
     const char16_t* plain = text + ws;
@@ -423,7 +424,8 @@ void TStartStopRun::HandOnParagraphEnd() {
 
 namespace {
 
-void StartStopPass(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn, bool settleEachParagraph) {
+void StartStopPass(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn,
+                   bool settleEachParagraph) {
     IvmTextHost& memo = *Start.fVMemo;
     TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return;
@@ -466,7 +468,8 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
     StartStopPass(Start, Stop, FinalDyn, false);
 }
 
-void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar, DynInfoRec& FinalDyn) {
+void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar,
+                                     DynInfoRec& FinalDyn) {
     TVelaNavigator start(nullptr), stop(nullptr);
     start.fVMemo = stop.fVMemo = &Memo;
     start.SetParNumber(FirstPar);

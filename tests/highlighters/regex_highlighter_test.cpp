@@ -53,7 +53,7 @@ TEST(RegExpr, EveryChangeBetweenMatchesTakesEffect) {
     const std::u16string t = u"xx Ab\u0451 aab";
     auto match = [&] {
         return re.Exec(t.data(), static_cast<int32_t>(t.size()), 0) ? std::pair(re.MatchPos, re.MatchLen)
-                                                                     : std::pair(-1, 0);
+                                                                    : std::pair(-1, 0);
     };
     re.Expression = u"ab";
     EXPECT_EQ(match(), std::pair(8, 2));
