@@ -2,7 +2,6 @@
 // against the highlighter's own delimiters, with positional options, vetoes and a chained highlighter.
 #include "highlighters/ExtHilit.h"
 #include "highlighters/ExtKeywordIndex.h"
-#include "highlighters/KeyStyles.h"
 
 #include "control/VelaMemo.h"
 #include "highlighting/KeyEngineWork.h"
@@ -17,23 +16,6 @@ namespace vela {
 using namespace keyengine;
 
 namespace {
-
-// The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
-// whose level is at most maxLevel.
-DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_t maxLevel) {
-    int32_t p = nav.ParNumber();
-    int32_t idx = nav.DynNb();
-    for (;;) {
-        ParInfo* par = pars.Par(p);
-        const TDynInfoArray& dyn = GetDynArray(*par);
-        while (idx > 0)
-            if (DynToLevel(dyn[--idx]) <= maxLevel) return dyn[idx];
-        const DynInfoRec* sa = GetStartDynAttrib(*par);
-        if (DynToLevel(*sa) <= maxLevel || p == 0) return DynToLevel(*sa) <= maxLevel ? *sa : DefaultDynInfo;
-        --p;
-        idx = GetDynCount(*pars.Par(p));
-    }
-}
 
 // A key of ASCII characters other than letters reads the same in upper-cased text as in plain text: no
 // other character upper-cases to one of them.
@@ -152,8 +134,9 @@ const ExtStartKeys& TCustomExtHighlighter::StartKeys() {
         const bool up = !HasWordOpt(key->Attributes.Options, woMatchCase) && !CaseFree(key->StartKey);
         c.items.push_back(key);
         c.upper.push_back(up);
+        c.stopUpper.push_back(!HasWordOpt(key->Attributes.Options, woMatchCase) && !CaseFree(key->StopKey));
         if (key->StartLen <= 0) continue;
-        (up ? c.firstUpper : c.firstPlain)[key->StartKey[0] & 255] = 1;
+        (up ? c.firstUpper : c.firstPlain).Add(key->StartKey[0]);
         c.anyUpper = c.anyUpper || up;
     }
     return c;
@@ -230,12 +213,22 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             const bool anyPlain = !index.any.empty, anyUpper = up && !index.anyUpper.empty;
             bool prevDel = from == 0 || isDel[std::min<char16_t>(text[from - 1], 255)];
             if (!anyPlain && !anyUpper && !anyWordUpper) {
-                // Only whole words compared with case: one look-up per word start.
-                for (int32_t x = 0; x < n; ++x) {
-                    const char16_t c = plain[x];
-                    if (prevDel && index.word.MayBegin(c, x + 1 < n ? plain[x + 1] : 0))
-                        index.word.Collect(plain, x, n, hits);
-                    prevDel = isDel[c < 255 ? c : 255];
+                // Only whole words compared with case: one look-up per word start, and the rest of a
+                // word is passed over up to the next delimiter.
+                for (int32_t x = 0; x < n;) {
+                    if (prevDel) {
+                        const char16_t c = plain[x];
+                        if (index.word.MayBegin(c, x + 1 < n ? plain[x + 1] : 0))
+                            index.word.Collect(plain, x, n, hits);
+                        prevDel = isDel[c < 255 ? c : 255];
+                        ++x;
+                        continue;
+                    }
+                    while (x < n && !isDel[plain[x] < 255 ? plain[x] : 255]) ++x;
+                    if (x < n) {
+                        prevDel = true;
+                        ++x;
+                    }
                 }
             } else {
                 for (int32_t x = 0; x < n; ++x) {
@@ -409,25 +402,18 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     TExtStartStopList& ss = *fStartStopKeys;
     CheckKeys();
     TParagraphsList& pars = *memo.IParList();
-    ParInfo* par = Nav1.Par();
-    const int32_t parNb = Nav1.ParNumber();
-    const int32_t len = GetParLength(*par);
-    const int32_t o1 = Nav1.ParOffset();
-    const int32_t o2 = std::min(Nav2.ParOffset(), len);
-    const int32_t W = ss.LongestStartKey() + 1;
-    const int32_t back = std::min(W, o1);
-    const int32_t ws = o1 - back;
-    const int32_t fwd = std::min(W, len - o2);
-    const int32_t size = o2 - o1 + back + fwd;
-    if (size <= 0) return false;
+    const TStartWindow w(Nav1, Nav2, ss.LongestStartKey());
+    if (w.size <= 0) return false;
+    ParInfo* par = w.par;
+    const int32_t parNb = w.parNb, len = w.len, back = w.back, ws = w.ws, fwd = w.fwd, size = w.size;
 
     const char16_t* text = ParChars(*par);
     const char16_t* plain = text + ws;
     const ExtStartKeys& keys = StartKeys();
     const int32_t count = static_cast<int32_t>(keys.items.size());
     const bool anyUpper = keys.anyUpper;
-    const uint8_t* firstPlain = keys.firstPlain;
-    const uint8_t* firstUpper = keys.firstUpper;
+    const TCharScan& firstPlain = keys.firstPlain;
+    const TCharScan& firstUpper = keys.firstUpper;
     std::vector<char16_t>& upper = fUpper;
     if (anyUpper) UpperWindow(memo, par, parNb, ws, size, upper);
 
@@ -445,11 +431,8 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     int32_t j = 0;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
-        if (anyUpper) {
-            while (q <= lastQ && !firstPlain[plain[q] & 255] && !firstUpper[upper[q] & 255]) ++q;
-        } else {
-            while (q <= lastQ && !firstPlain[plain[q] & 255]) ++q;
-        }
+        q = NextStartCandidate(plain, anyUpper ? upper.data() : nullptr, firstPlain, firstUpper, q,
+                               lastQ + 1);
         if (q > lastQ) break;
         const int32_t at = ws + q;
         const DynInfoRec& d = GoverningAt(*par, at, j);
@@ -469,9 +452,9 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
             if (key.StartLeftCheck && at > 0 && !IsDelimiter(fDelimiters, text[at - 1])) continue;
             if (key.StartRightCheck && at + n < len && !IsDelimiter(fDelimiters, text[at + n])) continue;
             if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
-            TVelaNavigator& w = Work(2, Nav1);
-            if (!StartAccepted(w, parNb, at, k)) continue;
-            const DynInfoRec cur = *w.GetpDynInfo();
+            TVelaNavigator& nav = Work(2, Nav1);
+            if (!StartAccepted(nav, parNb, at, k)) continue;
+            const DynInfoRec cur = *nav.GetpDynInfo();
             const int32_t lvl = DynToLevel(cur) + 1;
             // A key whose start and stop are the same text closes the range it opened instead of nesting.
             if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 && key.StartKey == key.StopKey) break;
@@ -484,47 +467,16 @@ bool TCustomExtHighlighter::OwnFindStart(TVelaNavigator& Nav1, TVelaNavigator& N
     if (found < 0 || probe) return found >= 0;
 
     const StartStopInfo& key = *ss.Items(foundKey);
-    const int32_t n = key.StartLen;
-    GoToOffset(Nav2, found);
-    const DynInfoRec cur2 = *Nav2.GetpDynInfo();
-    const int32_t lvl = DynToLevel(cur2) + 1;
-    if (lvl > vmMaxKeyLevel) return false;
-    const int32_t cl = DynToCollapseLevel(cur2);
-    if (lvl > 0) SetStopKLen(pars, Nav2, 0);
-    const int32_t idx = Nav2.DynNb();
-    RemoveKeyStyles(*par, found + 1, found + n);
-    DynInfoRec e = KeyedEntry(cur2, lvl, SSBase + foundKey - 32768, key.Attributes);
-    e.StartKlen = static_cast<uint16_t>(key.StartCheckLen + (key.StartRightCheck ? 1 : 0));
-    e.StopKLen = static_cast<uint16_t>(key.StopLen);
-    if (HasSSOpt(key.ssOptions, ssoCollapsible)) {
-        e.CollpsLevel = static_cast<int8_t>(cl + 1);
-        // The set's constructor takes bits, not a member: the member is included.
-        e.CollpsState = dInfoCollpsStates{};
-        e.CollpsState.Include(vmdCollapsible);
-    } else {
-        e.CollpsLevel = static_cast<int8_t>(cl);
-    }
-    TDynInfoArray& d = GetDynArray(*par);
-    if (idx > 0 && d[idx - 1].DynOffset == found && !IsHandSet(d[idx - 1])) {
-        e.DynOffset = found;
-        d[idx - 1] = e; // a closing entry at the same place gives way to the new range
-    } else {
-        Nav2.AddDyn(e);
-    }
-    par->ParState.Exclude(vmpFormatted);
-    ForgetDynNb(Nav1);
-    ForgetDynNb(Nav2);
-    GoToOffset(Nav2, found + n);
-    return true;
+    return OpenRange(pars, Nav1, Nav2, found, key, SSBase + foundKey - 32768,
+                     HasSSOpt(key.ssOptions, ssoCollapsible) ? TRangeFold::Open : TRangeFold::Inherit);
 }
 
 bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     IvmTextHost& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t k = d.KeyIndex[lvl];
     const int32_t c = (k & 32767) - SSBase;
     if (c < 0) return false;
@@ -533,7 +485,9 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     if (!fActive || k >= 0 || own == 0 || c >= own)
         return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
     CheckKeys();
-    const StartStopInfo& key = *ss.Items(c);
+    const ExtStartKeys& keys = StartKeys();
+    const std::vector<const StartStopInfo*>& items = keys.items;
+    const StartStopInfo& key = *items[c];
     const bool delStop = HasSSOpt(key.ssOptions, ssoDelStop);
 
     ParInfo* par = Nav1.Par();
@@ -549,14 +503,14 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     const int32_t last = delStop ? o2 : std::min(o2, len - m);
     const char16_t* text = ParChars(*par);
     std::vector<char16_t>& upper = fUpper;
-    const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase) && !CaseFree(key.StopKey);
+    const bool upperCased = keys.stopUpper[c];
     if (!delStop && m > 0 && last >= first && upperCased)
         UpperWindow(memo, par, parNb, first, last + m - first, upper);
     const int32_t savedPos = Nav2.Pos();
     // Whether any own start key is admitted inside this range.
     bool nestable = false;
     for (int32_t i = 0; i < own && !nestable; ++i) {
-        const StartStopInfo& o = *ss.Items(i);
+        const StartStopInfo& o = *items[i];
         nestable = o.StartLen > 0 &&
                    (o.Priority == vmPriorityEverywhere || (o.Scope == 0 && key.Priority < o.Priority) ||
                     (o.Scope != 0 && o.Scope == ContextOf(d)));
@@ -564,22 +518,14 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
 
     for (int32_t at = first;; ++at) {
         int32_t hit = -1;
-        for (; at <= last; ++at) {
-            if (delStop) {
-                if (at >= len || IsDelimiter(fDelimiters, text[at])) {
-                    hit = at;
-                    break;
-                }
-                continue;
-            }
-            if (m <= 0) break;
-            const char16_t* src = upperCased ? upper.data() + (at - first) : text + at;
-            if (!SameChars(key.StopKey.data(), src, m)) continue;
-            if (key.StopLeftCheck && at > 0 && !IsDelimiter(fDelimiters, text[at - 1])) continue;
-            if (key.StopRightCheck && at + m < len && !IsDelimiter(fDelimiters, text[at + m])) continue;
-            hit = at;
-            break;
+        if (delStop) {
+            for (; at <= last && hit < 0; ++at)
+                if (at >= len || IsDelimiter(fDelimiters, text[at])) hit = at;
+        } else if (m > 0) {
+            hit = FindStopKey(key, text, len, upperCased ? upper.data() : text + first, first, at, last,
+                              fDelimiters, false);
         }
+        if (hit >= 0) at = hit;
         const bool parStop = hit < 0 && HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len;
         if (hit < 0 && !parStop) return false;
         // A range nested before the stop opens first: the stop is then looked for inside it.
@@ -616,12 +562,12 @@ bool TCustomExtHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2,
     // enclosing attribute resumes.
     int32_t next = -1;
     for (int32_t i = c + 1; i < own && next < 0; ++i) {
-        const StartStopInfo& o = *ss.Items(i);
+        const StartStopInfo& o = *items[i];
         if (o.Previous == c && o.Scope == key.Scope && o.Priority == key.Priority) next = i;
     }
     DynInfoRec e;
     if (next >= 0) {
-        const StartStopInfo& cont = *ss.Items(next);
+        const StartStopInfo& cont = *items[next];
         e = KeyedEntry(d, d.Level, SSBase + next - 32768, cont.Attributes);
         e.CollpsLevel = d.CollpsLevel;
         e.CollpsState = d.CollpsState;

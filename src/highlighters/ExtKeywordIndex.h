@@ -21,8 +21,9 @@ using KeyGroup = TKeyBuckets;
 // The start keys as the start search reads them, kept while the keys stay the same.
 struct ExtStartKeys {
     std::vector<const StartStopInfo*> items;
-    std::vector<bool> upper;                            // compared with the upper-cased text
-    uint8_t firstPlain[256] = {}, firstUpper[256] = {}; // low bytes of the first characters
+    std::vector<bool> upper;                     // start key compared with the upper-cased text
+    std::vector<bool> stopUpper;                 // stop key compared with the upper-cased text
+    keyengine::TCharScan firstPlain, firstUpper; // the first characters
     bool anyUpper = false;
     bool valid = false;
     TvmUpperCase upperCaseType = vmuAscii;

@@ -3,7 +3,6 @@
 #include "control/VelaMemo.h"
 #include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
-#include "highlighters/KeyStyles.h"
 #include "highlighting/KeyEngineWork.h"
 #include "highlighting/MemoKeys.h"
 
@@ -423,10 +422,9 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
 bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     IvmTextHost& memo = *Nav1.fVMemo;
     TParagraphsList& pars = *memo.IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t range = OwnRange(d, SSBase);
     if (range < 0) {
         const int32_t k = d.KeyIndex[lvl];

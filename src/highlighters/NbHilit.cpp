@@ -102,8 +102,10 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
         }
         const int32_t s = p;
         while (p < len && !isDel(p)) ++p;
-        // A word that runs into an attribute change is not a number of its own.
-        if (p <= nextB() && IsNumber(text + s, p - s)) found.push_back({s, p});
+        // A word that runs into an attribute change is not a number of its own; a number begins with a
+        // digit or "$".
+        const bool numberStart = (text[s] >= u'0' && text[s] <= u'9') || text[s] == u'$';
+        if (numberStart && p <= nextB() && IsNumber(text + s, p - s)) found.push_back({s, p});
     }
     if (!found.empty()) {
         // Each number adds two entries at most: the paragraph's array grows once.

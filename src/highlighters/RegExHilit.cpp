@@ -3,11 +3,11 @@
 #include "control/VelaMemo.h"
 #include "highlighters/ExtKeywordIndex.h"
 #include "highlighters/HilitProperties.h"
-#include "highlighters/KeyStyles.h"
 #include "highlighting/KeyEngineWork.h"
 #include "highlighting/MemoKeys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if VELA_HAVE_PCRE2
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -61,6 +61,17 @@ struct TRegExpr::Impl {
     pcre2_match_context* context = nullptr;
     UnicodeString compiled;
     uint32_t options = 0;
+    // The expression and modifiers the code was compiled from, as set (before the r ranges).
+    UnicodeString expression;
+    bool i = false, r = false, g = true, x = false;
+    // Whether the code still stands for the expression and modifiers: checked before every match, so
+    // the expression is compared as bytes, without a copy.
+    bool Current(const TRegExpr& re) const {
+        if (!code || re.ModifierI != i || re.ModifierR != r || re.ModifierG != g || re.ModifierX != x)
+            return false;
+        const size_t n = expression.size();
+        return re.Expression.size() == n && std::memcmp(re.Expression.data(), expression.data(), 2 * n) == 0;
+    }
     ~Impl() {
         if (data) pcre2_match_data_free(data);
         if (code) pcre2_code_free(code);
@@ -104,11 +115,16 @@ void TRegExpr::Compile() {
     }
     m.compiled = source;
     m.options = options;
+    m.expression = Expression;
+    m.i = ModifierI;
+    m.r = ModifierR;
+    m.g = ModifierG;
+    m.x = ModifierX;
 }
 
 bool TRegExpr::Exec(const char16_t* text, int32_t len, int32_t from) {
-    Compile();
     Impl& m = *fImpl;
+    if (!m.Current(*this)) Compile();
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
@@ -292,10 +308,9 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
 bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     if (!fRegExStartStop) return TExtHighlighter::FindStop(Nav1, Nav2, SSBase);
     TParagraphsList& pars = *Nav1.fVMemo->IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t k = d.KeyIndex[lvl];
     const int32_t c = (k & 32767) - SSBase;
     TExtStartStopList& ss = *fStartStopKeys;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vela {
 
 bool StartAllowed(const DynInfoRec& d) {
@@ -103,7 +107,138 @@ void EraseEntries(ParInfo& par, int32_t from, int32_t to) {
     dyn.erase(dyn.begin() + from, dyn.begin() + to);
 }
 
+DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_t maxLevel) {
+    int32_t p = nav.ParNumber();
+    int32_t idx = nav.DynNb();
+    for (;;) {
+        ParInfo* par = pars.Par(p);
+        const TDynInfoArray& dyn = GetDynArray(*par);
+        while (idx > 0)
+            if (DynToLevel(dyn[--idx]) <= maxLevel) return dyn[idx];
+        const DynInfoRec* sa = GetStartDynAttrib(*par);
+        if (DynToLevel(*sa) <= maxLevel || p == 0) return DynToLevel(*sa) <= maxLevel ? *sa : DefaultDynInfo;
+        --p;
+        idx = GetDynCount(*pars.Par(p));
+    }
+}
+
+void TCharScan::AddWide(char16_t c) {
+    if (!fWide) {
+        fBytes = std::make_unique<uint8_t[]>(256);
+        for (int32_t i = 0; i < fCount; ++i) fBytes[fChars[i] & 255] = 1;
+        fWide = true;
+    }
+    fBytes[c & 255] = 1;
+}
+
+int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
+    if (at >= end || (fCount == 0 && !fWide)) return std::max(at, end);
+    if (fWide) {
+        while (at < end && !fBytes[p[at] & 255]) ++at;
+        return at;
+    }
+#if defined(__SSE2__)
+    if (end - at >= 8) {
+        __m128i want[8];
+        for (int32_t i = 0; i < fCount; ++i) want[i] = _mm_set1_epi16(static_cast<short>(fChars[i]));
+        // The bits of the positions in the eight characters at q that hold one of the characters.
+        auto hits = [&](int32_t q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+            __m128i hit = _mm_cmpeq_epi16(v, want[0]);
+            for (int32_t i = 1; i < fCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, want[i]));
+            return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        };
+        for (; at + 8 <= end; at += 8)
+            if (const unsigned bits = hits(at)) return at + (__builtin_ctz(bits) >> 1);
+        if (at == end) return end;
+        // The last eight characters, of which those before `at` were looked at already.
+        const int32_t q = end - 8;
+        const unsigned bits = hits(q) & (~0u << (2 * (at - q)));
+        return bits ? q + (__builtin_ctz(bits) >> 1) : end;
+    }
+#endif
+    for (; at < end; ++at)
+        for (int32_t i = 0; i < fCount; ++i)
+            if (p[at] == fChars[i]) return at;
+    return end;
+}
+
+TStartWindow::TStartWindow(TVelaNavigator& nav1, TVelaNavigator& nav2, int32_t longestStartKey)
+    : par(nav1.Par()), parNb(nav1.ParNumber()), len(GetParLength(*par)), o1(nav1.ParOffset()),
+      o2(std::min(nav2.ParOffset(), len)) {
+    const int32_t w = longestStartKey + 1;
+    back = std::min(w, o1);
+    ws = o1 - back;
+    fwd = std::min(w, len - o2);
+    size = o2 - o1 + back + fwd;
+}
+
+int32_t FindStopKey(const StartStopInfo& key, const char16_t* text, int32_t len, const char16_t* src,
+                    int32_t from, int32_t at, int32_t last, const TvmCharSet& dels, bool asciiUpper) {
+    const int32_t m = key.StopLen;
+    if (m <= 0) return -1;
+    const char16_t* stop = key.StopKey.data();
+    TCharScan first;
+    first.Add(stop[0]);
+    if (asciiUpper && stop[0] >= u'A' && stop[0] <= u'Z')
+        first.Add(static_cast<char16_t>(stop[0] + (u'a' - u'A')));
+    for (; at <= last; ++at) {
+        at = from + first.Next(src, at - from, last + 1 - from);
+        if (at > last) break;
+        const char16_t* s = src + (at - from);
+        if (asciiUpper ? !SameCharsAsciiUpper(stop, s, m) : !SameChars(stop, s, m)) continue;
+        if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
+        if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
+        return at;
+    }
+    return -1;
+}
+
+bool OpenRange(TParagraphsList& pars, TVelaNavigator& nav1, TVelaNavigator& nav2, int32_t found,
+               const StartStopInfo& key, int32_t keyIndex, TRangeFold fold) {
+    ParInfo* par = nav1.Par();
+    const int32_t n = key.StartLen;
+    GoToOffset(nav2, found);
+    const DynInfoRec cur = *nav2.GetpDynInfo();
+    const int32_t lvl = DynToLevel(cur) + 1;
+    if (lvl > vmMaxKeyLevel) return false;
+    if (lvl > 0) SetStopKLen(pars, nav2, 0);
+    const int32_t idx = nav2.DynNb();
+    RemoveKeyStyles(*par, found + 1, found + n);
+    DynInfoRec e = KeyedEntry(cur, lvl, keyIndex, key.Attributes);
+    e.StartKlen = static_cast<uint16_t>(key.StartCheckLen + (key.StartRightCheck ? 1 : 0));
+    e.StopKLen = static_cast<uint16_t>(key.StopLen);
+    if (fold != TRangeFold::None) {
+        const int32_t cl = DynToCollapseLevel(cur);
+        e.CollpsLevel = static_cast<int8_t>(fold == TRangeFold::Open ? cl + 1 : cl);
+        if (fold == TRangeFold::Open) e.CollpsState.Include(vmdCollapsible);
+    }
+    TDynInfoArray& d = GetDynArray(*par);
+    if (idx > 0 && d[idx - 1].DynOffset == found && !IsHandSet(d[idx - 1])) {
+        e.DynOffset = found;
+        d[idx - 1] = e; // a closing entry at the same place gives way to the new range
+    } else {
+        nav2.AddDyn(e);
+    }
+    par->ParState.Exclude(vmpFormatted);
+    ForgetDynNb(nav1);
+    ForgetDynNb(nav2);
+    GoToOffset(nav2, found + n);
+    return true;
+}
+
 } // namespace keyengine
+
+void RemoveKeyStyles(ParInfo& par, int32_t lo, int32_t hi) {
+    if (GetDynCount(par) == 0 || hi < lo) return;
+    TDynInfoArray& dyn = GetDynArray(par);
+    const auto end = std::remove_if(dyn.begin(), dyn.end(), [&](const DynInfoRec& d) {
+        return d.DynOffset >= lo && d.DynOffset <= hi && !IsHandSet(d);
+    });
+    if (end == dyn.end()) return;
+    dyn.erase(end, dyn.end());
+    par.ParState.Exclude(vmpFormatted);
+}
 
 void FreeWorkNavigators() {
     if (keyengine::gWorkInUse) return;

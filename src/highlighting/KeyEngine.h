@@ -54,6 +54,12 @@ void ApplyKeywordsListP(TVelaNavigator& Start, TVelaNavigator& Stop);
 // where its paragraph was last at top level, so run the keyword pass from Start afterwards.
 void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn);
 
+// Start/stop pass over whole paragraphs FirstPar to LastPar, none of them parsed yet, in one run: each
+// is parsed and hands its end state on as a pass over it alone would (FinalDyn ends as that pass over
+// LastPar leaves it).
+void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar,
+                                     DynInfoRec& FinalDyn);
+
 // Searches a start key reaching past Nav1 and beginning no later than Nav2 (both in one paragraph); on
 // success the range entry is inserted and Nav2 stands right after the key.
 bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
@@ -61,6 +67,10 @@ bool FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
 // paragraph end for ranges that end there); on success the entry that follows the range is inserted at
 // the stop's end, where Nav2 then stands.
 bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2);
+
+// Removes the entries of a paragraph with offsets in [lo, hi], hand-set styles excepted; the paragraph
+// is laid out again when any went.
+void RemoveKeyStyles(ParInfo& par, int32_t lo, int32_t hi);
 
 // Frees the calling thread's work navigators (they are made again on the next use).
 void FreeWorkNavigators();

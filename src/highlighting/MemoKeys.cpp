@@ -112,17 +112,15 @@ void TVelaMemoKeys::ParseStartStopNow(int32_t ParNb) {
             explicit TRunning(bool& f) : flag(f), was(f) { flag = true; }
             ~TRunning() { flag = was; }
         } running(fInStartStopParse);
-        TVelaNavigator start(nullptr), stop(nullptr);
-        start.fVMemo = stop.fVMemo = &memo;
+        // Each run of paragraphs not parsed yet goes in one pass; a parsed paragraph after it whose start
+        // the pass changes loses its mark and is parsed next.
         for (int32_t p = pars.fLastStartStopParsed + 1; p <= ParNb; ++p) {
-            ParInfo* par = pars.Par(p);
-            if (par->ParState.Contains(vmpSSDone)) continue;
-            start.SetParNumber(p);
-            stop.SetParNumber(p);
-            stop.SetParOffset(GetParLength(*par));
-            ApplyStartStopKeyListP(start, stop, fOldFinalDyn);
+            if (pars.Par(p)->ParState.Contains(vmpSSDone)) continue;
+            int32_t last = p;
+            while (last < ParNb && !pars.Par(last + 1)->ParState.Contains(vmpSSDone)) ++last;
+            ApplyStartStopKeyListParagraphs(memo, p, last, fOldFinalDyn);
+            p = last;
         }
-        start.fVMemo = stop.fVMemo = nullptr;
     }
     pars.fLastStartStopParsed = std::max(pars.fLastStartStopParsed, ParNb);
 }

@@ -7,7 +7,6 @@
 #include "highlighting/VelaHighlighter.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace vela {
 
@@ -24,50 +23,6 @@ int32_t OwnKeyCount(TVelaMemoKeys& keys) {
 DynInfoRec KeyEntry(const DynInfoRec& base, int32_t level, int32_t index, const StartStopInfo& key) {
     return KeyedEntry(base, level, index - 32768, key.Attributes);
 }
-
-// The first attribute at or before the navigator, walking back entry by entry and across paragraphs,
-// whose level is at most maxLevel.
-DynInfoRec EnclosingAttribute(TParagraphsList& pars, TVelaNavigator& nav, int32_t maxLevel) {
-    int32_t p = nav.ParNumber();
-    int32_t idx = nav.DynNb();
-    for (;;) {
-        ParInfo* par = pars.Par(p);
-        const TDynInfoArray& dyn = GetDynArray(*par);
-        while (idx > 0)
-            if (DynToLevel(dyn[--idx]) <= maxLevel) return dyn[idx];
-        const DynInfoRec* sa = GetStartDynAttrib(*par);
-        if (DynToLevel(*sa) <= maxLevel || p == 0) return DynToLevel(*sa) <= maxLevel ? *sa : DefaultDynInfo;
-        --p;
-        idx = GetDynCount(*pars.Par(p));
-    }
-}
-
-// Removes the entries of the navigator's paragraph whose offsets lie in [lo, hi], hand-set styles
-// excepted; returns how many of them lay before index `before`.
-int32_t RemoveKeyedEntries(ParInfo& par, int32_t lo, int32_t hi, int32_t before) {
-    if (GetDynCount(par) == 0) return 0;
-    TDynInfoArray& dyn = GetDynArray(par);
-    int32_t removedBefore = 0;
-    bool removed = false;
-    for (int32_t i = static_cast<int32_t>(dyn.size()) - 1; i >= 0; --i) {
-        if (dyn[i].DynOffset < lo || dyn[i].DynOffset > hi || IsHandSet(dyn[i])) continue;
-        if (i < before) ++removedBefore;
-        dyn.erase(dyn.begin() + i);
-        removed = true;
-    }
-    if (removed) par.ParState.Exclude(vmpFormatted);
-    return removedBefore;
-}
-
-// A set of low bytes of characters, cheap to make on every call.
-struct ByteSet {
-    uint64_t bits[4] = {};
-    void Add(int32_t c) { bits[(c >> 6) & 3] |= uint64_t(1) << (c & 63); }
-    void Add(const ByteSet& o) {
-        for (int i = 0; i < 4; ++i) bits[i] |= o.bits[i];
-    }
-    bool Has(char16_t c) const { return (bits[(c >> 6) & 3] >> (c & 63)) & 1; }
-};
 
 // The keys of a list, reached without index checks in the inner loops.
 std::vector<const StartStopInfo*>& KeyPointers(TStartStopKeyList& ss) {
@@ -88,17 +43,10 @@ void CarryInto(ParInfo& next, const DynInfoRec& entry) {
 bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss, TVelaNavigator& nav1,
                   TVelaNavigator& nav2) {
     TParagraphsList& pars = *memo.IParList();
-    ParInfo* par = nav1.Par();
-    const int32_t parNb = nav1.ParNumber();
-    const int32_t len = GetParLength(*par);
-    const int32_t o1 = nav1.ParOffset();
-    const int32_t o2 = std::min(nav2.ParOffset(), len);
-    const int32_t W = ss.LongestStartKey() + 1;
-    const int32_t back = std::min(W, o1);
-    const int32_t ws = o1 - back;
-    const int32_t fwd = std::min(W, len - o2);
-    const int32_t size = o2 - o1 + back + fwd;
-    if (size <= 0) return false;
+    const TStartWindow w(nav1, nav2, ss.LongestStartKey());
+    if (w.size <= 0) return false;
+    ParInfo* par = w.par;
+    const int32_t len = w.len, back = w.back, ws = w.ws, size = w.size;
 
     const char16_t* text = ParChars(*par);
     const char16_t* up = nullptr;
@@ -109,33 +57,29 @@ bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss,
 
     const int32_t count = ss.Count();
     std::vector<const StartStopInfo*>& items = KeyPointers(ss);
-    // The low bytes of the keys' first characters, as compared: a position whose character (plain or
-    // upper-cased) is none of them cannot begin a key.  ASCII upper-casing changes each character on its
-    // own and only a..z: the text is then compared as it is, with a..z taken as A..Z, and a..z count
-    // for A..Z among the first characters.
+    // The keys' first characters, as compared: a position whose character (plain or upper-cased) is
+    // none of them cannot begin a key.  ASCII upper-casing changes each character on its own and only
+    // a..z: the text is then compared as it is, with a..z taken as A..Z, and a..z count for A..Z among
+    // the first characters.
     const bool ascii = vmUpperCaseProc(keys.UpperCaseType()) == vmAsciiUpper;
-    ByteSet firstPlain, firstUpper;
+    TCharScan firstPlain, firstUpper;
     bool anyUpper = false;
     for (int32_t k = 0; k < count; ++k) {
         const StartStopInfo& key = *items[k];
         if (key.StartLen <= 0) continue;
         const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
         const char16_t c = key.StartKey[0];
-        (upperCased ? firstUpper : firstPlain).Add(c);
-        if (upperCased && ascii && c >= u'A' && c <= u'Z') firstUpper.Add(c + (u'a' - u'A'));
+        (upperCased && !ascii ? firstUpper : firstPlain).Add(c);
+        if (upperCased && ascii && c >= u'A' && c <= u'Z')
+            firstPlain.Add(static_cast<char16_t>(c + (u'a' - u'A')));
         anyUpper = anyUpper || upperCased;
     }
     const char16_t* plain = text + ws;
-    if (anyUpper && !ascii) up = keys.GetUpText(par, parNb, ws, size);
-    if (anyUpper && ascii) firstPlain.Add(firstUpper);
-    const int32_t lastQ = size - fwd;
+    if (anyUpper && !ascii) up = keys.GetUpText(par, w.parNb, ws, size);
+    const int32_t lastQ = size - w.fwd;
     int32_t found = -1, foundKey = -1;
     for (int32_t q = 0; q <= lastQ && found < 0; ++q) {
-        if (up) {
-            while (q <= lastQ && !firstPlain.Has(plain[q]) && !firstUpper.Has(up[q])) ++q;
-        } else {
-            while (q <= lastQ && !firstPlain.Has(plain[q])) ++q;
-        }
+        q = NextStartCandidate(plain, up, firstPlain, firstUpper, q, lastQ + 1);
         if (q > lastQ) break;
         if (!StartAllowed(GoverningAt(*par, ws + q, j))) {
             if (j >= dynCount) break;
@@ -162,31 +106,7 @@ bool OwnFindStart(IvmTextHost& memo, TVelaMemoKeys& keys, TStartStopKeyList& ss,
         }
     }
     if (found < 0) return false;
-
-    const StartStopInfo& key = *ss.Items(foundKey);
-    const int32_t n = key.StartLen;
-    GoToOffset(nav2, found);
-    const DynInfoRec cur2 = *nav2.GetpDynInfo();
-    const int32_t lvl = DynToLevel(cur2) + 1;
-    if (lvl > vmMaxKeyLevel) return false;
-    if (lvl > 0) SetStopKLen(pars, nav2, 0);
-    const int32_t idx = nav2.DynNb();
-    RemoveKeyedEntries(*par, found + 1, found + n, INT_MAX);
-    DynInfoRec e = KeyEntry(cur2, lvl, foundKey, key);
-    e.StartKlen = static_cast<uint16_t>(key.StartCheckLen + (key.StartRightCheck ? 1 : 0));
-    e.StopKLen = static_cast<uint16_t>(key.StopLen);
-    TDynInfoArray& d = GetDynArray(*par);
-    if (idx > 0 && d[idx - 1].DynOffset == found && !IsHandSet(d[idx - 1])) {
-        e.DynOffset = found;
-        d[idx - 1] = e; // a closing entry at the same place gives way to the new range
-    } else {
-        nav2.AddDyn(e);
-    }
-    par->ParState.Exclude(vmpFormatted);
-    ForgetDynNb(nav1);
-    ForgetDynNb(nav2);
-    GoToOffset(nav2, found + n);
-    return true;
+    return OpenRange(pars, nav1, nav2, found, *ss.Items(foundKey), foundKey - 32768, TRangeFold::None);
 }
 
 } // namespace
@@ -212,10 +132,9 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
     TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return false;
     TParagraphsList& pars = *memo.IParList();
-    Nav1.RightOfDyn();
-    const DynInfoRec d = *Nav1.GetpDynInfo();
-    const int32_t lvl = DynToLevel(d);
-    if (lvl < 0 || lvl > vmMaxKeyLevel) return false;
+    DynInfoRec d;
+    if (!KeyLevelAt(Nav1, d)) return false;
+    const int32_t lvl = d.Level;
     const int32_t k = d.KeyIndex[lvl];
     TStartStopKeyList* ss = keys->StartStopKeys();
     const int32_t count = OwnKeyCount(*keys);
@@ -247,22 +166,13 @@ bool FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2) {
         const bool upperCased = !HasWordOpt(key.Attributes.Options, woMatchCase);
         const bool ascii = upperCased && vmUpperCaseProc(keys->UpperCaseType()) == vmAsciiUpper;
         if (upperCased && !ascii) src = keys->GetUpText(par, parNb, first, last + m - first);
-        const TvmCharSet& dels = memo.Delimiters();
-        for (int32_t at = first; at <= last; ++at) {
-            if (ascii ? !SameCharsAsciiUpper(key.StopKey.data(), src + (at - first), m)
-                      : !SameChars(key.StopKey.data(), src + (at - first), m))
-                continue;
-            if (key.StopLeftCheck && at > 0 && !IsDelimiter(dels, text[at - 1])) continue;
-            if (key.StopRightCheck && at + m < len && !IsDelimiter(dels, text[at + m])) continue;
-            found = at;
-            break;
-        }
+        found = FindStopKey(key, text, len, src, first, first, last, memo.Delimiters(), ascii);
     }
     if (found < 0 && !(HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len)) return false;
 
     if (found >= 0) {
         const int32_t e = found + m;
-        RemoveKeyedEntries(*par, found, e, INT_MAX);
+        RemoveKeyStyles(*par, found, e);
         ForgetDynNb(Nav2);
         Nav2.SetPos(par->StartOffset + e);
     }
@@ -338,6 +248,9 @@ struct TStartStopRun {
     bool modified = false;
     // FinalDyn came from an entry at Stop that opens a key there.
     bool finalOpensAtStop = false;
+    // Each paragraph of the stretch hands its end state on as a pass over it alone would: only when it
+    // changed, and with the next paragraph's flags and the update range following.
+    bool settleEachParagraph = false;
 
     // Searches the keys of paragraph i of the stretch, from work[0] to the stretch end.
     void ParseParagraph(int32_t i, int32_t firstPar, int32_t lastPar, TVelaNavigator& Stop);
@@ -348,6 +261,9 @@ struct TStartStopRun {
     // paragraph end was handed to the next paragraph; true, with the stretch set to the rest of the
     // paragraph, when the state inside the paragraph changed.
     bool WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, int32_t& firstPar, int32_t& lastPar);
+    // The end state at work[1], the end of its paragraph, changed: the next paragraph starts with it,
+    // is laid out and parsed again, and the update range reaches it.
+    void HandOnParagraphEnd();
 };
 
 } // namespace
@@ -411,7 +327,10 @@ void TStartStopRun::ParseParagraph(int32_t i, int32_t firstPar, int32_t lastPar,
     } while ((A.Pos() < B.Pos() || found) && --guard > 0);
 
     par->ParState.Include(vmpSSDone);
-    if (i < lastPar) {
+    if (i < lastPar && settleEachParagraph) {
+        B.RightOfDyn();
+        if (!SameDynKey(*B.GetpDynInfo(), *GetStartDynAttrib(*pars.Par(i + 1)))) HandOnParagraphEnd();
+    } else if (i < lastPar) {
         ParInfo* next = pars.Par(i + 1);
         const int32_t nb = A.DynNb();
         if (nb > 0)
@@ -479,9 +398,16 @@ bool TStartStopRun::WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, in
         firstPar = lastPar = bParNb;
         return true;
     }
+    HandOnParagraphEnd();
+    return false;
+}
+
+void TStartStopRun::HandOnParagraphEnd() {
+    TVelaNavigator& B = work[1];
+    ParInfo* bPar = B.Par();
+    const int32_t bParNb = B.ParNumber();
     if (bParNb + 1 < parCount) {
-        // The paragraph end changed: the next paragraph starts with the new attribute and is parsed
-        // when it is needed.
+        // The next paragraph starts with the new attribute and is parsed when it is needed.
         ParInfo* next = pars.Par(bParNb + 1);
         next->ParState.Exclude(vmpFormatted);
         next->ParState.Exclude(vmpSSDone);
@@ -494,10 +420,12 @@ bool TStartStopRun::WidenOrSettle(TVelaNavigator& Stop, TVelaNavigator& from, in
         pars.fUpdateStopPar = std::max(pars.fUpdateStopPar, bParNb + 1);
         if (pars.fModStopPar >= 0) pars.fModStopPar = std::max(pars.fModStopPar, bParNb + 1);
     }
-    return false;
 }
 
-void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
+namespace {
+
+void StartStopPass(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn,
+                   bool settleEachParagraph) {
     IvmTextHost& memo = *Start.fVMemo;
     TVelaMemoKeys* keys = memo.HostKeys();
     if (!keys) return;
@@ -516,6 +444,7 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
     int32_t firstPar = Start.ParNumber();
     int32_t lastPar = Stop.ParNumber();
     TStartStopRun run{pars, work, FinalDyn, pars.Count()};
+    run.settleEachParagraph = settleEachParagraph;
     for (;;) {
         if (Stop.ParOffset() >= GetParLength(*Stop.Par()) && lastPar + 1 < run.parCount) {
             FinalDyn = *GetStartDynAttrib(*pars.Par(lastPar + 1));
@@ -531,6 +460,23 @@ void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfo
         pars.fNoCompleteFormat = false;
         InvalidateNavs(memo.INavigators(), origStart, Stop.ParNumber());
     }
+}
+
+} // namespace
+
+void ApplyStartStopKeyListP(TVelaNavigator& Start, TVelaNavigator& Stop, DynInfoRec& FinalDyn) {
+    StartStopPass(Start, Stop, FinalDyn, false);
+}
+
+void ApplyStartStopKeyListParagraphs(IvmTextHost& Memo, int32_t FirstPar, int32_t LastPar,
+                                     DynInfoRec& FinalDyn) {
+    TVelaNavigator start(nullptr), stop(nullptr);
+    start.fVMemo = stop.fVMemo = &Memo;
+    start.SetParNumber(FirstPar);
+    stop.SetParNumber(LastPar);
+    stop.SetParOffset(GetParLength(*Memo.IParList()->Par(LastPar)));
+    StartStopPass(start, stop, FinalDyn, true);
+    start.fVMemo = stop.fVMemo = nullptr;
 }
 
 } // namespace vela

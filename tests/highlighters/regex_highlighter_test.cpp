@@ -47,6 +47,35 @@ TEST(RegExpr, ModifiersMapToTheEngineOptions) {
     EXPECT_EQ(lazy.MatchLen, 1);
 }
 
+// One expression object matched again after each change: the new expression or modifier is in force.
+TEST(RegExpr, EveryChangeBetweenMatchesTakesEffect) {
+    TRegExpr re;
+    const std::u16string t = u"xx Ab\u0451 aab";
+    auto match = [&] {
+        return re.Exec(t.data(), static_cast<int32_t>(t.size()), 0) ? std::pair(re.MatchPos, re.MatchLen)
+                                                                    : std::pair(-1, 0);
+    };
+    re.Expression = u"ab";
+    EXPECT_EQ(match(), std::pair(8, 2));
+    re.ModifierI = true;
+    EXPECT_EQ(match(), std::pair(3, 2));
+    re.Expression = u"a+b";
+    EXPECT_EQ(match(), std::pair(3, 2));
+    re.Expression[0] = u'x'; // changed in place, same length
+    EXPECT_EQ(match(), std::pair(-1, 0));
+    re.Expression = u"a + b";
+    re.ModifierX = true;
+    EXPECT_EQ(match(), std::pair(3, 2));
+    re.Expression = u"a+";
+    re.ModifierX = false;
+    re.ModifierG = false;
+    EXPECT_EQ(match(), std::pair(3, 1));
+    re.Expression = u"[\u0430-\u044F]";
+    EXPECT_EQ(match(), std::pair(-1, 0));
+    re.ModifierR = true;
+    EXPECT_EQ(match(), std::pair(5, 1));
+}
+
 TEST(RegExHighlighter, KeywordChangesRebuildTheExpressions) {
     TRegExHighlighter h(nullptr);
     h.Keywords()->AddExtKeyWord(u"\\d+", WordOpt(woWholeWordsOnly), 1, 'N', 0, 0, 0, clKeyNone, 0xFF);

@@ -52,6 +52,27 @@ TEST(MemoKeys, OneCharacterEditReparsesOnlyItsParagraph) {
     EXPECT_EQ(Contexts(*memo, 11), "CCCCCCCCCCCCC...LLLL");
 }
 
+// Paragraphs not parsed yet are parsed in one run, and each hands its end on as a pass over it alone
+// would: a paragraph whose start changes is laid out again and joins the update range, one whose start
+// stays keeps its layout and its own start record.
+TEST(MemoKeys, ARunOfParagraphsHandsEachChangedEndOn) {
+    auto memo = MemoWith("a /* b\r\nc\r\nd */ e\r\nf\r\ng");
+    memo->StartStopKeys()->AddStartStopKey(u"/*", u"*/", 0, 0, 'C', 0, clKeyNone, clKeyNone, false);
+    TParagraphsList& pars = *memo->IParList();
+    pars.ClearUpdateRange();
+    for (int32_t p = 0; p < pars.Count(); ++p) pars.Par(p)->ParState.Include(vmpFormatted);
+    const DynInfoRec* fourth = GetStartDynAttrib(*pars.Par(3));
+    memo->ParseStartStopNow(pars.Count() - 1);
+    EXPECT_EQ(AllContexts(*memo), "..CCCC|C|CCCC..|.|.");
+    const bool formatted[] = {false, false, false, true, true};
+    for (int32_t p = 0; p < pars.Count(); ++p) {
+        EXPECT_TRUE(pars.Par(p)->ParState.Contains(vmpSSDone)) << p;
+        EXPECT_EQ(pars.Par(p)->ParState.Contains(vmpFormatted), formatted[p]) << p;
+    }
+    EXPECT_EQ(GetStartDynAttrib(*pars.Par(3)), fourth);
+    EXPECT_EQ(pars.fUpdateStopPar, 2);
+}
+
 TEST(MemoKeys, NewDelimitersAreCheckedBeforeTheNextParse) {
     auto memo = MemoWith("rem-x end");
     memo->StartStopKeys()->AddStartStopKey(u"rem", u"end", WordOpt(woWholeWordsOnly), 0, 'R', 0, clKeyNone,

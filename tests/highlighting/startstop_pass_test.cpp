@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"StringsAndCommentsDoNotNest", kC, "\"/*\" /* \" */ x", "SSSS.CCCCCCC.."},
                     RangeCase{"OpenStringEndsAtParagraphEnd", kC, "\"abc\r\nd", "SSSS|."},
                     RangeCase{"ReopenRightAfterStop", kC, "/**//* x */", "CCCCCCCCCCC"},
+                    // Keys of letters without woMatchCase match in any case; a whole-word stop followed by
+                    // a letter is passed over.
+                    RangeCase{"CaseFreeWholeWordKeys",
+                              {{u"begin", u"end", 'B', false, kWhole}},
+                              "begin a endx END b",
+                              "BBBBBBBBBBBBBBBB.."},
                     // Two keys sharing a start key: the second continues the range where the first one stops.
                     RangeCase{"ChainContinues",
                               {{u"<", u">", 'A', false}, {u"<", u"/", 'B', false}},
