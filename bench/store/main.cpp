@@ -1,7 +1,7 @@
 // The store's benchmark: what one edit, one load and one fold cost on the large generated text, each
 // row beside the limit it is measured against. Headless; it prints median and p99 per row.
 //
-//   velabench_store [--scale S] [--runs N]
+//   velabench_store [--scale S] [--runs N] [--only edit|load|fold]
 //
 // S scales the 100 MB text (1 = 100 MB); N is the number of timed repetitions per row.
 #include "BenchCore.h"
@@ -37,6 +37,7 @@ volatile uint64_t gSink;
 struct Options {
     double scale = 1.0;
     int runs = 200;
+    std::string only; // edit, load or fold: that group of rows alone
 };
 
 void PrintRow(const char* name, std::vector<double> samples, const char* unit = "us", double factor = 1e6) {
@@ -251,15 +252,17 @@ int main(int argc, char** argv) {
             o.scale = std::atof(argv[i + 1]);
         else if (a == "--runs")
             o.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--only")
+            o.only = argv[i + 1];
     }
     tk::UseHeadlessBackend();
     tk::Application().SetEventLoopHost(nullptr);
     try {
         const std::string text = bench::GenerateCSource(static_cast<size_t>(100e6 * o.scale), 1);
         std::printf("generated %.1f MB\n", text.size() / 1e6);
-        EditRows(text, o);
-        LoadRows(text, o);
-        FoldRows(text, o);
+        if (o.only.empty() || o.only == "edit") EditRows(text, o);
+        if (o.only.empty() || o.only == "load") LoadRows(text, o);
+        if (o.only.empty() || o.only == "fold") FoldRows(text, o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velabench_store: %s\n", e.what());
         return 1;

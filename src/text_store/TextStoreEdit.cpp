@@ -449,11 +449,8 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     }
     vmsSetParBlockEndLevel(np[i], K);
 
-    // Move the records after Q into place and store the new ones.
-    if (D > 0) SetCount(N0 + D);
-    MoveElements(P + i + 1, Q + 1, N0 - Q - 1);
-    if (D < 0) SetCount(N0 + D);
-    for (int32_t k = 0; k <= i; ++k) *Par(P + k) = np[k];
+    // The new records take the place of P .. Q.
+    ReplaceRecords(P, Q - P + 1, np.data(), i + 1);
     if (fCount + fCount / 16 + 8 < fCapacity) SetCapacity(fCount + fCount / 32 + 4);
 
     if (P < fUpdateStartPar) fUpdateStartPar = Q < fUpdateStartPar ? fUpdateStartPar + D : P;

@@ -183,8 +183,10 @@ enum TvmsLineBreak : uint8_t { vsbCRLF, vsbLFCR, vsbCR, vsbLF };
 // Load and save progress; the sender is the paragraph list.
 using TvmProgressEvent = tk::TNotifyEvent;
 
-// Fixed-size records in separately allocated 32768-byte chunks; records never move, so pointers to
-// them stay valid while the array grows.
+// Fixed-size records in separately allocated 32768-byte chunks. A chunk holds up to
+// fElementsPerBuffer records from its first slot on and may be partly filled; the chunks holding
+// records come first, spare empty chunks after them. Growth never moves a record, so pointers to
+// records stay valid while the array grows.
 class TDynArray2 : public tk::TObject {
 public:
     TDynArray2(uint16_t elementSize, uint16_t elementsPerBuffer);
@@ -198,19 +200,35 @@ public:
     void* GetPointer(int32_t i) { return const_cast<void*>(std::as_const(*this).GetPointer(i)); }
     const void* GetPointer(int32_t i) const;
 
+    // The records the array holds before it allocates another chunk.
     int32_t Capacity() const { return fCapacity; }
     void SetCapacity(int32_t n);
     int32_t Count() const { return fCount; }
     void SetCount(int32_t n);
     uint16_t ElementSpace() const { return fElementSpace; }
+    // Chunks allocated, spare ones included.
+    int32_t ChunkCount() const { return static_cast<int32_t>(fList.size()); }
 
 protected:
+    // The chunk holding element i (0 <= i < Count). The chunk found last is tried first, then the one
+    // after it, so a walk over the elements in order finds each without a search.
+    int32_t ChunkOf(int32_t i) const {
+        const int32_t c = fLastChunk;
+        if (i >= fFirst[c] && i < fFirst[c + 1]) return c;
+        return FindChunk(i);
+    }
+    int32_t FindChunk(int32_t i) const;
+    // Elements in chunk c.
+    int32_t CountIn(int32_t c) const { return fFirst[c + 1] - fFirst[c]; }
     // Address of element i without the range check.
     uint8_t* At(int32_t i) const {
-        return fList[i / fElementsPerBuffer] + (i % fElementsPerBuffer) * fElementSpace;
+        const int32_t c = ChunkOf(i);
+        return fList[c] + (i - fFirst[c]) * fElementSpace;
     }
-    // Moves count elements from index src to index dst (ranges may overlap).
-    void MoveElements(int32_t dst, int32_t src, int32_t count);
+    // The chunks holding elements (the spare ones follow them).
+    int32_t UsedChunks() const { return fCount == 0 ? 0 : ChunkOf(fCount - 1) + 1; }
+    void UpdateCapacity();
+    uint8_t* NewChunk();
 
     uint16_t fElementSize;
     uint16_t fElementSpace;
@@ -218,6 +236,9 @@ protected:
     int32_t fCount = 0;
     int32_t fCapacity = 0;
     uint16_t fElementsPerBuffer;
+    // Index of the first element of each chunk, then Count: fFirst has one entry more than fList.
+    std::vector<int32_t> fFirst{0};
+    mutable int32_t fLastChunk = 0;
 };
 
 // The paragraph store. Its f-fields are read and written by the control, layout and parsing code.
@@ -248,11 +269,10 @@ public:
     // Without the range check, for loops over known-good indexes.
     ParInfo* Par(int32_t i) { return const_cast<ParInfo*>(std::as_const(*this).Par(i)); }
     const ParInfo* Par(int32_t i) const {
-        const uint32_t c = static_cast<uint32_t>(i) / fElementsPerBuffer;
+        const int32_t c = ChunkOf(i);
         // Applying a pending shift brings the stored fields up to date; it changes no value read.
-        if (c < fShifts.size() && fShifts[c].Pending()) ApplyShift(c);
-        return reinterpret_cast<const ParInfo*>(fList[c]) +
-               (static_cast<uint32_t>(i) - c * fElementsPerBuffer);
+        if (static_cast<size_t>(c) < fShifts.size() && fShifts[c].Pending()) ApplyShift(c);
+        return reinterpret_cast<const ParInfo*>(fList[c]) + (i - fFirst[c]);
     }
     // Reading without applying pending shifts (consistency checks): the record as stored, and its
     // current offset and line number.
@@ -330,10 +350,14 @@ private:
     // Pending shift per chunk; entries past the end are 0.
     mutable std::vector<TChunkShift> fShifts;
     uint32_t fShiftGeneration = 0;
-    void ApplyShift(uint32_t chunk) const;
+    void ApplyShift(int32_t chunk) const;
     // Applies the pending shifts of every chunk holding a record at index `from` or later.
     void ApplyShiftsFrom(int32_t from);
-    void MoveElements(int32_t dst, int32_t src, int32_t count);
+    // Replaces the `removed` records from index P on (at least one) by the `count` items. Records
+    // before P never move; records after the replaced ones move only when the number of records
+    // changes, and then only within the chunks of the edit and the one after them.
+    void ReplaceRecords(int32_t P, int32_t removed, const ParInfo* items, int32_t count);
+    std::vector<ParInfo> fTailBuf; // the records after an edit while their chunk is rebuilt
 
     // The steps of InsertBuf.
     struct TEditPlan;
