@@ -480,6 +480,20 @@ int32_t TDynArray2::Add(const void* item) {
     return fCount++;
 }
 
+bool TDynArray2::ChunksConsistent() const {
+    if (fFirst.size() != fList.size() + 1 || fFirst.front() != 0 || fFirst.back() != fCount) return false;
+    if (fLastChunk < 0 || fLastChunk >= vmMaxOf(1, static_cast<int32_t>(fList.size()))) return false;
+    int32_t used = 0;
+    for (size_t c = 0; c < fList.size(); ++c) {
+        const int32_t n = fFirst[c + 1] - fFirst[c];
+        if (n < 0 || n > fElementsPerBuffer || (n > 0 && used < static_cast<int32_t>(c))) return false;
+        if (n > 0) used = static_cast<int32_t>(c) + 1;
+    }
+    const int32_t spare = static_cast<int32_t>(fList.size()) - used;
+    return fCapacity == fCount + spare * fElementsPerBuffer +
+                            (used > 0 ? fElementsPerBuffer - (fFirst[used] - fFirst[used - 1]) : 0);
+}
+
 const void* TDynArray2::GetPointer(int32_t i) const {
     if (i < 0 || i >= fCount) throw tk::ERangeError();
     return At(i);

@@ -49,6 +49,7 @@ void CheckStoreIntegrity(TParagraphsList& list, const UnicodeString& suffix) {
 }
 
 void CheckStoreInvariants(TParagraphsList& list) {
+    if (!list.ChunksConsistent()) throw tk::Exception(tk::U("Record chunks out of order"));
     if (list.Count() < 1) throw tk::Exception(tk::U("The store holds no paragraph"));
     std::unordered_map<const DynInfoRec*, int32_t> refs;
     for (int32_t p = 0; p < list.Count(); ++p) {

@@ -208,6 +208,9 @@ public:
     uint16_t ElementSpace() const { return fElementSpace; }
     // Chunks allocated, spare ones included.
     int32_t ChunkCount() const { return static_cast<int32_t>(fList.size()); }
+    // Whether the chunk index agrees with the chunks: every chunk before the last one holding records
+    // holds some, none more than fits, and the starts add up to Count and Capacity.
+    bool ChunksConsistent() const;
 
 protected:
     // The chunk holding element i (0 <= i < Count). The chunk found last is tried first, then the one
