@@ -210,6 +210,10 @@ void FoldRows(const std::string& text, const Options& o) {
     }
     memo->SetHighlighter(&cpp);
     const int32_t n = memo->ParagraphCount();
+    // The state an editor reaches once its background work is done: every paragraph parsed and laid
+    // out.
+    memo->ParseStartStopNow(n - 1);
+    memo->FormatUpTo(n - 1);
     // Nested blocks: the outermost over almost all of the text, one inside it, one in the middle.
     memo->MakeCollapsibleBlock(1, n - 2);
     memo->MakeCollapsibleBlock(n / 2, n / 2 + 1000);
@@ -233,6 +237,32 @@ void FoldRows(const std::string& text, const Options& o) {
         PrintRow((std::string("fold: ") + what).c_str(), folds, "ms", 1e3);
         PrintRow((std::string("unfold: ") + what).c_str(), unfolds, "ms", 1e3);
     };
+    {
+        // What the visible screen costs: the whole window painted again.
+        std::vector<double> paints;
+        for (int r = 0; r < std::max(5, o.runs / 10); ++r) {
+            const auto t0 = Clock::now();
+            memo->Invalidate();
+            paint();
+            paints.push_back(SecondsSince(t0));
+        }
+        PrintRow("limit: paint the whole window", paints, "ms", 1e3);
+        // The store's part of a fold alone.
+        vela::TParagraphsList& pars = *memo->IParList();
+        std::vector<double> folds, unfolds;
+        for (int r = 0; r < std::max(5, o.runs / 10); ++r) {
+            auto t0 = Clock::now();
+            pars.CollapseExpandBlock(1, 1, true);
+            folds.push_back(SecondsSince(t0));
+            t0 = Clock::now();
+            pars.CollapseExpandBlock(1, 1, false);
+            unfolds.push_back(SecondsSince(t0));
+        }
+        memo->Invalidate();
+        paint();
+        PrintRow("store: fold the outermost block", folds, "ms", 1e3);
+        PrintRow("store: unfold the outermost block", unfolds, "ms", 1e3);
+    }
     foldRows("outermost block, window at its start", 1);
     memo->SetSelStart(memo->IParList()->Par(n / 2)->StartOffset);
     memo->ScrollInView();

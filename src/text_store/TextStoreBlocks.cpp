@@ -192,30 +192,51 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
     }
     vmsSetParCollapsed(start, a, Collapse);
 
+    // The block's paragraphs, chunk by chunk over the records as stored.
+    const bool outerFolded = vmsParCollapsedUpTo(start, a - 1);
+    const int32_t first = StartingParNb + 1;
+    const int32_t firstLine = first < fCount ? Par(first)->StartLine : 0;
     int32_t last = StartingParNb;
-    for (int32_t p = StartingParNb + 1; p < fCount && vmsGetParBlockEndLevel(*Par(p - 1)) >= a; ++p) {
-        ParInfo& par = *Par(p);
-        last = p;
-        par.StartLine = b;
-        vmsSetParCollapsed(par, a, Collapse);
-        const int32_t lc = GetLineCount(par);
-        if (Collapse) {
-            if (!Hidden(par)) {
-                par.ParState.Include(vmpHidden);
-                change -= lc;
-                changed = true;
+    bool more = vmsGetParBlockEndLevel(start) >= a;
+    for (int32_t p = first; more && p < fCount;) {
+        ParInfo* par = Par(p); // brings the chunk's offsets and lines up to date
+        const int32_t c = ChunkOf(p);
+        ParInfo* const end = reinterpret_cast<ParInfo*>(fList[c]) + CountIn(c);
+        for (; par < end; ++par) {
+            last = p++;
+            par->StartLine = b;
+            vmsSetParCollapsed(*par, a, Collapse);
+            if (Collapse) {
+                if (!Hidden(*par)) {
+                    par->ParState.Include(vmpHidden);
+                    changed = true;
+                }
+            } else {
+                // Line counts live in the extensions: fetch them ahead of the walk.
+                if (par + 48 < end && par[48].HasExtra()) __builtin_prefetch(&par[48].ParExtra->Lines);
+                if (Hidden(*par) && !outerFolded && !vmsParCollapsedUpTo(*par, vmsGetParBlockStartLevel(*par))) {
+                    par->ParState.Exclude(vmpHidden);
+                    change += GetLineCount(*par);
+                    changed = true;
+                }
+                if (!Hidden(*par)) b += GetLineCount(*par);
             }
-        } else {
-            if (Hidden(par) && !vmsParCollapsedUpTo(par, vmsGetParBlockStartLevel(par)) &&
-                !vmsParCollapsedUpTo(start, a - 1)) {
-                par.ParState.Exclude(vmpHidden);
-                change += lc;
-                changed = true;
+            if (vmsGetParBlockEndLevel(*par) < a) {
+                more = false;
+                break;
             }
-            if (!Hidden(par)) b += lc;
         }
     }
-    ExtendMods(StartingParNb, 0, last);
+    // Before the fold the block showed the lines between its first paragraph's line number and that of
+    // the paragraph after it.
+    if (Collapse && last >= first)
+        change = -((last + 1 < fCount ? Par(last + 1)->StartLine : fVisibleLineCount) - firstLine);
+    // Folding changes no text and no paragraph's layout, only which paragraphs show: the start
+    // paragraph (its folding sign) is the modified range, the line change travels in fModLinesOffset,
+    // and the start/stop parse stays as current as it was.
+    const int32_t parsed = fLastStartStopParsed;
+    ExtendMods(StartingParNb, 0, StartingParNb);
+    fLastStartStopParsed = parsed;
     ShiftStartLines(last + 1, change);
     fVisibleLineCount += change;
     fModLinesOffset += change;
