@@ -93,6 +93,27 @@ void EditRows(const std::string& text, const Options& o) {
         joins.push_back(TimedInsert(*memo, at, at + 2, nullptr));
     }
     std::printf("text: %d characters, %d paragraphs\n", len, memo->IParList()->Count());
+    {
+        // Every record in order, and a record at random: the chunk lookup's two paths.
+        vela::TParagraphsList& list = *memo->IParList();
+        std::vector<double> walks, randoms;
+        for (int r = 0; r < std::max(3, o.runs / 20); ++r) {
+            auto t0 = Clock::now();
+            uint64_t sum = 0;
+            for (int32_t p = 0; p < list.Count(); ++p) sum += list.Par(p)->StartOffset;
+            walks.push_back(SecondsSince(t0) / list.Count());
+            t0 = Clock::now();
+            uint32_t x = 12345;
+            for (int k = 0; k < 100000; ++k) {
+                x = x * 1664525u + 1013904223u;
+                sum += list.Par(static_cast<int32_t>(x % static_cast<uint32_t>(list.Count())))->StartLine;
+            }
+            randoms.push_back(SecondsSince(t0) / 100000);
+            gSink = gSink + sum;
+        }
+        PrintRow("store: Par of every record in order, per record", walks, "ns", 1e9);
+        PrintRow("store: Par of a record at random, per record", randoms, "ns", 1e9);
+    }
     PrintRow("store: line break in the middle", breaks);
     PrintRow("store: delete one paragraph break in the middle", joins);
 
@@ -176,8 +197,8 @@ void LoadRows(const std::string& text, const Options& o) {
     auto memo = std::make_unique<vela::TVelaMemo>(nullptr);
     memo->SetWordWrap(false);
     bench::PeakMemory peak;
+    peak.Start(); // hands freed heap back first
     const int64_t before = bench::CurrentRss();
-    peak.Start();
     const auto t0 = Clock::now();
     memo->SetTextBuf(wide.c_str());
     const double s = SecondsSince(t0);

@@ -547,12 +547,13 @@ void TParagraphsList::SetCapacity(int32_t n) {
     if (fShifts.size() > fList.size()) fShifts.resize(fList.size());
 }
 
-void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, const ParInfo* items, int32_t count) {
+void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, int32_t count,
+                                     const std::function<void(int32_t k, ParInfo* dst)>& make) {
     constexpr size_t kRec = sizeof(ParInfo);
     const int32_t D = count - removed;
     if (D == 0) {
         // Same number of records: each takes the place of the one it replaces, nothing else moves.
-        for (int32_t k = 0; k < count; ++k) *Par(P + k) = items[k];
+        for (int32_t k = 0; k < count; ++k) make(k, Par(P + k));
         return;
     }
     const int32_t per = fElementsPerBuffer;
@@ -570,7 +571,7 @@ void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, const ParInfo* 
     if (cP == cQ && h + count + tail <= per) {
         // The chunk takes the change: only its later records move.
         std::memmove(rec(cP, h + count), rec(cP, tailFrom), static_cast<size_t>(tail) * kRec);
-        std::memcpy(rec(cP, h), items, static_cast<size_t>(count) * kRec);
+        for (int32_t k = 0; k < count; ++k) make(k, rec(cP, h + k));
         for (size_t k = cP + 1; k < fFirst.size(); ++k) fFirst[k] += D;
     } else {
         // The new records and the old chunk's tail are spread evenly from slot h of chunk cP over as
@@ -601,13 +602,7 @@ void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, const ParInfo* 
         }
         // Copies n records of the new ones followed by the tail, from the s-th on, to dst.
         auto put = [&](ParInfo* dst, int64_t s, int64_t n) {
-            if (s < count) {
-                const int64_t k = vmMinOf(static_cast<int32_t>(n), static_cast<int32_t>(count - s));
-                std::memcpy(dst, items + s, static_cast<size_t>(k) * kRec);
-                dst += k;
-                s += k;
-                n -= k;
-            }
+            for (; s < count && n > 0; --n) make(static_cast<int32_t>(s++), dst++);
             if (n > 0) std::memcpy(dst, fTailBuf.data() + (s - count), static_cast<size_t>(n) * kRec);
         };
         put(rec(cP, h), 0, inP);

@@ -337,11 +337,12 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     const int32_t level = BlockLevel(blocks);
     const uint32_t blocksCollapsed = pP.HasExtra() ? pP.ParExtra->BlocksCollapsed : 0;
 
-    std::vector<ParInfo> np(i + 1);
-    int32_t offset = pP.StartOffset, line = pP.StartLine;
-    for (int32_t k = 0; k <= i; ++k) {
-        ParInfo& par = np[k];
-        par = ParInfo{};
+    // New paragraph k at its offset and line. The head (k = 0) and the last one (k = i) take text and
+    // records from P and Q, so they are made before the old paragraphs go; the ones between are made
+    // as they are stored, so that a paste of many paragraphs needs no second array of records.
+    const int32_t startOffset = pP.StartOffset, startLine = pP.StartLine;
+    auto make = [&](int32_t k, int32_t offset, int32_t line) {
+        ParInfo par{};
         par.ParState.Include(vmpOwnTextBuffer);
         if (hidden) par.ParState.Include(vmpHidden);
         int32_t L = lens[k];
@@ -362,11 +363,6 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
         par.ParText = buf;
         par.StartOffset = offset;
         par.StartLine = line;
-        offset += L + 2;
-        if (hidden)
-            --V;
-        else
-            ++line;
         par.BlockState = blocks;
         if (level > 1) {
             SetParExtras(par);
@@ -409,20 +405,23 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
             }
         }
         SetSingleLine(par, L);
-    }
+        return par;
+    };
+    if (hidden) V = 0;
+    int32_t lastOffset = startOffset;
+    for (int32_t k = 0; k < i; ++k) lastOffset += lens[k] + 2;
+    ParInfo head = make(0, startOffset, startLine);
+    ParInfo lastPar = i > 0 ? make(i, lastOffset, startLine + (hidden ? 0 : i)) : ParInfo{};
 
-    // Start attributes of the paragraphs after the head.
+    // Start attributes of the paragraphs after the head: the one in effect at the edit start, and with
+    // static format the styles the codes before them leave.
+    const DynInfoRec* common = nullptr;
+    TVelaFontStyles running = 0;
     if (i > 0) {
-        const DynInfoRec* common = d1 > 0 ? (recAtNav1.Active() ? NewSharedDynAttrib(recAtNav1) : nullptr)
-                                          : GetStartDynAttrib(np[0]);
-        for (int32_t k = 1; k <= i; ++k) SetStartDynAttrib(np[k], common, false);
+        common = d1 > 0 ? (recAtNav1.Active() ? NewSharedDynAttrib(recAtNav1) : nullptr) : GetStartDynAttrib(head);
         if (fStaticFormat) {
-            TVelaFontStyles running = GetStartAttrib(np[0]);
-            FoldCodes(running, np[0].ParText, lens[0]);
-            for (int32_t k = 1; k <= i; ++k) {
-                SetStartAttrib(np[k], running);
-                FoldCodes(running, np[k].ParText, lens[k]);
-            }
+            running = GetStartAttrib(head);
+            FoldCodes(running, head.ParText, lens[0]);
         }
     }
 
@@ -447,10 +446,25 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
             next.StartLine -= lc;
         }
     }
-    vmsSetParBlockEndLevel(np[i], K);
+    if (i == 0) vmsSetParBlockEndLevel(head, K);
 
-    // The new records take the place of P .. Q.
-    ReplaceRecords(P, Q - P + 1, np.data(), i + 1);
+    // The new records take the place of P .. Q, made in order.
+    int32_t offset = startOffset + lens[0] + 2;
+    ReplaceRecords(P, Q - P + 1, i + 1, [&](int32_t k, ParInfo* dst) {
+        if (k == 0) {
+            *dst = head;
+            return;
+        }
+        ParInfo par = k == i ? lastPar : make(k, offset, startLine + (hidden ? 0 : k));
+        offset += lens[k] + 2;
+        SetStartDynAttrib(par, common, false);
+        if (fStaticFormat) {
+            SetStartAttrib(par, running);
+            FoldCodes(running, par.ParText, lens[k]);
+        }
+        if (k == i) vmsSetParBlockEndLevel(par, K);
+        *dst = par;
+    });
     if (fCount + fCount / 16 + 8 < fCapacity) SetCapacity(fCount + fCount / 32 + 4);
 
     if (P < fUpdateStartPar) fUpdateStartPar = Q < fUpdateStartPar ? fUpdateStartPar + D : P;

@@ -356,10 +356,12 @@ private:
     void ApplyShift(int32_t chunk) const;
     // Applies the pending shifts of every chunk holding a record at index `from` or later.
     void ApplyShiftsFrom(int32_t from);
-    // Replaces the `removed` records from index P on (at least one) by the `count` items. Records
-    // before P never move; records after the replaced ones move only when the number of records
-    // changes, and then only within the chunks of the edit and the one after them.
-    void ReplaceRecords(int32_t P, int32_t removed, const ParInfo* items, int32_t count);
+    // Replaces the `removed` records from index P on (at least one) by `count` new ones, which make
+    // writes into their places, once each and in order. Records before P never move; records after
+    // the replaced ones move only when the number of records changes, and then only within the chunks
+    // of the edit and the one after them.
+    void ReplaceRecords(int32_t P, int32_t removed, int32_t count,
+                        const std::function<void(int32_t k, ParInfo* dst)>& make);
     std::vector<ParInfo> fTailBuf; // the records after an edit while their chunk is rebuilt
 
     // The steps of InsertBuf.
