@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace vela {
@@ -341,12 +342,18 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     // records from P and Q, so they are made before the old paragraphs go; the ones between are made
     // as they are stored, so that a paste of many paragraphs needs no second array of records.
     const int32_t startOffset = pP.StartOffset, startLine = pP.StartLine;
+    // When the edit replaces the whole text, the paragraphs between the head and the last one share
+    // one buffer, as loaded text does: the store then needs hardly more than the text itself.
+    char16_t* shared = nullptr;
+    int64_t sharedUsed = 0;
     auto make = [&](int32_t k, int32_t offset, int32_t line) {
         ParInfo par{};
-        par.ParState.Include(vmpOwnTextBuffer);
+        const bool inShared = shared && k > 0 && k < i;
+        if (!inShared) par.ParState.Include(vmpOwnTextBuffer);
         if (hidden) par.ParState.Include(vmpHidden);
         int32_t L = lens[k];
-        char16_t* buf = L > 0 ? vmAllocTextBuf(SlackCapacity(L)) : nullptr;
+        char16_t* buf = inShared ? shared + sharedUsed : L > 0 ? vmAllocTextBuf(SlackCapacity(L)) : nullptr;
+        if (inShared) sharedUsed += L + 1;
         int32_t w = 0;
         auto put = [&](const char16_t* s, int32_t len) {
             if (len <= 0) return;
@@ -434,6 +441,17 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     }
     const int32_t endQ = vmsGetParBlockEndLevel(pQ);
     for (int32_t p = P; p <= Q; ++p) ReleasePar(*Par(p));
+    if (P == 0 && Q == N0 - 1) {
+        // No paragraph points into the old shared buffers any more.
+        for (TBufferRecord& b : fBufferList) std::free(b.Buf);
+        fBufferList.clear();
+        int64_t chars = 0;
+        for (int32_t k = 1; k < i; ++k) chars += lens[k] + 1;
+        if (chars > 0) {
+            shared = static_cast<char16_t*>(std::malloc(static_cast<size_t>(chars) * sizeof(char16_t)));
+            if (shared) fBufferList.push_back(TBufferRecord{shared, 0, 0});
+        }
+    }
     if (K < endQ && Q + 1 < N0) {
         ParInfo& next = *Par(Q + 1);
         vmsSetParBlockStartLevel(next, K);

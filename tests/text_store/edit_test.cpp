@@ -477,3 +477,30 @@ TEST(InsertBuf, RecordsOutsideTheEditedChunkNeverMove) {
 
 } // namespace
 } // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// Replacing the whole text frees the shared load buffers, and the new paragraphs between the first
+// and the last share one buffer again; an edit gives such a paragraph its own.
+TEST(InsertBuf, WholeTextReplacedSharesOneBuffer) {
+    auto memo = MemoWith(Numbered(30), false, 4);
+    TParagraphsList& list = *memo->fParagraphs;
+    ASSERT_FALSE(list.fBufferList.empty());
+    Edit(*memo, 0, memo->GetTextLen(), u"one\r\ntwo\r\n\r\nfour\r\nfive");
+    ASSERT_EQ(list.fBufferList.size(), 1u);
+    EXPECT_TRUE(list.Par(0)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_FALSE(list.Par(1)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_FALSE(list.Par(2)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_TRUE(list.Par(4)->ParState.Contains(vmpOwnTextBuffer));
+    Edit(*memo, list.Par(1)->StartOffset + 3, list.Par(1)->StartOffset + 3, u"!");
+    EXPECT_TRUE(list.Par(1)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_EQ(WholeText(*memo), u"one\r\ntwo!\r\n\r\nfour\r\nfive");
+    // A single new paragraph needs no shared buffer.
+    Edit(*memo, 0, memo->GetTextLen(), u"x");
+    EXPECT_TRUE(list.fBufferList.empty());
+    EXPECT_EQ(WholeText(*memo), u"x");
+}
+
+} // namespace
+} // namespace vela::test
