@@ -457,8 +457,14 @@ TEST(InsertBuf, RecordsOutsideTheEditedChunkNeverMove) {
     for (int32_t p = 0; p < list.Count(); ++p) before.push_back(list.Par(p));
     const int32_t at = list.Par(20)->StartOffset + 1; // inside "p20", the fifth record of chunk 2
     const int32_t chunks = list.ChunkCount();
+    // A navigator bound in the edited chunk before the edit keeps its record.
+    TVelaNavigator bound(memo.get());
+    bound.SetPos(list.Par(17)->StartOffset + 1);
+    ASSERT_EQ(bound.ParNumber(), 17);
     Edit(*memo, at, at, u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\n");
     EXPECT_GT(list.ChunkCount(), chunks); // the full chunk was split
+    EXPECT_EQ(bound.Par(), list.Par(17));
+    EXPECT_EQ(bound.Text(), u'1');
     for (int32_t p = 0; p <= 20; ++p) EXPECT_EQ(list.Par(p), before[p]) << p;
     for (int32_t p = 24; p < 40; ++p) EXPECT_EQ(list.Par(p + 10), before[p]) << p;
     EXPECT_EQ(Utf8(list.Par(29)->ParText), "j");
