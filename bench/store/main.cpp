@@ -41,7 +41,7 @@ struct Options {
 };
 
 void PrintRow(const char* name, std::vector<double> samples, const char* unit = "us", double factor = 1e6) {
-    std::printf("%-52s median %10.2f %s   p99 %10.2f %s   (%zu runs)\n", name,
+    std::printf("%-60s median %10.2f %s   p99 %10.2f %s   (%zu runs)\n", name,
                 bench::Median(samples) * factor, unit, bench::Quantile(samples, 0.99) * factor, unit,
                 samples.size());
     std::fflush(stdout);
@@ -244,19 +244,23 @@ void FoldRows(const std::string& text, const Options& o) {
     };
     paint();
     auto foldRows = [&](const char* what, int32_t first) {
-        std::vector<double> folds, unfolds;
+        std::vector<double> folds, unfolds, foldCalls, unfoldCalls;
         for (int r = 0; r < std::max(5, o.runs / 10); ++r) {
             auto t0 = Clock::now();
             memo->CollapseBlock(first, vela::BlockLevel(memo->IParList()->Par(first)->BlockState));
+            foldCalls.push_back(SecondsSince(t0));
             paint();
             folds.push_back(SecondsSince(t0));
             t0 = Clock::now();
             memo->ExpandBlock(first, vela::BlockLevel(memo->IParList()->Par(first)->BlockState));
+            unfoldCalls.push_back(SecondsSince(t0));
             paint();
             unfolds.push_back(SecondsSince(t0));
         }
-        PrintRow((std::string("fold: ") + what).c_str(), folds, "ms", 1e3);
-        PrintRow((std::string("unfold: ") + what).c_str(), unfolds, "ms", 1e3);
+        PrintRow((std::string("fold: ") + what + ", CollapseBlock alone").c_str(), foldCalls, "ms", 1e3);
+        PrintRow((std::string("fold: ") + what + ", painted").c_str(), folds, "ms", 1e3);
+        PrintRow((std::string("unfold: ") + what + ", ExpandBlock alone").c_str(), unfoldCalls, "ms", 1e3);
+        PrintRow((std::string("unfold: ") + what + ", painted").c_str(), unfolds, "ms", 1e3);
     };
     {
         // What the visible screen costs: the whole window painted again.
@@ -284,11 +288,11 @@ void FoldRows(const std::string& text, const Options& o) {
         PrintRow("store: fold the outermost block", folds, "ms", 1e3);
         PrintRow("store: unfold the outermost block", unfolds, "ms", 1e3);
     }
-    foldRows("outermost block, window at its start", 1);
+    foldRows("outermost block, window at top", 1);
     memo->SetSelStart(memo->IParList()->Par(n / 2)->StartOffset);
     memo->ScrollInView();
     paint();
-    foldRows("inner block, window at the middle", n / 2);
+    foldRows("inner block, window at middle", n / 2);
     memo->Finalize();
     form.reset();
 }

@@ -503,8 +503,21 @@ const void* TDynArray2::GetPointer(int32_t i) const {
 
 TParagraphsList::TParagraphsList(uint16_t parsPerChunk) : TDynArray2(sizeof(ParInfo), parsPerChunk) {}
 
+void TParagraphsList::ApplyFold(int32_t chunk) const {
+    TChunkShift& s = fShifts[chunk];
+    auto* par = reinterpret_cast<ParInfo*>(fList[chunk]);
+    auto* const end = par + CountIn(chunk);
+    for (; par < end; ++par) {
+        vmsSetParCollapsed(*par, s.FoldLevel, true);
+        par->ParState.Include(vmpHidden);
+        par->StartLine = s.FoldBase;
+    }
+    s.FoldLevel = 0;
+}
+
 void TParagraphsList::ApplyShift(int32_t chunk) const {
     TChunkShift& s = fShifts[chunk];
+    if (s.FoldLevel != 0) ApplyFold(chunk);
     auto* par = reinterpret_cast<ParInfo*>(fList[chunk]);
     auto* const end = par + CountIn(chunk);
     for (; par < end; ++par) {
@@ -512,6 +525,19 @@ void TParagraphsList::ApplyShift(int32_t chunk) const {
         par->StartLine += s.Line;
     }
     s = TChunkShift();
+}
+
+void TParagraphsList::ApplyPendingFolds() {
+    for (size_t c = 0; c < fShifts.size(); ++c)
+        if (FoldPending(static_cast<int32_t>(c))) ApplyFold(static_cast<int32_t>(c));
+}
+
+bool TParagraphsList::BlockCoversChunk(int32_t chunk, int32_t a) const {
+    const auto* par = reinterpret_cast<const ParInfo*>(fList[chunk]);
+    const auto* const end = par + CountIn(chunk);
+    for (; par < end; ++par)
+        if (par->BlockState.Contains(vmbEndBlock) && vmsGetParBlockEndLevel(*par) < a) return false;
+    return BlockLevel(end[-1].BlockState) >= a;
 }
 
 void TParagraphsList::ApplyShiftsFrom(int32_t from) {
@@ -527,7 +553,8 @@ int32_t TParagraphsList::ParStartOffset(int32_t i) const {
 
 int32_t TParagraphsList::ParStartLine(int32_t i) const {
     const size_t c = static_cast<size_t>(ChunkOf(i));
-    return PeekPar(i)->StartLine + (c < fShifts.size() ? fShifts[c].Line : 0);
+    if (c >= fShifts.size()) return PeekPar(i)->StartLine;
+    return (fShifts[c].FoldLevel != 0 ? fShifts[c].FoldBase : PeekPar(i)->StartLine) + fShifts[c].Line;
 }
 
 int32_t TParagraphsList::Add(const void* item) {
@@ -704,6 +731,7 @@ void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int
     // The rest of FromPar's chunk now; later chunks through their pending shift.
     const int32_t lastChunk = ChunkOf(fCount - 1);
     const int32_t firstChunk = ChunkOf(FromPar);
+    if (FoldPending(firstChunk)) ApplyFold(firstChunk); // its records are written at once
     auto* par = reinterpret_cast<ParInfo*>(fList[firstChunk]) + (FromPar - fFirst[firstChunk]);
     auto* const end = reinterpret_cast<ParInfo*>(fList[firstChunk]) + CountIn(firstChunk);
     for (; par < end; ++par) {

@@ -199,8 +199,38 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
     int32_t last = StartingParNb;
     bool more = vmsGetParBlockEndLevel(start) >= a;
     for (int32_t p = first; more && p < fCount;) {
-        ParInfo* par = Par(p); // brings the chunk's offsets and lines up to date
         const int32_t c = ChunkOf(p);
+        // A chunk wholly inside the block is folded later, when one of its records is read; unfolded
+        // again before that, it is as it was and shows the lines it showed.
+        if (p == fFirst[c] && Collapse && BlockCoversChunk(c, a)) {
+            if (fShifts.size() < fList.size()) fShifts.resize(fList.size());
+            if (FoldPending(c)) ApplyFold(c);
+            TChunkShift& sh = fShifts[c];
+            const int32_t next = fFirst[c + 1];
+            sh.FoldLines = (next < fCount ? ParStartLine(next) : fVisibleLineCount) - ParStartLine(p);
+            sh.FoldSavedLine = sh.Line;
+            sh.Line = 0;
+            sh.FoldBase = b;
+            sh.FoldLevel = a;
+            changed = changed || sh.FoldLines > 0;
+            last = next - 1;
+            p = next;
+            continue;
+        }
+        if (p == fFirst[c] && !Collapse && FoldPending(c) && fShifts[c].FoldLevel == a &&
+            PeekPar(p)->StartLine + fShifts[c].FoldSavedLine + fShifts[c].Line == b) {
+            TChunkShift& sh = fShifts[c];
+            sh.Line += sh.FoldSavedLine;
+            sh.FoldLevel = 0;
+            change += sh.FoldLines;
+            b += sh.FoldLines;
+            changed = changed || sh.FoldLines > 0;
+            last = fFirst[c + 1] - 1;
+            p = fFirst[c + 1];
+            // The block goes on past the chunk, as it did when the fold was deferred.
+            continue;
+        }
+        ParInfo* par = Par(p); // brings the chunk's offsets and lines up to date
         ParInfo* const end = reinterpret_cast<ParInfo*>(fList[c]) + CountIn(c);
         for (; par < end; ++par) {
             last = p++;

@@ -285,6 +285,8 @@ public:
     // Counts the edits that left shifts pending: a record pointer taken while it stays the same still
     // reads StartOffset and StartLine right.
     uint32_t ShiftGeneration() const { return fShiftGeneration; }
+    // Carries out every deferred fold, so that records read as stored show their folds.
+    void ApplyPendingFolds();
 
     // Structural changes apply the pending shifts of the records they touch first.
     int32_t Add(const void* item);
@@ -345,15 +347,29 @@ public:
     int32_t fSavePosition = 0;
 
 private:
+    // What a chunk's records still owe: a fold of every one of them (FoldLevel > 0: each gets that
+    // level's collapsed flag and vmpHidden, and StartLine FoldBase), then the shift of StartOffset
+    // and StartLine. A fold whose chunk nobody read before the block is unfolded again is simply
+    // dropped: the records are as they were, and FoldLines tells the lines they show.
     struct TChunkShift {
         int32_t Offset = 0;
         int32_t Line = 0;
-        bool Pending() const { return (Offset | Line) != 0; }
+        int32_t FoldLevel = 0;
+        int32_t FoldBase = 0;
+        int32_t FoldSavedLine = 0; // the line shift pending when the fold was deferred
+        int32_t FoldLines = 0;     // the visible lines of the chunk before the fold
+        bool Pending() const { return (Offset | Line | FoldLevel) != 0; }
     };
     // Pending shift per chunk; entries past the end are 0.
     mutable std::vector<TChunkShift> fShifts;
     uint32_t fShiftGeneration = 0;
     void ApplyShift(int32_t chunk) const;
+    void ApplyFold(int32_t chunk) const;
+    bool FoldPending(int32_t chunk) const {
+        return static_cast<size_t>(chunk) < fShifts.size() && fShifts[chunk].FoldLevel != 0;
+    }
+    // Whether the level-a block goes on past every record of the chunk.
+    bool BlockCoversChunk(int32_t chunk, int32_t a) const;
     // Applies the pending shifts of every chunk holding a record at index `from` or later.
     void ApplyShiftsFrom(int32_t from);
     // Replaces the `removed` records from index P on (at least one) by `count` new ones, which make
