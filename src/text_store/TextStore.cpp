@@ -409,10 +409,17 @@ TDynArray2::~TDynArray2() {
 int32_t TDynArray2::FindChunk(int32_t i) const {
     const int32_t next = fLastChunk + 1;
     int32_t c;
-    if (next + 1 < static_cast<int32_t>(fFirst.size()) && i >= fFirst[next] && i < fFirst[next + 1])
+    const int32_t chunks = static_cast<int32_t>(fList.size());
+    // Chunks are mostly full: the chunk a full layout would give is tried next.
+    const int32_t guess = vmMinOf(i / fElementsPerBuffer, chunks - 1);
+    if (next < chunks && i >= fFirst[next] && i < fFirst[next + 1])
         c = next;
+    else if (i >= fFirst[guess] && i < fFirst[guess + 1])
+        c = guess;
+    else if (i < fFirst[guess])
+        c = static_cast<int32_t>(std::upper_bound(fFirst.begin(), fFirst.begin() + guess, i) - fFirst.begin()) - 1;
     else
-        c = static_cast<int32_t>(std::upper_bound(fFirst.begin(), fFirst.end(), i) - fFirst.begin()) - 1;
+        c = static_cast<int32_t>(std::upper_bound(fFirst.begin() + guess, fFirst.end(), i) - fFirst.begin()) - 1;
     fLastChunk = c;
     return c;
 }
@@ -424,7 +431,10 @@ uint8_t* TDynArray2::NewChunk() {
 }
 
 void TDynArray2::UpdateCapacity() {
+    fAllFull = false;
     const int32_t used = UsedChunks();
+    fAllFull = true;
+    for (int32_t c = 1; c < used && fAllFull; ++c) fAllFull = fFirst[c] == c * fElementsPerBuffer;
     const int32_t spare = static_cast<int32_t>(fList.size()) - used;
     fCapacity = fCount + spare * fElementsPerBuffer + (used > 0 ? fElementsPerBuffer - CountIn(used - 1) : 0);
 }
@@ -489,6 +499,9 @@ bool TDynArray2::ChunksConsistent() const {
         if (n < 0 || n > fElementsPerBuffer || (n > 0 && used < static_cast<int32_t>(c))) return false;
         if (n > 0) used = static_cast<int32_t>(c) + 1;
     }
+    bool full = true;
+    for (int32_t c = 1; c < used; ++c) full = full && fFirst[c] == c * fElementsPerBuffer;
+    if (fAllFull && !full) return false;
     const int32_t spare = static_cast<int32_t>(fList.size()) - used;
     return fCapacity == fCount + spare * fElementsPerBuffer +
                             (used > 0 ? fElementsPerBuffer - (fFirst[used] - fFirst[used - 1]) : 0);
@@ -586,6 +599,7 @@ void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, int32_t count,
     const int32_t per = fElementsPerBuffer;
     const int32_t Q = P + removed - 1;
     const int32_t cP = ChunkOf(P), cQ = ChunkOf(Q);
+    fAllFull = false; // until the chunks are counted again
     // Records that change chunk must carry current offsets: their new chunk has a shift of its own.
     for (int32_t c = cP; c <= cQ && static_cast<size_t>(c) < fShifts.size(); ++c)
         if (fShifts[c].Pending()) ApplyShift(c);

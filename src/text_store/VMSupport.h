@@ -216,6 +216,7 @@ protected:
     // The chunk holding element i (0 <= i < Count). The chunk found last is tried first, then the one
     // after it, so a walk over the elements in order finds each without a search.
     int32_t ChunkOf(int32_t i) const {
+        if (fAllFull) return i / fElementsPerBuffer;
         const int32_t c = fLastChunk;
         if (i >= fFirst[c] && i < fFirst[c + 1]) return c;
         return FindChunk(i);
@@ -242,6 +243,9 @@ protected:
     // Index of the first element of each chunk, then Count: fFirst has one entry more than fList.
     std::vector<int32_t> fFirst{0};
     mutable int32_t fLastChunk = 0;
+    // Every chunk before the last one holding elements is full, as after loading: element i is then
+    // in chunk i / fElementsPerBuffer.
+    bool fAllFull = true;
 };
 
 // The paragraph store. Its f-fields are read and written by the control, layout and parsing code.
