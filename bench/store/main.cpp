@@ -237,7 +237,7 @@ void FoldRows(const std::string& text, const Options& o) {
     memo->FormatUpTo(n - 1);
     // Nested blocks: the outermost over almost all of the text, one inside it, one in the middle.
     memo->MakeCollapsibleBlock(1, n - 2);
-    memo->MakeCollapsibleBlock(n / 2, n / 2 + 1000);
+    memo->MakeCollapsibleBlock(n / 2, std::min(n / 2 + 1000, n - 3));
     auto paint = [&] {
         tk::Application().ProcessMessages();
         memo->Update();
