@@ -214,11 +214,12 @@ public:
 
 protected:
     // The chunk holding element i (0 <= i < Count). The chunk found last is tried first, then the one
-    // after it, so a walk over the elements in order finds each without a search.
+    // after it, so a walk over the elements in order finds each without a search; with every chunk
+    // full a division finds it.
     int32_t ChunkOf(int32_t i) const {
-        if (fAllFull) return i / fElementsPerBuffer;
         const int32_t c = fLastChunk;
         if (i >= fFirst[c] && i < fFirst[c + 1]) return c;
+        if (fAllFull) return fLastChunk = i / fElementsPerBuffer;
         return FindChunk(i);
     }
     int32_t FindChunk(int32_t i) const;
