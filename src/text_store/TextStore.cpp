@@ -417,9 +417,12 @@ int32_t TDynArray2::FindChunk(int32_t i) const {
     else if (i >= fFirst[guess] && i < fFirst[guess + 1])
         c = guess;
     else if (i < fFirst[guess])
-        c = static_cast<int32_t>(std::upper_bound(fFirst.begin(), fFirst.begin() + guess, i) - fFirst.begin()) - 1;
+        c = static_cast<int32_t>(std::upper_bound(fFirst.begin(), fFirst.begin() + guess, i) -
+                                 fFirst.begin()) -
+            1;
     else
-        c = static_cast<int32_t>(std::upper_bound(fFirst.begin() + guess, fFirst.end(), i) - fFirst.begin()) - 1;
+        c = static_cast<int32_t>(std::upper_bound(fFirst.begin() + guess, fFirst.end(), i) - fFirst.begin()) -
+            1;
     fLastChunk = c;
     return c;
 }
@@ -604,11 +607,11 @@ void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, int32_t count,
     for (int32_t c = cP; c <= cQ && static_cast<size_t>(c) < fShifts.size(); ++c)
         if (fShifts[c].Pending()) ApplyShift(c);
     auto rec = [&](int32_t c, int32_t k) { return reinterpret_cast<ParInfo*>(fList[c]) + k; };
-    const int32_t h = P - fFirst[cP];                  // records before the edit in its first chunk
-    const int32_t tailFrom = Q + 1 - fFirst[cQ];       // the first record after the edit in its chunk
-    const int32_t tail = CountIn(cQ) - tailFrom;       // records after the edit in that chunk
-    ++fShiftGeneration;                                // records after the edit move
-    int32_t last = cP;                                 // the last chunk the edit fills
+    const int32_t h = P - fFirst[cP];            // records before the edit in its first chunk
+    const int32_t tailFrom = Q + 1 - fFirst[cQ]; // the first record after the edit in its chunk
+    const int32_t tail = CountIn(cQ) - tailFrom; // records after the edit in that chunk
+    ++fShiftGeneration;                          // records after the edit move
+    int32_t last = cP;                           // the last chunk the edit fills
     if (cP == cQ && h + count + tail <= per) {
         // The chunk takes the change: only its later records move.
         std::memmove(rec(cP, h + count), rec(cP, tailFrom), static_cast<size_t>(tail) * kRec);
@@ -621,8 +624,8 @@ void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, int32_t count,
         const int64_t avail = per - h;
         const int32_t more = total <= avail ? 0 : static_cast<int32_t>((total - avail + per - 1) / per);
         const int64_t share = (h + total + more) / (more + 1);
-        const int32_t inP = static_cast<int32_t>(vmMinOf(static_cast<int32_t>(total),
-                                                         vmMaxOf(0, static_cast<int32_t>(share) - h)));
+        const int32_t inP = static_cast<int32_t>(
+            vmMinOf(static_cast<int32_t>(total), vmMaxOf(0, static_cast<int32_t>(share) - h)));
         // Every allocation comes before the first change.
         std::vector<uint8_t*> chunks;
         chunks.reserve(more);
@@ -663,7 +666,8 @@ void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, int32_t count,
         fFirst.insert(fFirst.begin() + cP + 1, firsts.begin(), firsts.end());
         for (size_t k = cP + 1 + more; k < fFirst.size(); ++k) fFirst[k] += D;
         if (fShifts.size() > static_cast<size_t>(cP) + 1) {
-            fShifts.erase(fShifts.begin() + cP + 1, fShifts.begin() + vmMinOf(cQ + 1, static_cast<int32_t>(fShifts.size())));
+            fShifts.erase(fShifts.begin() + cP + 1,
+                          fShifts.begin() + vmMinOf(cQ + 1, static_cast<int32_t>(fShifts.size())));
             if (fShifts.size() > static_cast<size_t>(cP) + 1)
                 fShifts.insert(fShifts.begin() + cP + 1, more, TChunkShift());
         }

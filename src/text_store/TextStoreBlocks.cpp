@@ -244,7 +244,8 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
             } else {
                 // Line counts live in the extensions: fetch them ahead of the walk.
                 if (par + 48 < end && par[48].HasExtra()) __builtin_prefetch(&par[48].ParExtra->Lines);
-                if (Hidden(*par) && !outerFolded && !vmsParCollapsedUpTo(*par, vmsGetParBlockStartLevel(*par))) {
+                if (Hidden(*par) && !outerFolded &&
+                    !vmsParCollapsedUpTo(*par, vmsGetParBlockStartLevel(*par))) {
                     par->ParState.Exclude(vmpHidden);
                     change += GetLineCount(*par);
                     changed = true;

@@ -425,7 +425,8 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     const DynInfoRec* common = nullptr;
     TVelaFontStyles running = 0;
     if (i > 0) {
-        common = d1 > 0 ? (recAtNav1.Active() ? NewSharedDynAttrib(recAtNav1) : nullptr) : GetStartDynAttrib(head);
+        common =
+            d1 > 0 ? (recAtNav1.Active() ? NewSharedDynAttrib(recAtNav1) : nullptr) : GetStartDynAttrib(head);
         if (fStaticFormat) {
             running = GetStartAttrib(head);
             FoldCodes(running, head.ParText, lens[0]);

@@ -307,17 +307,20 @@ TEST(Blocks, RandomSequencesOnSmallChunksMatchTheModel) {
         std::vector<Op> ops;
         for (int step = 0; step < 80; ++step) {
             Op op = RandomOp(rng, m);
-            if (op.kind == 'm' || op.kind == 'r') op = {rng() % 2 ? 'f' : 'u', op.a, 1 + static_cast<int32_t>(rng() % 3), 0};
+            if (op.kind == 'm' || op.kind == 'r')
+                op = {rng() % 2 ? 'f' : 'u', op.a, 1 + static_cast<int32_t>(rng() % 3), 0};
             ops.push_back(op);
             const bool check = step % 7 == 6 || step == 79;
             Apply(list, m, op, check);
             if (check) {
-                ASSERT_EQ(list.fVisibleLineCount, list.fTrueLineCount - [&] {
-                    int32_t hidden = 0;
-                    for (int32_t p = 0; p < n; ++p)
-                        if (list.Par(p)->ParState.Contains(vmpHidden)) hidden += GetLineCount(*list.Par(p));
-                    return hidden;
-                }());
+                ASSERT_EQ(
+                    list.fVisibleLineCount, list.fTrueLineCount - [&] {
+                        int32_t hidden = 0;
+                        for (int32_t p = 0; p < n; ++p)
+                            if (list.Par(p)->ParState.Contains(vmpHidden))
+                                hidden += GetLineCount(*list.Par(p));
+                        return hidden;
+                    }());
             }
             if (testing::Test::HasFatalFailure()) {
                 std::string all;
@@ -344,7 +347,7 @@ TEST(Blocks, DeferredFoldsAreDroppedOrCarriedOut) {
         const int32_t lines = list.fVisibleLineCount;
         ASSERT_TRUE(list.CollapseExpandBlock(1, 1, true));
         EXPECT_EQ(list.fVisibleLineCount, 4); // paragraphs 0, 1, 58 and 59 show
-        EXPECT_EQ(list.ParStartLine(40), 2);                   // a deferred record reads its line
+        EXPECT_EQ(list.ParStartLine(40), 2);  // a deferred record reads its line
         if (readBetween) {
             EXPECT_TRUE(list.Par(41)->ParState.Contains(vmpHidden));
         }

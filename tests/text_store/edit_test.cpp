@@ -476,7 +476,8 @@ TEST(InsertBuf, RecordsOutsideTheEditedChunkNeverMove) {
     // Replacing paragraphs by as many moves nothing at all, across chunk boundaries too.
     std::vector<const ParInfo*> now;
     for (int32_t p = 0; p < list.Count(); ++p) now.push_back(list.Par(p));
-    Edit(*memo, list.Par(6)->StartOffset, list.Par(17)->StartOffset + 1, u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n");
+    Edit(*memo, list.Par(6)->StartOffset, list.Par(17)->StartOffset + 1,
+         u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n");
     EXPECT_EQ(+list.Count(), 40);
     for (int32_t p = 0; p < list.Count(); ++p) EXPECT_EQ(list.Par(p), now[p]) << p;
 }

@@ -87,14 +87,16 @@ TEST(TextStream, BreaksNulAndBlanks) {
 TEST(TextStream, TheScanFindsEveryBreakAtEveryPlace) {
     for (int lead = 0; lead < 17; ++lead) {
         std::u16string text(lead, u'x');
-        text += u"\tab\x02" u"c\r\n\x8000\xFFFF d";
+        text += u"\tab\x02"
+                u"c\r\n\x8000\xFFFF d";
         text += char16_t(0);
         text += u"e\n\nlast\t";
         std::string bytes(text.size() * 2, '\0');
         std::memcpy(bytes.data(), text.data(), bytes.size());
         for (bool staticFormat : {false, true}) {
             Loaded r = Load(bytes, false, u'?', false, staticFormat);
-            std::vector<std::u16string> expect{std::u16string(lead, u'x') + u"\tab\x02" u"c",
+            std::vector<std::u16string> expect{std::u16string(lead, u'x') + u"\tab\x02"
+                                                                            u"c",
                                                u"\x8000\xFFFF d?e", u"", u"last\t"};
             EXPECT_EQ(Pars(*r.memo), expect) << lead << " " << staticFormat;
             EXPECT_EQ(GetStartAttrib(*r.memo->fParagraphs->Par(1)), staticFormat ? 1 << vfsBold : 0);
