@@ -1,6 +1,7 @@
 // Paragraph records, their accessors, the chunked container and the paragraph list's bookkeeping.
 #include "text_store/VMSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -405,33 +406,108 @@ TDynArray2::~TDynArray2() {
     for (uint8_t* chunk : fList) std::free(chunk);
 }
 
+int32_t TDynArray2::FindChunk(int32_t i) const {
+    const int32_t next = fLastChunk + 1;
+    int32_t c;
+    const int32_t chunks = static_cast<int32_t>(fList.size());
+    // Chunks are mostly full: the chunk a full layout would give is tried next.
+    const int32_t guess = vmMinOf(i / fElementsPerBuffer, chunks - 1);
+    if (next < chunks && i >= fFirst[next] && i < fFirst[next + 1])
+        c = next;
+    else if (i >= fFirst[guess] && i < fFirst[guess + 1])
+        c = guess;
+    else if (i < fFirst[guess])
+        c = static_cast<int32_t>(std::upper_bound(fFirst.begin(), fFirst.begin() + guess, i) -
+                                 fFirst.begin()) -
+            1;
+    else
+        c = static_cast<int32_t>(std::upper_bound(fFirst.begin() + guess, fFirst.end(), i) - fFirst.begin()) -
+            1;
+    fLastChunk = c;
+    return c;
+}
+
+uint8_t* TDynArray2::NewChunk() {
+    auto* chunk = static_cast<uint8_t*>(std::malloc(vmChunkBytes));
+    if (!chunk) throw std::bad_alloc();
+    return chunk;
+}
+
+void TDynArray2::UpdateCapacity() {
+    fAllFull = false;
+    const int32_t used = UsedChunks();
+    fAllFull = true;
+    for (int32_t c = 1; c < used && fAllFull; ++c) fAllFull = fFirst[c] == c * fElementsPerBuffer;
+    const int32_t spare = static_cast<int32_t>(fList.size()) - used;
+    fCapacity = fCount + spare * fElementsPerBuffer + (used > 0 ? fElementsPerBuffer - CountIn(used - 1) : 0);
+}
+
 void TDynArray2::SetCapacity(int32_t n) {
     if (n < fCount) n = fCount; // chunks holding elements are never freed
-    int32_t chunks = (n - 1) / fElementsPerBuffer + 1;
-    if (chunks < 1) chunks = 1;
-    while (static_cast<int32_t>(fList.size()) > chunks) {
+    const int32_t used = UsedChunks();
+    UpdateCapacity();
+    // One chunk always stays.
+    while (static_cast<int32_t>(fList.size()) > vmMaxOf(used, 1) && fCapacity - fElementsPerBuffer >= n) {
         std::free(fList.back());
         fList.pop_back();
+        fFirst.pop_back();
+        fCapacity -= fElementsPerBuffer;
     }
-    while (static_cast<int32_t>(fList.size()) < chunks) {
-        auto* chunk = static_cast<uint8_t*>(std::malloc(vmChunkBytes));
-        if (!chunk) throw std::bad_alloc();
-        fList.push_back(chunk);
+    while (fCapacity < n || fList.empty()) {
+        fList.push_back(NewChunk());
+        fFirst.push_back(fCount);
+        fCapacity += fElementsPerBuffer;
     }
-    fCapacity = chunks * fElementsPerBuffer;
+    if (fLastChunk >= static_cast<int32_t>(fList.size())) fLastChunk = 0;
 }
 
 void TDynArray2::SetCount(int32_t n) {
     if (n < 0) n = 0;
     if (n == fCount) return;
-    if (n > fCapacity) SetCapacity(n);
-    fCount = n;
+    if (n < fCount) {
+        // Chunks left without elements become spare ones.
+        for (int32_t& first : fFirst) first = vmMinOf(first, n);
+        fCount = n;
+    } else {
+        if (n > fCapacity) SetCapacity(n);
+        // The last chunk holding elements fills up first, then the spare ones.
+        const int32_t chunks = static_cast<int32_t>(fList.size());
+        int32_t c = fCount == 0 ? 0 : ChunkOf(fCount - 1);
+        for (int32_t left = n - fFirst[c]; c < chunks; ++c) {
+            const int32_t here = vmMinOf(left, fElementsPerBuffer);
+            fFirst[c + 1] = fFirst[c] + here;
+            left -= here;
+        }
+        fCount = n;
+    }
+    UpdateCapacity();
 }
 
 int32_t TDynArray2::Add(const void* item) {
     if (fCount >= fCapacity) SetCapacity(fCount + 1);
-    std::memcpy(At(fCount), item, fElementSize);
+    int32_t c = fCount == 0 ? 0 : ChunkOf(fCount - 1);
+    if (CountIn(c) == fElementsPerBuffer) ++c;
+    std::memcpy(fList[c] + CountIn(c) * fElementSpace, item, fElementSize);
+    // The spare chunks after it start past the new last element too.
+    for (size_t k = c + 1; k < fFirst.size(); ++k) ++fFirst[k];
     return fCount++;
+}
+
+bool TDynArray2::ChunksConsistent() const {
+    if (fFirst.size() != fList.size() + 1 || fFirst.front() != 0 || fFirst.back() != fCount) return false;
+    if (fLastChunk < 0 || fLastChunk >= vmMaxOf(1, static_cast<int32_t>(fList.size()))) return false;
+    int32_t used = 0;
+    for (size_t c = 0; c < fList.size(); ++c) {
+        const int32_t n = fFirst[c + 1] - fFirst[c];
+        if (n < 0 || n > fElementsPerBuffer || (n > 0 && used < static_cast<int32_t>(c))) return false;
+        if (n > 0) used = static_cast<int32_t>(c) + 1;
+    }
+    bool full = true;
+    for (int32_t c = 1; c < used; ++c) full = full && fFirst[c] == c * fElementsPerBuffer;
+    if (fAllFull && !full) return false;
+    const int32_t spare = static_cast<int32_t>(fList.size()) - used;
+    return fCapacity == fCount + spare * fElementsPerBuffer +
+                            (used > 0 ? fElementsPerBuffer - (fFirst[used] - fFirst[used - 1]) : 0);
 }
 
 const void* TDynArray2::GetPointer(int32_t i) const {
@@ -439,37 +515,27 @@ const void* TDynArray2::GetPointer(int32_t i) const {
     return At(i);
 }
 
-void TDynArray2::MoveElements(int32_t dst, int32_t src, int32_t count) {
-    const int32_t per = fElementsPerBuffer;
-    if (dst == src || count <= 0) return;
-    if (dst < src) {
-        while (count > 0) {
-            int32_t run = vmMinOf(count, vmMinOf(per - src % per, per - dst % per));
-            std::memmove(At(dst), At(src), static_cast<size_t>(run) * fElementSpace);
-            src += run;
-            dst += run;
-            count -= run;
-        }
-    } else {
-        while (count > 0) {
-            int32_t sEnd = src + count, dEnd = dst + count;
-            int32_t run = vmMinOf(count, vmMinOf((sEnd - 1) % per + 1, (dEnd - 1) % per + 1));
-            std::memmove(At(dEnd - run), At(sEnd - run), static_cast<size_t>(run) * fElementSpace);
-            count -= run;
-        }
-    }
-}
-
 // ---- paragraph list ------------------------------------------------------------------------------
 
 TParagraphsList::TParagraphsList(uint16_t parsPerChunk) : TDynArray2(sizeof(ParInfo), parsPerChunk) {}
 
-void TParagraphsList::ApplyShift(uint32_t chunk) const {
+void TParagraphsList::ApplyFold(int32_t chunk) const {
     TChunkShift& s = fShifts[chunk];
-    const int32_t per = fElementsPerBuffer;
-    const int32_t first = static_cast<int32_t>(chunk) * per;
     auto* par = reinterpret_cast<ParInfo*>(fList[chunk]);
-    auto* const end = par + vmMinOf(per, fCount - first);
+    auto* const end = par + CountIn(chunk);
+    for (; par < end; ++par) {
+        vmsSetParCollapsed(*par, s.FoldLevel, true);
+        par->ParState.Include(vmpHidden);
+        par->StartLine = s.FoldBase;
+    }
+    s.FoldLevel = 0;
+}
+
+void TParagraphsList::ApplyShift(int32_t chunk) const {
+    TChunkShift& s = fShifts[chunk];
+    if (s.FoldLevel != 0) ApplyFold(chunk);
+    auto* par = reinterpret_cast<ParInfo*>(fList[chunk]);
+    auto* const end = par + CountIn(chunk);
     for (; par < end; ++par) {
         par->StartOffset += s.Offset;
         par->StartLine += s.Line;
@@ -477,28 +543,44 @@ void TParagraphsList::ApplyShift(uint32_t chunk) const {
     s = TChunkShift();
 }
 
+void TParagraphsList::ApplyPendingFolds() {
+    for (size_t c = 0; c < fShifts.size(); ++c)
+        if (FoldPending(static_cast<int32_t>(c))) ApplyFold(static_cast<int32_t>(c));
+}
+
+bool TParagraphsList::BlockCoversChunk(int32_t chunk, int32_t a) const {
+    const auto* par = reinterpret_cast<const ParInfo*>(fList[chunk]);
+    const auto* const end = par + CountIn(chunk);
+    for (; par < end; ++par)
+        if (par->BlockState.Contains(vmbEndBlock) && vmsGetParBlockEndLevel(*par) < a) return false;
+    return BlockLevel(end[-1].BlockState) >= a;
+}
+
 void TParagraphsList::ApplyShiftsFrom(int32_t from) {
-    for (size_t c = static_cast<size_t>(vmMaxOf(from, 0)) / fElementsPerBuffer; c < fShifts.size(); ++c)
-        if (fShifts[c].Pending()) ApplyShift(static_cast<uint32_t>(c));
+    if (from >= fCount || fShifts.empty()) return;
+    for (size_t c = static_cast<size_t>(ChunkOf(vmMaxOf(from, 0))); c < fShifts.size(); ++c)
+        if (fShifts[c].Pending()) ApplyShift(static_cast<int32_t>(c));
 }
 
 int32_t TParagraphsList::ParStartOffset(int32_t i) const {
-    const size_t c = static_cast<size_t>(i) / fElementsPerBuffer;
+    const size_t c = static_cast<size_t>(ChunkOf(i));
     return PeekPar(i)->StartOffset + (c < fShifts.size() ? fShifts[c].Offset : 0);
 }
 
 int32_t TParagraphsList::ParStartLine(int32_t i) const {
-    const size_t c = static_cast<size_t>(i) / fElementsPerBuffer;
-    return PeekPar(i)->StartLine + (c < fShifts.size() ? fShifts[c].Line : 0);
+    const size_t c = static_cast<size_t>(ChunkOf(i));
+    if (c >= fShifts.size()) return PeekPar(i)->StartLine;
+    return (fShifts[c].FoldLevel != 0 ? fShifts[c].FoldBase : PeekPar(i)->StartLine) + fShifts[c].Line;
 }
 
 int32_t TParagraphsList::Add(const void* item) {
-    ApplyShiftsFrom(fCount);
+    // The new record lands in the last chunk: its stored fields must be current.
+    ApplyShiftsFrom(fCount - 1);
     return TDynArray2::Add(item);
 }
 
 void TParagraphsList::SetCount(int32_t n) {
-    ApplyShiftsFrom(vmMinOf(n, fCount));
+    ApplyShiftsFrom(vmMinOf(n, fCount) - 1);
     TDynArray2::SetCount(n);
 }
 
@@ -508,10 +590,105 @@ void TParagraphsList::SetCapacity(int32_t n) {
     if (fShifts.size() > fList.size()) fShifts.resize(fList.size());
 }
 
-void TParagraphsList::MoveElements(int32_t dst, int32_t src, int32_t count) {
-    if (dst == src || count <= 0) return;
-    ApplyShiftsFrom(vmMinOf(dst, src));
-    TDynArray2::MoveElements(dst, src, count);
+void TParagraphsList::ReplaceRecords(int32_t P, int32_t removed, int32_t count,
+                                     const std::function<void(int32_t k, ParInfo* dst)>& make) {
+    constexpr size_t kRec = sizeof(ParInfo);
+    const int32_t D = count - removed;
+    if (D == 0) {
+        // Same number of records: each takes the place of the one it replaces, nothing else moves.
+        for (int32_t k = 0; k < count; ++k) make(k, Par(P + k));
+        return;
+    }
+    const int32_t per = fElementsPerBuffer;
+    const int32_t Q = P + removed - 1;
+    const int32_t cP = ChunkOf(P), cQ = ChunkOf(Q);
+    fAllFull = false; // until the chunks are counted again
+    // Records that change chunk must carry current offsets: their new chunk has a shift of its own.
+    for (int32_t c = cP; c <= cQ && static_cast<size_t>(c) < fShifts.size(); ++c)
+        if (fShifts[c].Pending()) ApplyShift(c);
+    auto rec = [&](int32_t c, int32_t k) { return reinterpret_cast<ParInfo*>(fList[c]) + k; };
+    const int32_t h = P - fFirst[cP];            // records before the edit in its first chunk
+    const int32_t tailFrom = Q + 1 - fFirst[cQ]; // the first record after the edit in its chunk
+    const int32_t tail = CountIn(cQ) - tailFrom; // records after the edit in that chunk
+    ++fShiftGeneration;                          // records after the edit move
+    int32_t last = cP;                           // the last chunk the edit fills
+    if (cP == cQ && h + count + tail <= per) {
+        // The chunk takes the change: only its later records move.
+        std::memmove(rec(cP, h + count), rec(cP, tailFrom), static_cast<size_t>(tail) * kRec);
+        for (int32_t k = 0; k < count; ++k) make(k, rec(cP, h + k));
+        for (size_t k = cP + 1; k < fFirst.size(); ++k) fFirst[k] += D;
+    } else {
+        // The new records and the old chunk's tail are spread evenly from slot h of chunk cP over as
+        // few chunks as hold them; the chunks of the replaced records are used again or freed.
+        const int64_t total = int64_t(count) + tail;
+        const int64_t avail = per - h;
+        const int32_t more = total <= avail ? 0 : static_cast<int32_t>((total - avail + per - 1) / per);
+        const int64_t share = (h + total + more) / (more + 1);
+        const int32_t inP = static_cast<int32_t>(
+            vmMinOf(static_cast<int32_t>(total), vmMaxOf(0, static_cast<int32_t>(share) - h)));
+        // Every allocation comes before the first change.
+        std::vector<uint8_t*> chunks;
+        chunks.reserve(more);
+        const int32_t reusable = cQ - cP;
+        try {
+            for (int32_t k = reusable; k < more; ++k) chunks.push_back(NewChunk());
+        } catch (...) {
+            for (uint8_t* c : chunks) std::free(c);
+            throw;
+        }
+        fTailBuf.assign(rec(cQ, tailFrom), rec(cQ, tailFrom) + tail);
+        std::vector<uint8_t*> reused(fList.begin() + cP + 1, fList.begin() + cQ + 1);
+        for (int32_t k = 0; k < reusable; ++k) {
+            if (k < more)
+                chunks.insert(chunks.begin() + k, reused[k]);
+            else
+                std::free(reused[k]);
+        }
+        // Copies n records of the new ones followed by the tail, from the s-th on, to dst.
+        auto put = [&](ParInfo* dst, int64_t s, int64_t n) {
+            for (; s < count && n > 0; --n) make(static_cast<int32_t>(s++), dst++);
+            if (n > 0) std::memcpy(dst, fTailBuf.data() + (s - count), static_cast<size_t>(n) * kRec);
+        };
+        put(rec(cP, h), 0, inP);
+        std::vector<int32_t> firsts(more);
+        int64_t s = inP;
+        int32_t first = fFirst[cP] + h + inP;
+        for (int32_t k = 0; k < more; ++k) {
+            const int64_t n = (total - s) / (more - k);
+            put(reinterpret_cast<ParInfo*>(chunks[k]), s, n);
+            firsts[k] = first;
+            first += static_cast<int32_t>(n);
+            s += n;
+        }
+        fList.erase(fList.begin() + cP + 1, fList.begin() + cQ + 1);
+        fList.insert(fList.begin() + cP + 1, chunks.begin(), chunks.end());
+        fFirst.erase(fFirst.begin() + cP + 1, fFirst.begin() + cQ + 1);
+        fFirst.insert(fFirst.begin() + cP + 1, firsts.begin(), firsts.end());
+        for (size_t k = cP + 1 + more; k < fFirst.size(); ++k) fFirst[k] += D;
+        if (fShifts.size() > static_cast<size_t>(cP) + 1) {
+            fShifts.erase(fShifts.begin() + cP + 1,
+                          fShifts.begin() + vmMinOf(cQ + 1, static_cast<int32_t>(fShifts.size())));
+            if (fShifts.size() > static_cast<size_t>(cP) + 1)
+                fShifts.insert(fShifts.begin() + cP + 1, more, TChunkShift());
+        }
+        last = cP + more;
+    }
+    fCount += D;
+    fLastChunk = cP;
+    // A chunk left sparse takes in the records of the next one when both fit in three quarters of a
+    // chunk; those records lie after the edit.
+    const int32_t next = last + 1;
+    if (next < UsedChunks() && CountIn(last) + CountIn(next) <= per * 3 / 4) {
+        if (static_cast<size_t>(next) < fShifts.size() && fShifts[next].Pending()) ApplyShift(next);
+        if (static_cast<size_t>(last) < fShifts.size() && fShifts[last].Pending()) ApplyShift(last);
+        std::memcpy(rec(last, CountIn(last)), rec(next, 0), static_cast<size_t>(CountIn(next)) * kRec);
+        std::free(fList[next]);
+        fList.erase(fList.begin() + next);
+        fFirst.erase(fFirst.begin() + next);
+        if (static_cast<size_t>(next) < fShifts.size()) fShifts.erase(fShifts.begin() + next);
+        fLastChunk = cP;
+    }
+    UpdateCapacity();
 }
 
 TParagraphsList::~TParagraphsList() {
@@ -570,11 +747,11 @@ void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int
     if (FromPar < 0) FromPar = 0;
     if (FromPar >= fCount || (OffChange == 0 && LineChange == 0)) return;
     // The rest of FromPar's chunk now; later chunks through their pending shift.
-    const int32_t per = fElementsPerBuffer;
-    const int32_t lastChunk = (fCount - 1) / per;
-    const int32_t firstChunk = FromPar / per;
-    auto* par = reinterpret_cast<ParInfo*>(fList[firstChunk]) + FromPar % per;
-    auto* const end = reinterpret_cast<ParInfo*>(fList[firstChunk]) + vmMinOf(per, fCount - firstChunk * per);
+    const int32_t lastChunk = ChunkOf(fCount - 1);
+    const int32_t firstChunk = ChunkOf(FromPar);
+    if (FoldPending(firstChunk)) ApplyFold(firstChunk); // its records are written at once
+    auto* par = reinterpret_cast<ParInfo*>(fList[firstChunk]) + (FromPar - fFirst[firstChunk]);
+    auto* const end = reinterpret_cast<ParInfo*>(fList[firstChunk]) + CountIn(firstChunk);
     for (; par < end; ++par) {
         par->StartOffset += OffChange;
         par->StartLine += LineChange;

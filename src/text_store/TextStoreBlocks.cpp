@@ -192,30 +192,82 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
     }
     vmsSetParCollapsed(start, a, Collapse);
 
+    // The block's paragraphs, chunk by chunk over the records as stored.
+    const bool outerFolded = vmsParCollapsedUpTo(start, a - 1);
+    const int32_t first = StartingParNb + 1;
+    const int32_t firstLine = first < fCount ? Par(first)->StartLine : 0;
     int32_t last = StartingParNb;
-    for (int32_t p = StartingParNb + 1; p < fCount && vmsGetParBlockEndLevel(*Par(p - 1)) >= a; ++p) {
-        ParInfo& par = *Par(p);
-        last = p;
-        par.StartLine = b;
-        vmsSetParCollapsed(par, a, Collapse);
-        const int32_t lc = GetLineCount(par);
-        if (Collapse) {
-            if (!Hidden(par)) {
-                par.ParState.Include(vmpHidden);
-                change -= lc;
-                changed = true;
+    bool more = vmsGetParBlockEndLevel(start) >= a;
+    for (int32_t p = first; more && p < fCount;) {
+        const int32_t c = ChunkOf(p);
+        // A chunk wholly inside the block is folded later, when one of its records is read; unfolded
+        // again before that, it is as it was and shows the lines it showed.
+        if (p == fFirst[c] && Collapse && BlockCoversChunk(c, a)) {
+            if (fShifts.size() < fList.size()) fShifts.resize(fList.size());
+            if (FoldPending(c)) ApplyFold(c);
+            TChunkShift& sh = fShifts[c];
+            const int32_t next = fFirst[c + 1];
+            sh.FoldLines = (next < fCount ? ParStartLine(next) : fVisibleLineCount) - ParStartLine(p);
+            sh.FoldSavedLine = sh.Line;
+            sh.Line = 0;
+            sh.FoldBase = b;
+            sh.FoldLevel = a;
+            changed = changed || sh.FoldLines > 0;
+            last = next - 1;
+            p = next;
+            continue;
+        }
+        if (p == fFirst[c] && !Collapse && FoldPending(c) && fShifts[c].FoldLevel == a &&
+            PeekPar(p)->StartLine + fShifts[c].FoldSavedLine + fShifts[c].Line == b) {
+            TChunkShift& sh = fShifts[c];
+            sh.Line += sh.FoldSavedLine;
+            sh.FoldLevel = 0;
+            change += sh.FoldLines;
+            b += sh.FoldLines;
+            changed = changed || sh.FoldLines > 0;
+            last = fFirst[c + 1] - 1;
+            p = fFirst[c + 1];
+            // The block goes on past the chunk, as it did when the fold was deferred.
+            continue;
+        }
+        ParInfo* par = Par(p); // brings the chunk's offsets and lines up to date
+        ParInfo* const end = reinterpret_cast<ParInfo*>(fList[c]) + CountIn(c);
+        for (; par < end; ++par) {
+            last = p++;
+            par->StartLine = b;
+            vmsSetParCollapsed(*par, a, Collapse);
+            if (Collapse) {
+                if (!Hidden(*par)) {
+                    par->ParState.Include(vmpHidden);
+                    changed = true;
+                }
+            } else {
+                // Line counts live in the extensions: fetch them ahead of the walk.
+                if (par + 48 < end && par[48].HasExtra()) __builtin_prefetch(&par[48].ParExtra->Lines);
+                if (Hidden(*par) && !outerFolded &&
+                    !vmsParCollapsedUpTo(*par, vmsGetParBlockStartLevel(*par))) {
+                    par->ParState.Exclude(vmpHidden);
+                    change += GetLineCount(*par);
+                    changed = true;
+                }
+                if (!Hidden(*par)) b += GetLineCount(*par);
             }
-        } else {
-            if (Hidden(par) && !vmsParCollapsedUpTo(par, vmsGetParBlockStartLevel(par)) &&
-                !vmsParCollapsedUpTo(start, a - 1)) {
-                par.ParState.Exclude(vmpHidden);
-                change += lc;
-                changed = true;
+            if (vmsGetParBlockEndLevel(*par) < a) {
+                more = false;
+                break;
             }
-            if (!Hidden(par)) b += lc;
         }
     }
-    ExtendMods(StartingParNb, 0, last);
+    // Before the fold the block showed the lines between its first paragraph's line number and that of
+    // the paragraph after it.
+    if (Collapse && last >= first)
+        change = -((last + 1 < fCount ? Par(last + 1)->StartLine : fVisibleLineCount) - firstLine);
+    // Folding changes no text and no paragraph's layout, only which paragraphs show: the start
+    // paragraph (its folding sign) is the modified range, the line change travels in fModLinesOffset,
+    // and the start/stop parse stays as current as it was.
+    const int32_t parsed = fLastStartStopParsed;
+    ExtendMods(StartingParNb, 0, StartingParNb);
+    fLastStartStopParsed = parsed;
     ShiftStartLines(last + 1, change);
     fVisibleLineCount += change;
     fModLinesOffset += change;

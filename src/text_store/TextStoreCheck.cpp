@@ -18,6 +18,7 @@ namespace {
 } // namespace
 
 void CheckStoreIntegrity(TParagraphsList& list, const UnicodeString& suffix) {
+    list.ApplyPendingFolds();
     int32_t visible = 0, all = 0;
     int64_t offset = 0;
     int32_t prevEnd = 0;
@@ -49,6 +50,8 @@ void CheckStoreIntegrity(TParagraphsList& list, const UnicodeString& suffix) {
 }
 
 void CheckStoreInvariants(TParagraphsList& list) {
+    list.ApplyPendingFolds();
+    if (!list.ChunksConsistent()) throw tk::Exception(tk::U("Record chunks out of order"));
     if (list.Count() < 1) throw tk::Exception(tk::U("The store holds no paragraph"));
     std::unordered_map<const DynInfoRec*, int32_t> refs;
     for (int32_t p = 0; p < list.Count(); ++p) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace vela {
@@ -337,15 +338,22 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     const int32_t level = BlockLevel(blocks);
     const uint32_t blocksCollapsed = pP.HasExtra() ? pP.ParExtra->BlocksCollapsed : 0;
 
-    std::vector<ParInfo> np(i + 1);
-    int32_t offset = pP.StartOffset, line = pP.StartLine;
-    for (int32_t k = 0; k <= i; ++k) {
-        ParInfo& par = np[k];
-        par = ParInfo{};
-        par.ParState.Include(vmpOwnTextBuffer);
+    // New paragraph k at its offset and line. The head (k = 0) and the last one (k = i) take text and
+    // records from P and Q, so they are made before the old paragraphs go; the ones between are made
+    // as they are stored, so that a paste of many paragraphs needs no second array of records.
+    const int32_t startOffset = pP.StartOffset, startLine = pP.StartLine;
+    // When the edit replaces the whole text, the paragraphs between the head and the last one share
+    // one buffer, as loaded text does: the store then needs hardly more than the text itself.
+    char16_t* shared = nullptr;
+    int64_t sharedUsed = 0;
+    auto make = [&](int32_t k, int32_t offset, int32_t line) {
+        ParInfo par{};
+        const bool inShared = shared && k > 0 && k < i;
+        if (!inShared) par.ParState.Include(vmpOwnTextBuffer);
         if (hidden) par.ParState.Include(vmpHidden);
         int32_t L = lens[k];
-        char16_t* buf = L > 0 ? vmAllocTextBuf(SlackCapacity(L)) : nullptr;
+        char16_t* buf = inShared ? shared + sharedUsed : L > 0 ? vmAllocTextBuf(SlackCapacity(L)) : nullptr;
+        if (inShared) sharedUsed += L + 1;
         int32_t w = 0;
         auto put = [&](const char16_t* s, int32_t len) {
             if (len <= 0) return;
@@ -362,11 +370,6 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
         par.ParText = buf;
         par.StartOffset = offset;
         par.StartLine = line;
-        offset += L + 2;
-        if (hidden)
-            --V;
-        else
-            ++line;
         par.BlockState = blocks;
         if (level > 1) {
             SetParExtras(par);
@@ -409,20 +412,24 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
             }
         }
         SetSingleLine(par, L);
-    }
+        return par;
+    };
+    if (hidden) V = 0;
+    int32_t lastOffset = startOffset;
+    for (int32_t k = 0; k < i; ++k) lastOffset += lens[k] + 2;
+    ParInfo head = make(0, startOffset, startLine);
+    ParInfo lastPar = i > 0 ? make(i, lastOffset, startLine + (hidden ? 0 : i)) : ParInfo{};
 
-    // Start attributes of the paragraphs after the head.
+    // Start attributes of the paragraphs after the head: the one in effect at the edit start, and with
+    // static format the styles the codes before them leave.
+    const DynInfoRec* common = nullptr;
+    TVelaFontStyles running = 0;
     if (i > 0) {
-        const DynInfoRec* common = d1 > 0 ? (recAtNav1.Active() ? NewSharedDynAttrib(recAtNav1) : nullptr)
-                                          : GetStartDynAttrib(np[0]);
-        for (int32_t k = 1; k <= i; ++k) SetStartDynAttrib(np[k], common, false);
+        common =
+            d1 > 0 ? (recAtNav1.Active() ? NewSharedDynAttrib(recAtNav1) : nullptr) : GetStartDynAttrib(head);
         if (fStaticFormat) {
-            TVelaFontStyles running = GetStartAttrib(np[0]);
-            FoldCodes(running, np[0].ParText, lens[0]);
-            for (int32_t k = 1; k <= i; ++k) {
-                SetStartAttrib(np[k], running);
-                FoldCodes(running, np[k].ParText, lens[k]);
-            }
+            running = GetStartAttrib(head);
+            FoldCodes(running, head.ParText, lens[0]);
         }
     }
 
@@ -435,6 +442,17 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
     }
     const int32_t endQ = vmsGetParBlockEndLevel(pQ);
     for (int32_t p = P; p <= Q; ++p) ReleasePar(*Par(p));
+    if (P == 0 && Q == N0 - 1) {
+        // No paragraph points into the old shared buffers any more.
+        for (TBufferRecord& b : fBufferList) std::free(b.Buf);
+        fBufferList.clear();
+        int64_t chars = 0;
+        for (int32_t k = 1; k < i; ++k) chars += lens[k] + 1;
+        if (chars > 0) {
+            shared = static_cast<char16_t*>(std::malloc(static_cast<size_t>(chars) * sizeof(char16_t)));
+            if (shared) fBufferList.push_back(TBufferRecord{shared, 0, 0});
+        }
+    }
     if (K < endQ && Q + 1 < N0) {
         ParInfo& next = *Par(Q + 1);
         vmsSetParBlockStartLevel(next, K);
@@ -447,13 +465,25 @@ void TParagraphsList::ReplaceParagraphs(TEditPlan& e, TvmStorePos& Nav1, TvmStor
             next.StartLine -= lc;
         }
     }
-    vmsSetParBlockEndLevel(np[i], K);
+    if (i == 0) vmsSetParBlockEndLevel(head, K);
 
-    // Move the records after Q into place and store the new ones.
-    if (D > 0) SetCount(N0 + D);
-    MoveElements(P + i + 1, Q + 1, N0 - Q - 1);
-    if (D < 0) SetCount(N0 + D);
-    for (int32_t k = 0; k <= i; ++k) *Par(P + k) = np[k];
+    // The new records take the place of P .. Q, made in order.
+    int32_t offset = startOffset + lens[0] + 2;
+    ReplaceRecords(P, Q - P + 1, i + 1, [&](int32_t k, ParInfo* dst) {
+        if (k == 0) {
+            *dst = head;
+            return;
+        }
+        ParInfo par = k == i ? lastPar : make(k, offset, startLine + (hidden ? 0 : k));
+        offset += lens[k] + 2;
+        SetStartDynAttrib(par, common, false);
+        if (fStaticFormat) {
+            SetStartAttrib(par, running);
+            FoldCodes(running, par.ParText, lens[k]);
+        }
+        if (k == i) vmsSetParBlockEndLevel(par, K);
+        *dst = par;
+    });
     if (fCount + fCount / 16 + 8 < fCapacity) SetCapacity(fCount + fCount / 32 + 4);
 
     if (P < fUpdateStartPar) fUpdateStartPar = Q < fUpdateStartPar ? fUpdateStartPar + D : P;

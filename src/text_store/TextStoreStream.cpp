@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vela {
 
 namespace {
@@ -28,6 +32,32 @@ char16_t* ReallocChars(char16_t* p, int64_t chars) {
 
 bool IsBlank(char16_t c) {
     return c == 32 || c == 9;
+}
+
+// The first character from p on below 32 whose bit is set in `special`, or end. Eight characters at
+// a time are tested for any below 32 first: most text has none.
+const char16_t* SkipPlain(const char16_t* p, const char16_t* end, uint32_t special) {
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi16(31);
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // A unit at most 31 leaves nothing when 31 is taken from it (unsigned, saturating).
+            const int low = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, limit), zero));
+            if (low) {
+                p += __builtin_ctz(static_cast<unsigned>(low)) / 2;
+                break;
+            }
+            p += 8;
+        }
+        if (end - p < 8) break;
+        if ((special >> *p) & 1) return p;
+        ++p; // a control character that needs no look, such as a tab
+    }
+#endif
+    while (p < end && !(*p < 32 && ((special >> *p) & 1))) ++p;
+    return p;
 }
 
 // Reads `chars` characters into dst: bytes widened one to one, or 16-bit little-endian units.
@@ -258,9 +288,7 @@ void TParagraphsList::TStreamLoader::ReadFirst() {
 void TParagraphsList::TStreamLoader::Scan() {
     for (;;) {
         // Plain characters only extend the paragraph; skip them in a tight loop.
-        const char16_t* p = buf + j;
-        const char16_t* end = buf + filled;
-        while (p < end && !(*p < 32 && ((special >> *p) & 1))) ++p;
+        const char16_t* p = SkipPlain(buf + j, buf + filled, special);
         j = static_cast<int32_t>(p - buf);
         if (j == filled) {
             if (readTotal >= C) break;

@@ -183,8 +183,10 @@ enum TvmsLineBreak : uint8_t { vsbCRLF, vsbLFCR, vsbCR, vsbLF };
 // Load and save progress; the sender is the paragraph list.
 using TvmProgressEvent = tk::TNotifyEvent;
 
-// Fixed-size records in separately allocated 32768-byte chunks; records never move, so pointers to
-// them stay valid while the array grows.
+// Fixed-size records in separately allocated 32768-byte chunks. A chunk holds up to
+// fElementsPerBuffer records from its first slot on and may be partly filled; the chunks holding
+// records come first, spare empty chunks after them. Growth never moves a record, so pointers to
+// records stay valid while the array grows.
 class TDynArray2 : public tk::TObject {
 public:
     TDynArray2(uint16_t elementSize, uint16_t elementsPerBuffer);
@@ -198,19 +200,40 @@ public:
     void* GetPointer(int32_t i) { return const_cast<void*>(std::as_const(*this).GetPointer(i)); }
     const void* GetPointer(int32_t i) const;
 
+    // The records the array holds before it allocates another chunk.
     int32_t Capacity() const { return fCapacity; }
     void SetCapacity(int32_t n);
     int32_t Count() const { return fCount; }
     void SetCount(int32_t n);
     uint16_t ElementSpace() const { return fElementSpace; }
+    // Chunks allocated, spare ones included.
+    int32_t ChunkCount() const { return static_cast<int32_t>(fList.size()); }
+    // Whether the chunk index agrees with the chunks: every chunk before the last one holding records
+    // holds some, none more than fits, and the starts add up to Count and Capacity.
+    bool ChunksConsistent() const;
 
 protected:
+    // The chunk holding element i (0 <= i < Count). The chunk found last is tried first, then the one
+    // after it, so a walk over the elements in order finds each without a search; with every chunk
+    // full a division finds it.
+    int32_t ChunkOf(int32_t i) const {
+        const int32_t c = fLastChunk;
+        if (i >= fFirst[c] && i < fFirst[c + 1]) return c;
+        if (fAllFull) return fLastChunk = i / fElementsPerBuffer;
+        return FindChunk(i);
+    }
+    int32_t FindChunk(int32_t i) const;
+    // Elements in chunk c.
+    int32_t CountIn(int32_t c) const { return fFirst[c + 1] - fFirst[c]; }
     // Address of element i without the range check.
     uint8_t* At(int32_t i) const {
-        return fList[i / fElementsPerBuffer] + (i % fElementsPerBuffer) * fElementSpace;
+        const int32_t c = ChunkOf(i);
+        return fList[c] + (i - fFirst[c]) * fElementSpace;
     }
-    // Moves count elements from index src to index dst (ranges may overlap).
-    void MoveElements(int32_t dst, int32_t src, int32_t count);
+    // The chunks holding elements (the spare ones follow them).
+    int32_t UsedChunks() const { return fCount == 0 ? 0 : ChunkOf(fCount - 1) + 1; }
+    void UpdateCapacity();
+    uint8_t* NewChunk();
 
     uint16_t fElementSize;
     uint16_t fElementSpace;
@@ -218,6 +241,12 @@ protected:
     int32_t fCount = 0;
     int32_t fCapacity = 0;
     uint16_t fElementsPerBuffer;
+    // Index of the first element of each chunk, then Count: fFirst has one entry more than fList.
+    std::vector<int32_t> fFirst{0};
+    mutable int32_t fLastChunk = 0;
+    // Every chunk before the last one holding elements is full, as after loading: element i is then
+    // in chunk i / fElementsPerBuffer.
+    bool fAllFull = true;
 };
 
 // The paragraph store. Its f-fields are read and written by the control, layout and parsing code.
@@ -248,11 +277,10 @@ public:
     // Without the range check, for loops over known-good indexes.
     ParInfo* Par(int32_t i) { return const_cast<ParInfo*>(std::as_const(*this).Par(i)); }
     const ParInfo* Par(int32_t i) const {
-        const uint32_t c = static_cast<uint32_t>(i) / fElementsPerBuffer;
+        const int32_t c = ChunkOf(i);
         // Applying a pending shift brings the stored fields up to date; it changes no value read.
-        if (c < fShifts.size() && fShifts[c].Pending()) ApplyShift(c);
-        return reinterpret_cast<const ParInfo*>(fList[c]) +
-               (static_cast<uint32_t>(i) - c * fElementsPerBuffer);
+        if (static_cast<size_t>(c) < fShifts.size() && fShifts[c].Pending()) ApplyShift(c);
+        return reinterpret_cast<const ParInfo*>(fList[c]) + (i - fFirst[c]);
     }
     // Reading without applying pending shifts (consistency checks): the record as stored, and its
     // current offset and line number.
@@ -262,6 +290,8 @@ public:
     // Counts the edits that left shifts pending: a record pointer taken while it stays the same still
     // reads StartOffset and StartLine right.
     uint32_t ShiftGeneration() const { return fShiftGeneration; }
+    // Carries out every deferred fold, so that records read as stored show their folds.
+    void ApplyPendingFolds();
 
     // Structural changes apply the pending shifts of the records they touch first.
     int32_t Add(const void* item);
@@ -322,18 +352,38 @@ public:
     int32_t fSavePosition = 0;
 
 private:
+    // What a chunk's records still owe: a fold of every one of them (FoldLevel > 0: each gets that
+    // level's collapsed flag and vmpHidden, and StartLine FoldBase), then the shift of StartOffset
+    // and StartLine. A fold whose chunk nobody read before the block is unfolded again is simply
+    // dropped: the records are as they were, and FoldLines tells the lines they show.
     struct TChunkShift {
         int32_t Offset = 0;
         int32_t Line = 0;
-        bool Pending() const { return (Offset | Line) != 0; }
+        int32_t FoldLevel = 0;
+        int32_t FoldBase = 0;
+        int32_t FoldSavedLine = 0; // the line shift pending when the fold was deferred
+        int32_t FoldLines = 0;     // the visible lines of the chunk before the fold
+        bool Pending() const { return (Offset | Line | FoldLevel) != 0; }
     };
     // Pending shift per chunk; entries past the end are 0.
     mutable std::vector<TChunkShift> fShifts;
     uint32_t fShiftGeneration = 0;
-    void ApplyShift(uint32_t chunk) const;
+    void ApplyShift(int32_t chunk) const;
+    void ApplyFold(int32_t chunk) const;
+    bool FoldPending(int32_t chunk) const {
+        return static_cast<size_t>(chunk) < fShifts.size() && fShifts[chunk].FoldLevel != 0;
+    }
+    // Whether the level-a block goes on past every record of the chunk.
+    bool BlockCoversChunk(int32_t chunk, int32_t a) const;
     // Applies the pending shifts of every chunk holding a record at index `from` or later.
     void ApplyShiftsFrom(int32_t from);
-    void MoveElements(int32_t dst, int32_t src, int32_t count);
+    // Replaces the `removed` records from index P on (at least one) by `count` new ones, which make
+    // writes into their places, once each and in order. Records before P never move; records after
+    // the replaced ones move only when the number of records changes, and then only within the chunks
+    // of the edit and the one after them.
+    void ReplaceRecords(int32_t P, int32_t removed, int32_t count,
+                        const std::function<void(int32_t k, ParInfo* dst)>& make);
+    std::vector<ParInfo> fTailBuf; // the records after an edit while their chunk is rebuilt
 
     // The steps of InsertBuf.
     struct TEditPlan;

@@ -9,11 +9,11 @@
 namespace vela::test {
 namespace {
 
-// A control holding n one-line paragraphs "p0" .. "p<n-1>".
-std::unique_ptr<TTestHost> Paragraphs(int n) {
+// A control holding n one-line paragraphs "p0" .. "p<n-1>", perChunk records to a chunk.
+std::unique_ptr<TTestHost> Paragraphs(int n, uint16_t perChunk = vmParsPerChunk) {
     std::string text;
     for (int k = 0; k < n; ++k) text += (k ? "\r\np" : "p") + std::to_string(k);
-    return MemoWith(text);
+    return MemoWith(text, false, perChunk);
 }
 
 // The blocks as nested ranges of whole paragraphs; a paragraph's level is the number of blocks
@@ -203,7 +203,8 @@ std::vector<int32_t> HiddenColumn(const BlockModel& m) {
     return hidden;
 }
 
-void Apply(TParagraphsList& list, BlockModel& m, const Op& op) {
+// check false leaves the store unread, so that folds deferred chunk by chunk stay deferred.
+void Apply(TParagraphsList& list, BlockModel& m, const Op& op, bool check = true) {
     const std::vector<int32_t> before = HiddenColumn(m);
     bool result = false;
     switch (op.kind) {
@@ -230,7 +231,7 @@ void Apply(TParagraphsList& list, BlockModel& m, const Op& op) {
     if (op.kind != 'm' && op.kind != 'r') {
         ASSERT_EQ(result, HiddenColumn(m) != before);
     }
-    ExpectMatches(list, m);
+    if (check) ExpectMatches(list, m);
 }
 
 void RunOps(int32_t n, const std::vector<Op>& ops) {
@@ -286,6 +287,74 @@ TEST(Blocks, RandomSequencesMatchANestedRangeModel) {
                 FAIL() << n << " paragraphs: " << all;
             }
         }
+    }
+}
+
+// With a few records to a chunk, folds of whole chunks are deferred and dropped again by the unfold
+// when nothing read the chunk in between; the store is compared with the model only now and then.
+TEST(Blocks, RandomSequencesOnSmallChunksMatchTheModel) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int32_t n = std::uniform_int_distribution<int32_t>(6, 40)(rng);
+        auto memo = Paragraphs(n, static_cast<uint16_t>(2 + seed % 3));
+        TParagraphsList& list = *memo->fParagraphs;
+        for (int32_t p = 0; p < n; ++p)
+            if (rng() % 5 == 0) Wrap(list, p, 2 + static_cast<int32_t>(rng() % 3));
+        BlockModel m{n, {}};
+        // Folds and unfolds of the blocks made first, many in a row unread.
+        for (int k = 0; k < 6; ++k) Apply(list, m, RandomOp(rng, m));
+        std::vector<Op> ops;
+        for (int step = 0; step < 80; ++step) {
+            Op op = RandomOp(rng, m);
+            if (op.kind == 'm' || op.kind == 'r')
+                op = {rng() % 2 ? 'f' : 'u', op.a, 1 + static_cast<int32_t>(rng() % 3), 0};
+            ops.push_back(op);
+            const bool check = step % 7 == 6 || step == 79;
+            Apply(list, m, op, check);
+            if (check) {
+                ASSERT_EQ(
+                    list.fVisibleLineCount, list.fTrueLineCount - [&] {
+                        int32_t hidden = 0;
+                        for (int32_t p = 0; p < n; ++p)
+                            if (list.Par(p)->ParState.Contains(vmpHidden))
+                                hidden += GetLineCount(*list.Par(p));
+                        return hidden;
+                    }());
+            }
+            if (testing::Test::HasFatalFailure()) {
+                std::string all;
+                for (const Op& o : ops) all += Describe(o) + "; ";
+                FAIL() << n << " paragraphs: " << all;
+            }
+        }
+    }
+}
+
+// Folding a block over many chunks defers them; unfolding it unread restores every record, and a
+// record read in between carries its fold out in its chunk alone.
+TEST(Blocks, DeferredFoldsAreDroppedOrCarriedOut) {
+    for (bool readBetween : {false, true}) {
+        SCOPED_TRACE(readBetween);
+        auto memo = Paragraphs(60, 4);
+        TParagraphsList& list = *memo->fParagraphs;
+        Wrap(list, 30, 3);
+        list.MakeCollapsibleBlock(1, 57);
+        list.MakeCollapsibleBlock(20, 24); // an inner block, folded first
+        ASSERT_TRUE(list.CollapseExpandBlock(20, 2, true));
+        CheckAll(list);
+        const std::vector<Row> inner = StoreRows(list);
+        const int32_t lines = list.fVisibleLineCount;
+        ASSERT_TRUE(list.CollapseExpandBlock(1, 1, true));
+        EXPECT_EQ(list.fVisibleLineCount, 4); // paragraphs 0, 1, 58 and 59 show
+        EXPECT_EQ(list.ParStartLine(40), 2);  // a deferred record reads its line
+        if (readBetween) {
+            EXPECT_TRUE(list.Par(41)->ParState.Contains(vmpHidden));
+        }
+        ASSERT_TRUE(list.CollapseExpandBlock(1, 1, false));
+        EXPECT_EQ(list.fVisibleLineCount, lines);
+        CheckAll(list);
+        EXPECT_EQ(StoreRows(list), inner);
     }
 }
 

@@ -337,14 +337,22 @@ std::u16string RandomText(std::mt19937& rng, bool longRun) {
     return t;
 }
 
-void RunModel(uint32_t seed, int steps) {
+// How often an edit raised and lowered the number of record chunks.
+struct ChunkChanges {
+    int splits = 0, merges = 0;
+};
+
+// perChunk 0 takes the chunk size from the seed.
+void RunModel(uint32_t seed, int steps, uint16_t perChunk = 0, ChunkChanges* counted = nullptr) {
     SCOPED_TRACE(seed);
+    SCOPED_TRACE(perChunk);
+    ChunkChanges changes;
     std::mt19937 rng(seed);
     const bool staticFormat = seed % 2;
     // Small record chunks put the text across many chunks; the whole text is then compared only now
     // and then, since reading it applies every pending shift.
     static const uint16_t chunkSizes[] = {vmParsPerChunk, 1, 2, 5};
-    const uint16_t perChunk = chunkSizes[(seed / 2) % 4];
+    if (perChunk == 0) perChunk = chunkSizes[(seed / 2) % 4];
     const int compareEvery = perChunk == vmParsPerChunk ? 1 : 6;
     auto memo = MemoWith("first line\r\nsecond\r\n\r\nfourth one", staticFormat, perChunk);
     Model m{WholeText(*memo), {}};
@@ -393,7 +401,11 @@ void RunModel(uint32_t seed, int steps) {
             }
             m.text.replace(a, b - a, ins);
             m.attrs = kept;
+            const int32_t chunksBefore = memo->fParagraphs->ChunkCount();
             EditResult r = Edit(*memo, a, b, t, false, check);
+            const int32_t chunksAfter = memo->fParagraphs->ChunkCount();
+            changes.splits += chunksAfter > chunksBefore;
+            changes.merges += chunksAfter < chunksBefore;
             if (step % compareEvery == 0 || step == steps - 1) {
                 ASSERT_EQ(WholeText(*memo), m.text);
             }
@@ -406,10 +418,95 @@ void RunModel(uint32_t seed, int steps) {
             }
         }
     }
+    if (counted) {
+        counted->splits += changes.splits;
+        counted->merges += changes.merges;
+    }
 }
 
 TEST(InsertBuf, RandomEditsMatchAStringModel) {
     for (uint32_t seed = 1; seed <= 60; ++seed) RunModel(seed, 200);
+}
+
+// Chunks of a few records fill partly: edits split them, and deletions merge and free them.
+TEST(InsertBuf, RandomEditsOnPartlyFilledChunks) {
+    for (uint16_t perChunk : {3, 4, 8}) {
+        ChunkChanges all;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            RunModel(seed, 200, perChunk, &all);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(all.splits, 0) << perChunk;
+        EXPECT_GT(all.merges, 0) << perChunk;
+    }
+}
+
+// Paragraph texts "p0" .. "p<n-1>" joined by CR LF.
+std::string Numbered(int n) {
+    std::string t;
+    for (int k = 0; k < n; ++k) t += (k ? "\r\n" : "") + std::string("p") + std::to_string(k);
+    return t;
+}
+
+// A record moves only by an edit in its own chunk that changes the number of paragraphs, and then
+// only when it lies after the edit: navigators bound before the edit, or in other chunks, stay valid.
+TEST(InsertBuf, RecordsOutsideTheEditedChunkNeverMove) {
+    auto memo = MemoWith(Numbered(40), false, 8); // five full chunks
+    TParagraphsList& list = *memo->fParagraphs;
+    std::vector<const ParInfo*> before;
+    for (int32_t p = 0; p < list.Count(); ++p) before.push_back(list.Par(p));
+    const int32_t at = list.Par(20)->StartOffset + 1; // inside "p20", the fifth record of chunk 2
+    const int32_t chunks = list.ChunkCount();
+    // A navigator bound in the edited chunk before the edit keeps its record.
+    TVelaNavigator bound(memo.get());
+    bound.SetPos(list.Par(17)->StartOffset + 1);
+    ASSERT_EQ(bound.ParNumber(), 17);
+    Edit(*memo, at, at, u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\n");
+    EXPECT_GT(list.ChunkCount(), chunks); // the full chunk was split
+    EXPECT_EQ(bound.Par(), list.Par(17));
+    EXPECT_EQ(bound.Text(), u'1');
+    for (int32_t p = 0; p <= 20; ++p) EXPECT_EQ(list.Par(p), before[p]) << p;
+    for (int32_t p = 24; p < 40; ++p) EXPECT_EQ(list.Par(p + 10), before[p]) << p;
+    EXPECT_EQ(Utf8(list.Par(29)->ParText), "j");
+    EXPECT_EQ(Utf8(list.Par(34)->ParText), "p24");
+    // Deleting the new paragraphs again leaves the records before the edit in place.
+    Edit(*memo, list.Par(20)->StartOffset + 1, list.Par(30)->StartOffset, u"");
+    EXPECT_EQ(WholeText(*memo), U(Numbered(40)));
+    for (int32_t p = 0; p <= 20; ++p) EXPECT_EQ(list.Par(p), before[p]) << p;
+    // Replacing paragraphs by as many moves nothing at all, across chunk boundaries too.
+    std::vector<const ParInfo*> now;
+    for (int32_t p = 0; p < list.Count(); ++p) now.push_back(list.Par(p));
+    Edit(*memo, list.Par(6)->StartOffset, list.Par(17)->StartOffset + 1,
+         u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\n");
+    EXPECT_EQ(+list.Count(), 40);
+    for (int32_t p = 0; p < list.Count(); ++p) EXPECT_EQ(list.Par(p), now[p]) << p;
+}
+
+} // namespace
+} // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// Replacing the whole text frees the shared load buffers, and the new paragraphs between the first
+// and the last share one buffer again; an edit gives such a paragraph its own.
+TEST(InsertBuf, WholeTextReplacedSharesOneBuffer) {
+    auto memo = MemoWith(Numbered(30), false, 4);
+    TParagraphsList& list = *memo->fParagraphs;
+    ASSERT_FALSE(list.fBufferList.empty());
+    Edit(*memo, 0, memo->GetTextLen(), u"one\r\ntwo\r\n\r\nfour\r\nfive");
+    ASSERT_EQ(list.fBufferList.size(), 1u);
+    EXPECT_TRUE(list.Par(0)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_FALSE(list.Par(1)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_FALSE(list.Par(2)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_TRUE(list.Par(4)->ParState.Contains(vmpOwnTextBuffer));
+    Edit(*memo, list.Par(1)->StartOffset + 3, list.Par(1)->StartOffset + 3, u"!");
+    EXPECT_TRUE(list.Par(1)->ParState.Contains(vmpOwnTextBuffer));
+    EXPECT_EQ(WholeText(*memo), u"one\r\ntwo!\r\n\r\nfour\r\nfive");
+    // A single new paragraph needs no shared buffer.
+    Edit(*memo, 0, memo->GetTextLen(), u"x");
+    EXPECT_TRUE(list.fBufferList.empty());
+    EXPECT_EQ(WholeText(*memo), u"x");
 }
 
 } // namespace

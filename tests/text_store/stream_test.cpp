@@ -2,6 +2,7 @@
 #include "text_store/StoreTestUtil.h"
 
 #include <climits>
+#include <cstring>
 
 namespace vela::test {
 namespace {
@@ -78,6 +79,28 @@ TEST(TextStream, BreaksNulAndBlanks) {
         Loaded l = Load(c.bytes, true, c.nul, c.discard);
         EXPECT_EQ(Pars(*l.memo), c.pars) << c.name;
         EXPECT_EQ(l.lb, c.lb) << c.name;
+    }
+}
+
+// Breaks, tabs, style codes and a NUL at every place of the eight-character blocks the scan tests
+// at once, and characters above 0x7FFF, give the same paragraphs as a character-by-character split.
+TEST(TextStream, TheScanFindsEveryBreakAtEveryPlace) {
+    for (int lead = 0; lead < 17; ++lead) {
+        std::u16string text(lead, u'x');
+        text += u"\tab\x02"
+                u"c\r\n\x8000\xFFFF d";
+        text += char16_t(0);
+        text += u"e\n\nlast\t";
+        std::string bytes(text.size() * 2, '\0');
+        std::memcpy(bytes.data(), text.data(), bytes.size());
+        for (bool staticFormat : {false, true}) {
+            Loaded r = Load(bytes, false, u'?', false, staticFormat);
+            std::vector<std::u16string> expect{std::u16string(lead, u'x') + u"\tab\x02"
+                                                                            u"c",
+                                               u"\x8000\xFFFF d?e", u"", u"last\t"};
+            EXPECT_EQ(Pars(*r.memo), expect) << lead << " " << staticFormat;
+            EXPECT_EQ(GetStartAttrib(*r.memo->fParagraphs->Par(1)), staticFormat ? 1 << vfsBold : 0);
+        }
     }
 }
 
