@@ -130,6 +130,7 @@ struct TQtSurface {
     QImage Image;
     double Ratio = 1;
     TQtImageDC* Painting = nullptr; // the context whose painter is active on Image
+    uint64_t Writes = 0;            // painters begun on Image, and replacements of it
 };
 
 namespace {
@@ -180,6 +181,9 @@ QImage& SurfaceImage(TQtSurface& surface) {
 double SurfaceRatio(const TQtSurface& surface) {
     return surface.Ratio;
 }
+uint64_t SurfaceWrites(const TQtSurface& surface) {
+    return surface.Writes;
+}
 void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio) {
     EndSurfacePainter(surface);
     QImage next = NewImage(width, height, devicePixelRatio > 0 ? devicePixelRatio : 1);
@@ -190,6 +194,7 @@ void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double de
     }
     surface.Image = next;
     surface.Ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    ++surface.Writes;
 }
 
 void EndSurfacePainter(TQtSurface& surface) {
@@ -586,6 +591,7 @@ QPainter* TQtImageDC::Painter() {
     if (fSurface->Image.isNull()) return nullptr;
     EndSurfacePainter(*fSurface);
     fPainter = std::make_unique<QPainter>(&fSurface->Image);
+    ++fSurface->Writes;
     fPainter->setRenderHint(QPainter::Antialiasing, false);
     fPainter->setRenderHint(QPainter::TextAntialiasing, true);
     fSurface->Painting = this;
@@ -659,6 +665,7 @@ void TQtImageDC::SetImage(const TImageData& image) {
         p.drawImage(QRectF(0, 0, image.Width, image.Height), src);
     }
     fSurface->Image = next;
+    ++fSurface->Writes;
 }
 
 COLORREF TQtImageDC::GetDevicePixel(int32_t x, int32_t y) const {

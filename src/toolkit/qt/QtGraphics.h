@@ -107,6 +107,9 @@ std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double 
 // The surface's image, its logical size and ratio.
 QImage& SurfaceImage(TQtSurface& surface);
 double SurfaceRatio(const TQtSurface& surface);
+// Counts the painters begun on the surface and the replacements of its image: an unchanged count
+// means unchanged pixels.
+uint64_t SurfaceWrites(const TQtSurface& surface);
 // Gives the surface a new logical size and ratio, keeping the pixels that still fit (new ones white).
 void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio);
 // Ends whatever painter draws on the surface now.

@@ -127,6 +127,25 @@ private:
     QString fPreedit;
     bool fComposing = false;
     bool fSyncing = false; // geometry set by the toolkit right now
+    // What the widget's part of its backing store holds: the surface's pixels over fPresented (client
+    // coordinates, no caret or composition text on them), while the store and the widget's place in
+    // it stay those of fPresentKey. A repaint then copies only what changed since.
+    struct TPresentKey {
+        const void* Device = nullptr;
+        const void* Bits = nullptr;
+        qsizetype Stride = 0;
+        QSize StoreSize, WidgetSize;
+        QPoint Offset;
+        qreal Ratio = 0;
+        bool operator==(const TPresentKey&) const = default;
+    };
+    QRegion fPresented;
+    TPresentKey fPresentKey;
+    uint64_t fSeenWrites = 0; // the surface's write count that fPresented accounts for
+    // Whether the painter draws on a backing store that keeps the widget's pixels between paints
+    // (false for a grab or a widget that something may cover).
+    bool BackingStoreRetains(QPainter& painter);
+    void SurfaceChanged(const QRegion& r) { fPresented -= r; }
     HDC Keep(std::unique_ptr<TDeviceContext> dc);
     void Drop(HDC dc);
     void ScrollAction(int bar, int action);
