@@ -109,7 +109,8 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     const bool retained = fOwner->BackingStoreRetains(p);
     const QRegion copy = retained ? e->region() - fOwner->fPresented : e->region();
     for (const QRect& r : copy)
-        p.drawImage(QRectF(r), SurfaceImage(s), QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
+        p.drawImage(QRectF(r), SurfaceImage(s),
+                    QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
     QRegion overlay;
     if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
