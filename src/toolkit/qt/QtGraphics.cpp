@@ -329,12 +329,18 @@ template <class Base> void TQtPaintingDC<Base>::SetBaseClip(std::optional<QRegio
     ClipChanged();
 }
 
-template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
+template <class Base> std::optional<QRegion> TQtPaintingDC<Base>::EffectiveClip() const {
     std::optional<QRegion> clip = fBaseClip;
     if (const auto& c = this->State().Clip) {
         QRegion r = ToQRegion(c->Rects());
         clip = clip ? *clip & r : r;
     }
+    if (const std::optional<QRect> limit = DeviceLimit()) clip = clip ? *clip & *limit : QRegion(*limit);
+    return clip;
+}
+
+template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
+    const std::optional<QRegion> clip = EffectiveClip();
     if (clip)
         p.setClipRegion(*clip);
     else
@@ -542,6 +548,9 @@ bool TQtPaintingDC<Base>::CopyDeviceRect(const TRect& dest, const TDeviceContext
     const auto* from = dynamic_cast<const TQtImageDC*>(&src);
     if (!from || rop3 != SRCCOPY || static_cast<const TDeviceContext*>(from) == this || dest.IsEmpty())
         return false;
+    // A bitmap bound over the destination composed its pixels there already.
+    if (from->LiesOver(*this, dest, srcRect)) return true;
+    if (from->Bound()) return false;
     // Parts outside the source read as black in the general copy: only copies from inside come here.
     if (!TRect(0, 0, from->Width(), from->Height()).Contains(srcRect.TopLeft()) ||
         srcRect.Right > from->Width() || srcRect.Bottom > from->Height())
@@ -583,24 +592,71 @@ void TQtImageDC::EndPainter() {
     if (!fPainter) return;
     fPainter->end();
     fPainter.reset();
-    if (fSurface->Painting == this) fSurface->Painting = nullptr;
+    if (Target().Painting == this) Target().Painting = nullptr;
 }
 
 QPainter* TQtImageDC::Painter() {
     if (fPainter) return fPainter.get();
-    if (fSurface->Image.isNull()) return nullptr;
-    EndSurfacePainter(*fSurface);
-    fPainter = std::make_unique<QPainter>(&fSurface->Image);
-    ++fSurface->Writes;
+    TQtSurface& s = Target();
+    if (s.Image.isNull()) return nullptr;
+    EndSurfacePainter(s);
+    fPainter = std::make_unique<QPainter>(&s.Image);
+    ++s.Writes;
     fPainter->setRenderHint(QPainter::Antialiasing, false);
     fPainter->setRenderHint(QPainter::TextAntialiasing, true);
-    fSurface->Painting = this;
+    s.Painting = this;
+    if (fBound) fPainter->translate(fBoundAt);
     ApplyClip(*fPainter);
     return fPainter.get();
 }
 
+std::optional<QRect> TQtImageDC::DeviceLimit() const {
+    if (!fBound) return std::nullopt;
+    return QRect(0, 0, Width(), Height());
+}
+
+bool TQtImageDC::BindDevice(TDeviceContext& dest, TPoint at) {
+    auto* to = dynamic_cast<TQtImageDC*>(&dest);
+    const TRect band(at.x, at.y, at.x + Width(), at.y + Height());
+    // Only whole pixels of the same size line up; the band must not reach past what dest may draw on.
+    const std::optional<QRegion> clip = to ? to->EffectiveClip() : std::nullopt;
+    if (!to || to == this || to->fBound || fSurface->Ratio != 1 || to->fSurface->Ratio != 1 ||
+        !to->DeviceBounds().Contains(band.TopLeft()) || band.Right > to->Width() ||
+        band.Bottom > to->Height() || (clip && !(QRegion(ToQRect(band)) - *clip).isEmpty())) {
+        UnbindDevice();
+        return false;
+    }
+    if (fBound != to->fSurface) {
+        UnbindDevice();
+        EndPainter(); // a painter on the own pixels
+        fBound = to->fSurface;
+    }
+    fBoundAt = ToQPoint(at);
+    if (fPainter) {
+        fPainter->resetTransform();
+        fPainter->translate(fBoundAt);
+        ApplyClip(*fPainter);
+    }
+    return true;
+}
+
+void TQtImageDC::UnbindDevice() {
+    if (!fBound) return;
+    EndPainter();
+    fBound.reset();
+}
+
+bool TQtImageDC::LiesOver(const TDeviceContext& dest, const TRect& destRect, const TRect& srcRect) const {
+    const auto* to = dynamic_cast<const TQtImageDC*>(&dest);
+    if (!fBound || !to || to->fSurface != fBound || srcRect != DeviceBounds() ||
+        destRect != TRect(fBoundAt.x(), fBoundAt.y(), fBoundAt.x() + Width(), fBoundAt.y() + Height()))
+        return false;
+    const std::optional<QRegion> clip = to->EffectiveClip();
+    return !clip || (QRegion(ToQRect(destRect)) - *clip).isEmpty();
+}
+
 const QImage& TQtImageDC::QtImage() const {
-    return fSurface->Image;
+    return Target().Image;
 }
 
 int32_t TQtImageDC::Width() const {
@@ -611,19 +667,21 @@ int32_t TQtImageDC::Height() const {
 }
 
 void TQtImageDC::Resize(int32_t width, int32_t height) {
+    UnbindDevice();
     ResizeSurface(*fSurface, width, height, fSurface->Ratio);
 }
 
 TImageData TQtImageDC::ReadPixels(const TRect& r) const {
     TImageData out(r.Width(), r.Height(), 0xFF000000);
-    const TQtSurface& s = *fSurface;
+    const TQtSurface& s = Target();
     const int32_t w = Width(), h = Height();
     if (s.Ratio == 1 && s.Image.depth() == 32) {
         // One logical pixel is one device pixel: whole rows at a time (a line copy reads thousands).
+        const int32_t dx = fBound ? fBoundAt.x() : 0, dy = fBound ? fBoundAt.y() : 0;
         for (int32_t y = 0; y < out.Height; ++y) {
             const int32_t ly = r.Top + y;
             if (ly < 0 || ly >= h) continue;
-            const QRgb* row = reinterpret_cast<const QRgb*>(s.Image.constScanLine(ly));
+            const QRgb* row = reinterpret_cast<const QRgb*>(s.Image.constScanLine(ly + dy)) + dx;
             for (int32_t x = std::max(0, -r.Left), end = std::min(out.Width, w - r.Left); x < end; ++x)
                 out.At(x, y) = OpaquePixel(FromQRgb(row[r.Left + x]));
         }
@@ -647,7 +705,7 @@ TImageData TQtImageDC::ReadPixels(const TRect& r) const {
 }
 
 TImageData TQtImageDC::Image() const {
-    if (fSurface->Ratio == 1) {
+    if (fSurface->Ratio == 1 && !fBound) {
         TImageData out = FromQImage(fSurface->Image);
         for (uint32_t& p : out.Pixels) p |= 0xFF000000u;
         return out;
@@ -656,6 +714,7 @@ TImageData TQtImageDC::Image() const {
 }
 
 void TQtImageDC::SetImage(const TImageData& image) {
+    UnbindDevice();
     EndSurfacePainter(*fSurface);
     QImage next = NewImage(image.Width, image.Height, fSurface->Ratio);
     if (!next.isNull()) {
@@ -670,6 +729,7 @@ void TQtImageDC::SetImage(const TImageData& image) {
 
 COLORREF TQtImageDC::GetDevicePixel(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    if (fBound) return FromQRgb(fBound->Image.pixel(QPoint(x, y) + fBoundAt));
     return FromQRgb(fSurface->Image.pixel(DevicePixelOf(*fSurface, x, y)));
 }
 

@@ -61,6 +61,10 @@ protected:
     virtual const QImage* RasterImage() const { return nullptr; }
     // Resolution of the device, for sizing fonts.
     virtual double DeviceDpi() const { return 96; }
+    // A rectangle (device coordinates) that nothing is drawn outside of, beside the clip.
+    virtual std::optional<QRect> DeviceLimit() const { return std::nullopt; }
+    // The region drawing may reach (device coordinates); none: anywhere.
+    std::optional<QRegion> EffectiveClip() const;
     void ApplyClip(QPainter& p) const;
 
 private:
@@ -87,6 +91,14 @@ public:
     TImageData ReadPixels(const TRect& r) const override;
     COLORREF GetDevicePixel(int32_t x, int32_t y) const override;
 
+    // Draws into another image context's surface, at `at`, while composing what goes there whole.
+    bool BindDevice(TDeviceContext& dest, TPoint at) override;
+    void UnbindDevice() override;
+    // Whether this context, bound, already lies exactly over dest's destRect (device coordinates)
+    // with the whole of it, inside dest's clip.
+    bool LiesOver(const TDeviceContext& dest, const TRect& destRect, const TRect& srcRect) const;
+    bool Bound() const { return fBound != nullptr; }
+
     // The surface image (device pixels, with its device pixel ratio).
     const QImage& QtImage() const;
     // Ends the painter so that the image may be read or replaced.
@@ -96,10 +108,15 @@ protected:
     QPainter* Painter() override;
     bool RasterDevice() const override { return true; }
     const QImage* RasterImage() const override { return &QtImage(); }
+    std::optional<QRect> DeviceLimit() const override;
 
 private:
     std::shared_ptr<TQtSurface> fSurface;
     std::unique_ptr<QPainter> fPainter;
+    // While bound: the surface drawn on instead of fSurface, and where this context's pixels lie on it.
+    std::shared_ptr<TQtSurface> fBound;
+    QPoint fBoundAt;
+    TQtSurface& Target() const { return fBound ? *fBound : *fSurface; }
 };
 
 // Makes a surface of a logical size (white) at a device pixel ratio.
