@@ -341,7 +341,9 @@ template <class Base> std::optional<QRegion> TQtPaintingDC<Base>::EffectiveClip(
 
 template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
     const std::optional<QRegion> clip = EffectiveClip();
-    if (clip)
+    if (clip && clip->rectCount() == 1)
+        p.setClipRect(clip->boundingRect());
+    else if (clip)
         p.setClipRegion(*clip);
     else
         p.setClipping(false);
@@ -404,23 +406,43 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
 
 namespace {
 
+// A raw font with the glyph of each character of the basic plane looked up once.
+struct TRawFont {
+    QRawFont Raw;
+    std::vector<quint32> Glyphs; // per UTF-16 unit, kUnknown until looked up
+
+    static constexpr quint32 kUnknown = 0xFFFFFFFF;
+    // The glyph of c, 0 for none.
+    quint32 Glyph(char16_t c) {
+        if (Glyphs.empty()) Glyphs.assign(0x10000, kUnknown);
+        quint32& g = Glyphs[c];
+        if (g == kUnknown) {
+            const QChar ch(c);
+            int n = 1;
+            g = 0;
+            if (!Raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
+        }
+        return g;
+    }
+};
+
 // The raw font of a font, made once on the user-interface thread (the only one that draws).
-const QRawFont& RawFontOf(const TQtFont& font) {
-    static std::map<const TQtFont*, QRawFont> raw;
+TRawFont& RawFontOf(const TQtFont& font) {
+    static std::map<const TQtFont*, TRawFont> raw;
     auto it = raw.find(&font);
-    if (it == raw.end()) it = raw.emplace(&font, QRawFont::fromFont(font.Font)).first;
+    if (it == raw.end()) it = raw.emplace(&font, TRawFont{QRawFont::fromFont(font.Font), {}}).first;
     return it->second;
 }
 
 // The raw font of a font for a device of another resolution (a printer): its em in device pixels.
-const QRawFont& DeviceRawFontOf(const TQtFont& font) {
-    static std::map<std::pair<const TQtFont*, double>, QRawFont> raw;
+TRawFont& DeviceRawFontOf(const TQtFont& font) {
+    static std::map<std::pair<const TQtFont*, double>, TRawFont> raw;
     const double em = std::max(font.Em, 1.0);
     auto it = raw.find({&font, em});
     if (it == raw.end()) {
-        QRawFont r = RawFontOf(font);
+        QRawFont r = RawFontOf(font).Raw;
         if (r.isValid()) r.setPixelSize(em);
-        it = raw.emplace(std::make_pair(&font, em), r).first;
+        it = raw.emplace(std::make_pair(&font, em), TRawFont{r, {}}).first;
     }
     return it->second;
 }
@@ -432,25 +454,24 @@ bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run, bool othe
         const char16_t c = run.Text[i];
         if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0)) return false;
     }
-    const QRawFont& raw = otherDevice ? DeviceRawFontOf(font) : RawFontOf(font);
-    if (!raw.isValid()) return false;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(run.Count);
-    positions.reserve(run.Count);
+    TRawFont& raw = otherDevice ? DeviceRawFontOf(font) : RawFontOf(font);
+    if (!raw.Raw.isValid()) return false;
+    // The lists keep their room from run to run (a window of text draws hundreds of runs).
+    thread_local QList<quint32> glyphs;
+    thread_local QList<QPointF> positions;
+    glyphs.clear();
+    positions.clear();
     for (int32_t i = 0; i < run.Count; ++i) {
         const char16_t c = run.Text[i];
         if (c <= 32) continue;
-        const QChar ch(c);
-        quint32 g = 0;
-        int n = 1;
-        if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1 || g == 0) return false;
+        const quint32 g = raw.Glyph(c);
+        if (g == 0) return false;
         glyphs.push_back(g);
         positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
     }
     if (glyphs.isEmpty()) return true;
     QGlyphRun gr;
-    gr.setRawFont(raw);
+    gr.setRawFont(raw.Raw);
     gr.setGlyphIndexes(glyphs);
     gr.setPositions(positions);
     p.drawGlyphRun(QPointF(0, 0), gr);
