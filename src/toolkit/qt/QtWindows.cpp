@@ -136,6 +136,47 @@ void TQtClientWidget::resizeEvent(QResizeEvent*) {
     if (fOwner) fOwner->Surface();
 }
 
+// While hidden, the widget's place in the store is painted by others.
+void TQtClientWidget::showEvent(QShowEvent*) {
+    if (fOwner) fOwner->fPresented = QRegion();
+}
+void TQtClientWidget::hideEvent(QHideEvent*) {
+    if (fOwner) fOwner->fPresented = QRegion();
+}
+
+bool TQtClientWidget::eventFilter(QObject*, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ParentChange:
+        if (fOwner) fOwner->fPresented = QRegion();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TQtClientWidget::WatchCovers() {
+    std::erase_if(fWatched, [](const QPointer<QObject>& o) { return o.isNull(); });
+    auto watch = [this](QObject* o) {
+        if (o == this || std::find(fWatched.begin(), fWatched.end(), o) != fWatched.end()) return;
+        o->installEventFilter(this);
+        fWatched.emplace_back(o);
+        if (fOwner) fOwner->fPresented = QRegion();
+    };
+    for (QWidget* a = parentWidget(); a; a = a->isWindow() ? nullptr : a->parentWidget()) {
+        watch(a);
+        for (QObject* o : a->children())
+            if (o->isWidgetType()) watch(o);
+    }
+}
+
 void TQtClientWidget::Key(QKeyEvent* e, bool down) {
     HWND w = Window();
     if (!w) return;
@@ -681,6 +722,7 @@ bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
     // A grab or a render paints on a device of its own and leaves the store as it is.
     if (!store || !engine || engine->paintDevice() != store->paintDevice()) return false;
     const QPaintDevice* device = store->paintDevice();
+    fClient->WatchCovers();
     if (device->devType() != QInternal::Image || MayBeCovered(c) ||
         c->window()->testAttribute(Qt::WA_TranslucentBackground)) {
         fPresented = QRegion();

@@ -34,10 +34,18 @@ public:
     void Detach() { fOwner = nullptr; }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // Watches the widgets that can paint over this one in the backing store (its ancestors and
+    // their children): any of them shown, hidden, moved, resized, restacked, added or removed means
+    // the store may no longer hold this widget's pixels.
+    void WatchCovers();
+
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -55,6 +63,7 @@ protected:
 
 private:
     TQtNativeWindow* fOwner;
+    std::vector<QPointer<QObject>> fWatched; // the widgets WatchCovers has its filter on
     // Asks the window about text dragged over it (drop false) or drops it; true when it takes it.
     bool OfferText(const QMimeData* data, QPoint at, bool drop);
     void Key(QKeyEvent* e, bool down);

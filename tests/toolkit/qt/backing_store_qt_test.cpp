@@ -36,6 +36,10 @@ protected:
     }
     void TearDown() override { control->DestroyHandle(); }
 
+    // Lets Qt paint what showing, hiding and moving widgets asked for (an update can ask for another).
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
     // The backing store's image, where the client widget lies in it.
     QImage& StoreImage() { return *static_cast<QImage*>(client->backingStore()->paintDevice()); }
     QPoint StoreOffset() const { return client->mapTo(client->window(), QPoint(0, 0)); }
@@ -96,18 +100,39 @@ TEST_F(QtBackingStore, AnUnchangedWindowIsNotCopiedAgain) {
 }
 
 TEST_F(QtBackingStore, WhatCoveredTheWindowIsPaintedOverWhenItGoes) {
-    QWidget cover(host.get());
-    cover.setAutoFillBackground(true);
-    QPalette red = cover.palette();
-    red.setColor(QPalette::Window, Qt::red);
-    cover.setPalette(red);
-    cover.setGeometry(60, 40, 120, 80);
-    cover.show();
-    cover.raise();
+    // The cover is painted over the window, with or without a paint of the window meanwhile, and
+    // taken away by hiding it or by moving it off.
+    for (bool paintedMeanwhile : {false, true})
+        for (bool hide : {true, false}) {
+            QWidget cover(host.get());
+            cover.setAutoFillBackground(true);
+            QPalette red = cover.palette();
+            red.setColor(QPalette::Window, Qt::red);
+            cover.setPalette(red);
+            cover.setGeometry(60, 40, 120, 80);
+            cover.hide();
+            client->repaint(); // the window knows the cover before it shows
+            cover.show();
+            cover.raise();
+            Settle();
+            if (paintedMeanwhile) client->repaint();
+            ASSERT_EQ(StoreImage().pixel(StoreOffset() + QPoint(100, 60)), qRgb(255, 0, 0));
+            if (hide)
+                cover.hide();
+            else
+                cover.move(340, 200);
+            QApplication::processEvents();
+            client->repaint();
+            EXPECT_EQ(Store(), Fresh())
+                << (paintedMeanwhile ? "painted meanwhile, " : "") << (hide ? "hidden" : "moved off");
+        }
+}
+
+TEST_F(QtBackingStore, AHiddenWindowShownAgainIsCopiedAgain) {
+    frame->hide();
     QApplication::processEvents();
-    client->repaint();
-    ASSERT_EQ(StoreImage().pixel(StoreOffset() + QPoint(100, 60)), qRgb(255, 0, 0));
-    cover.hide();
+    host->repaint();
+    frame->show();
     QApplication::processEvents();
     client->repaint();
     EXPECT_EQ(Store(), Fresh());
