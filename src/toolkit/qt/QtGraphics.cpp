@@ -339,6 +339,22 @@ template <class Base> std::optional<QRegion> TQtPaintingDC<Base>::EffectiveClip(
     return clip;
 }
 
+template <class Base> bool TQtPaintingDC<Base>::ClipCovers(const TRect& r) const {
+    // Each part of the clip on its own, without building their intersection (asked once a line).
+    const QRect q = ToQRect(r);
+    auto covers = [&q](const QRegion& region) {
+        return region.rectCount() == 1 ? region.boundingRect().contains(q) : (QRegion(q) - region).isEmpty();
+    };
+    if (fBaseClip && !covers(*fBaseClip)) return false;
+    if (const auto& c = this->State().Clip) {
+        const std::vector<TRect>& rects = c->Rects();
+        if (rects.size() == 1 ? IntersectRect(rects.front(), r) != r : !covers(ToQRegion(rects)))
+            return false;
+    }
+    const std::optional<QRect> limit = DeviceLimit();
+    return !limit || limit->contains(q);
+}
+
 template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
     const std::optional<QRegion> clip = EffectiveClip();
     if (clip && clip->rectCount() == 1)
@@ -640,10 +656,9 @@ bool TQtImageDC::BindDevice(TDeviceContext& dest, TPoint at) {
     auto* to = dynamic_cast<TQtImageDC*>(&dest);
     const TRect band(at.x, at.y, at.x + Width(), at.y + Height());
     // Only whole pixels of the same size line up; the band must not reach past what dest may draw on.
-    const std::optional<QRegion> clip = to ? to->EffectiveClip() : std::nullopt;
     if (!to || to == this || to->fBound || fSurface->Ratio != 1 || to->fSurface->Ratio != 1 ||
         !to->DeviceBounds().Contains(band.TopLeft()) || band.Right > to->Width() ||
-        band.Bottom > to->Height() || (clip && !(QRegion(ToQRect(band)) - *clip).isEmpty())) {
+        band.Bottom > to->Height() || !to->ClipCovers(band)) {
         UnbindDevice();
         return false;
     }
@@ -672,8 +687,7 @@ bool TQtImageDC::LiesOver(const TDeviceContext& dest, const TRect& destRect, con
     if (!fBound || !to || to->fSurface != fBound || srcRect != DeviceBounds() ||
         destRect != TRect(fBoundAt.x(), fBoundAt.y(), fBoundAt.x() + Width(), fBoundAt.y() + Height()))
         return false;
-    const std::optional<QRegion> clip = to->EffectiveClip();
-    return !clip || (QRegion(ToQRect(destRect)) - *clip).isEmpty();
+    return to->ClipCovers(destRect);
 }
 
 const QImage& TQtImageDC::QtImage() const {

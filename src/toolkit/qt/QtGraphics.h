@@ -65,6 +65,8 @@ protected:
     virtual std::optional<QRect> DeviceLimit() const { return std::nullopt; }
     // The region drawing may reach (device coordinates); none: anywhere.
     std::optional<QRegion> EffectiveClip() const;
+    // Whether drawing may reach every pixel of r (device coordinates).
+    bool ClipCovers(const TRect& r) const;
     void ApplyClip(QPainter& p) const;
 
 private:
