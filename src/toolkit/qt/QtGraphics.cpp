@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QtMath>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -422,16 +423,22 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
 
 namespace {
 
-// A raw font with the glyph of each character of the basic plane looked up once.
+// A raw font with the glyph of each character of the basic plane looked up once, kept in pages of
+// 256 characters made as a text first uses them.
 struct TRawFont {
     QRawFont Raw;
-    std::vector<quint32> Glyphs; // per UTF-16 unit, kUnknown until looked up
+    std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages; // 256 of them once used
 
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     // The glyph of c, 0 for none.
     quint32 Glyph(char16_t c) {
-        if (Glyphs.empty()) Glyphs.assign(0x10000, kUnknown);
-        quint32& g = Glyphs[c];
+        if (Pages.empty()) Pages.resize(256);
+        auto& page = Pages[c >> 8];
+        if (!page) {
+            page = std::make_unique<std::array<quint32, 256>>();
+            page->fill(kUnknown);
+        }
+        quint32& g = (*page)[c & 0xFF];
         if (g == kUnknown) {
             const QChar ch(c);
             int n = 1;
