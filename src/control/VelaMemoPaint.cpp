@@ -182,6 +182,17 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
         last = std::max<int32_t>(0, static_cast<int32_t>((int64_t(region.Bottom) + fTopOrigin - 1) / lh));
     }
     tk::HDC tdc = target->Handle();
+    // The line bitmap composes each line in the window's own pixels where the backend allows; it
+    // goes back to its own pixels however painting ends.
+    struct TComposedInWindow {
+        tk::HDC bitmap, window;
+        void Bind(int32_t y) const {
+            if (window) tk::BindBitmapDC(bitmap, window, 0, y);
+        }
+        ~TComposedInWindow() {
+            if (window) tk::UnbindBitmapDC(bitmap);
+        }
+    } composedInWindow{tdc, external ? nullptr : dc};
     const int32_t caretPar = fcp->ParNumber();
     auto layOut = [&](int32_t p) {
         if (pars.Par(p)->ParState.Contains(vmpFormatted)) return;
@@ -278,6 +289,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 textLeft = params->Pos.x + origin;
             } else {
                 rect = tk::TRect(0, 0, fLineWidth, lh);
+                // A line that goes whole to the window may be composed there directly.
+                composedInWindow.Bind(y);
                 BackgroundFill(tdc, rect, usePicture && !parBgSet, fixed, y, parBgSet ? parBg : fColor);
                 textLeft = origin - fDisplayLeft;
             }

@@ -684,6 +684,14 @@ bool StretchBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, i
     return true;
 }
 
+bool BindBitmapDC(HDC bitmap, HDC dest, int32_t x, int32_t y) {
+    return bitmap && dest && bitmap->BindDevice(*dest, dest->ToDevice(TPoint(x, y)));
+}
+
+void UnbindBitmapDC(HDC bitmap) {
+    if (bitmap) bitmap->UnbindDevice();
+}
+
 bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
             uint32_t rop) {
     if (!src) return PatBlt(dest, x, y, w, h, rop);

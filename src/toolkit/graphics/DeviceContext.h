@@ -321,6 +321,12 @@ public:
                                 const TRect& /*srcRect*/, uint32_t /*rop3*/) {
         return false;
     }
+    // Lets this context draw straight into dest's pixels over the device rectangle at `at` of this
+    // context's size, until UnbindDevice, where the backend can and that rectangle lies inside dest's
+    // bounds and clip: a copy of the whole of this context to exactly there is then already done.
+    // False leaves this context drawing on its own pixels (which binding never updates).
+    virtual bool BindDevice(TDeviceContext& /*dest*/, TPoint /*at*/) { return false; }
+    virtual void UnbindDevice() {}
     // Told after every change of the clip region.
     virtual void ClipChanged() {}
 
@@ -408,6 +414,12 @@ bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32
             uint32_t rop);
 bool StretchBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx, int32_t sy,
                 int32_t sw, int32_t sh, uint32_t rop);
+// A bitmap that composes what is then copied whole to dest at (x, y) may compose it there directly:
+// true when it does (the copy then has nothing left to do), false when it keeps drawing on its own
+// pixels. The composing must draw every pixel (one left undrawn shows what dest had there).
+// UnbindBitmapDC returns the bitmap to its own pixels, which binding left as they were.
+bool BindBitmapDC(HDC bitmap, HDC dest, int32_t x, int32_t y);
+void UnbindBitmapDC(HDC bitmap);
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y); // 0xFFFFFFFF outside the surface or the clip
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
 

@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QtMath>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -130,6 +131,7 @@ struct TQtSurface {
     QImage Image;
     double Ratio = 1;
     TQtImageDC* Painting = nullptr; // the context whose painter is active on Image
+    uint64_t Writes = 0;            // painters begun on Image, and replacements of it
 };
 
 namespace {
@@ -180,6 +182,9 @@ QImage& SurfaceImage(TQtSurface& surface) {
 double SurfaceRatio(const TQtSurface& surface) {
     return surface.Ratio;
 }
+uint64_t SurfaceWrites(const TQtSurface& surface) {
+    return surface.Writes;
+}
 void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio) {
     EndSurfacePainter(surface);
     QImage next = NewImage(width, height, devicePixelRatio > 0 ? devicePixelRatio : 1);
@@ -190,6 +195,7 @@ void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double de
     }
     surface.Image = next;
     surface.Ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    ++surface.Writes;
 }
 
 void EndSurfacePainter(TQtSurface& surface) {
@@ -324,13 +330,37 @@ template <class Base> void TQtPaintingDC<Base>::SetBaseClip(std::optional<QRegio
     ClipChanged();
 }
 
-template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
+template <class Base> std::optional<QRegion> TQtPaintingDC<Base>::EffectiveClip() const {
     std::optional<QRegion> clip = fBaseClip;
     if (const auto& c = this->State().Clip) {
         QRegion r = ToQRegion(c->Rects());
         clip = clip ? *clip & r : r;
     }
-    if (clip)
+    if (const std::optional<QRect> limit = DeviceLimit()) clip = clip ? *clip & *limit : QRegion(*limit);
+    return clip;
+}
+
+template <class Base> bool TQtPaintingDC<Base>::ClipCovers(const TRect& r) const {
+    // Each part of the clip on its own, without building their intersection (asked once a line).
+    const QRect q = ToQRect(r);
+    auto covers = [&q](const QRegion& region) {
+        return region.rectCount() == 1 ? region.boundingRect().contains(q) : (QRegion(q) - region).isEmpty();
+    };
+    if (fBaseClip && !covers(*fBaseClip)) return false;
+    if (const auto& c = this->State().Clip) {
+        const std::vector<TRect>& rects = c->Rects();
+        if (rects.size() == 1 ? IntersectRect(rects.front(), r) != r : !covers(ToQRegion(rects)))
+            return false;
+    }
+    const std::optional<QRect> limit = DeviceLimit();
+    return !limit || limit->contains(q);
+}
+
+template <class Base> void TQtPaintingDC<Base>::ApplyClip(QPainter& p) const {
+    const std::optional<QRegion> clip = EffectiveClip();
+    if (clip && clip->rectCount() == 1)
+        p.setClipRect(clip->boundingRect());
+    else if (clip)
         p.setClipRegion(*clip);
     else
         p.setClipping(false);
@@ -393,23 +423,49 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
 
 namespace {
 
+// A raw font with the glyph of each character of the basic plane looked up once, kept in pages of
+// 256 characters made as a text first uses them.
+struct TRawFont {
+    QRawFont Raw;
+    std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages; // 256 of them once used
+
+    static constexpr quint32 kUnknown = 0xFFFFFFFF;
+    // The glyph of c, 0 for none.
+    quint32 Glyph(char16_t c) {
+        if (Pages.empty()) Pages.resize(256);
+        auto& page = Pages[c >> 8];
+        if (!page) {
+            page = std::make_unique<std::array<quint32, 256>>();
+            page->fill(kUnknown);
+        }
+        quint32& g = (*page)[c & 0xFF];
+        if (g == kUnknown) {
+            const QChar ch(c);
+            int n = 1;
+            g = 0;
+            if (!Raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
+        }
+        return g;
+    }
+};
+
 // The raw font of a font, made once on the user-interface thread (the only one that draws).
-const QRawFont& RawFontOf(const TQtFont& font) {
-    static std::map<const TQtFont*, QRawFont> raw;
+TRawFont& RawFontOf(const TQtFont& font) {
+    static std::map<const TQtFont*, TRawFont> raw;
     auto it = raw.find(&font);
-    if (it == raw.end()) it = raw.emplace(&font, QRawFont::fromFont(font.Font)).first;
+    if (it == raw.end()) it = raw.emplace(&font, TRawFont{QRawFont::fromFont(font.Font), {}}).first;
     return it->second;
 }
 
 // The raw font of a font for a device of another resolution (a printer): its em in device pixels.
-const QRawFont& DeviceRawFontOf(const TQtFont& font) {
-    static std::map<std::pair<const TQtFont*, double>, QRawFont> raw;
+TRawFont& DeviceRawFontOf(const TQtFont& font) {
+    static std::map<std::pair<const TQtFont*, double>, TRawFont> raw;
     const double em = std::max(font.Em, 1.0);
     auto it = raw.find({&font, em});
     if (it == raw.end()) {
-        QRawFont r = RawFontOf(font);
+        QRawFont r = RawFontOf(font).Raw;
         if (r.isValid()) r.setPixelSize(em);
-        it = raw.emplace(std::make_pair(&font, em), r).first;
+        it = raw.emplace(std::make_pair(&font, em), TRawFont{r, {}}).first;
     }
     return it->second;
 }
@@ -421,25 +477,24 @@ bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run, bool othe
         const char16_t c = run.Text[i];
         if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0)) return false;
     }
-    const QRawFont& raw = otherDevice ? DeviceRawFontOf(font) : RawFontOf(font);
-    if (!raw.isValid()) return false;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(run.Count);
-    positions.reserve(run.Count);
+    TRawFont& raw = otherDevice ? DeviceRawFontOf(font) : RawFontOf(font);
+    if (!raw.Raw.isValid()) return false;
+    // The lists keep their room from run to run (a window of text draws hundreds of runs).
+    thread_local QList<quint32> glyphs;
+    thread_local QList<QPointF> positions;
+    glyphs.clear();
+    positions.clear();
     for (int32_t i = 0; i < run.Count; ++i) {
         const char16_t c = run.Text[i];
         if (c <= 32) continue;
-        const QChar ch(c);
-        quint32 g = 0;
-        int n = 1;
-        if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1 || g == 0) return false;
+        const quint32 g = raw.Glyph(c);
+        if (g == 0) return false;
         glyphs.push_back(g);
         positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
     }
     if (glyphs.isEmpty()) return true;
     QGlyphRun gr;
-    gr.setRawFont(raw);
+    gr.setRawFont(raw.Raw);
     gr.setGlyphIndexes(glyphs);
     gr.setPositions(positions);
     p.drawGlyphRun(QPointF(0, 0), gr);
@@ -537,6 +592,9 @@ bool TQtPaintingDC<Base>::CopyDeviceRect(const TRect& dest, const TDeviceContext
     const auto* from = dynamic_cast<const TQtImageDC*>(&src);
     if (!from || rop3 != SRCCOPY || static_cast<const TDeviceContext*>(from) == this || dest.IsEmpty())
         return false;
+    // A bitmap bound over the destination composed its pixels there already.
+    if (from->LiesOver(*this, dest, srcRect)) return true;
+    if (from->Bound()) return false;
     // Parts outside the source read as black in the general copy: only copies from inside come here.
     if (!TRect(0, 0, from->Width(), from->Height()).Contains(srcRect.TopLeft()) ||
         srcRect.Right > from->Width() || srcRect.Bottom > from->Height())
@@ -578,23 +636,69 @@ void TQtImageDC::EndPainter() {
     if (!fPainter) return;
     fPainter->end();
     fPainter.reset();
-    if (fSurface->Painting == this) fSurface->Painting = nullptr;
+    if (Target().Painting == this) Target().Painting = nullptr;
 }
 
 QPainter* TQtImageDC::Painter() {
     if (fPainter) return fPainter.get();
-    if (fSurface->Image.isNull()) return nullptr;
-    EndSurfacePainter(*fSurface);
-    fPainter = std::make_unique<QPainter>(&fSurface->Image);
+    TQtSurface& s = Target();
+    if (s.Image.isNull()) return nullptr;
+    EndSurfacePainter(s);
+    fPainter = std::make_unique<QPainter>(&s.Image);
+    ++s.Writes;
     fPainter->setRenderHint(QPainter::Antialiasing, false);
     fPainter->setRenderHint(QPainter::TextAntialiasing, true);
-    fSurface->Painting = this;
+    s.Painting = this;
+    if (fBound) fPainter->translate(fBoundAt);
     ApplyClip(*fPainter);
     return fPainter.get();
 }
 
+std::optional<QRect> TQtImageDC::DeviceLimit() const {
+    if (!fBound) return std::nullopt;
+    return QRect(0, 0, Width(), Height());
+}
+
+bool TQtImageDC::BindDevice(TDeviceContext& dest, TPoint at) {
+    auto* to = dynamic_cast<TQtImageDC*>(&dest);
+    const TRect band(at.x, at.y, at.x + Width(), at.y + Height());
+    // Only whole pixels of the same size line up; the band must not reach past what dest may draw on.
+    if (!to || to == this || to->fBound || fSurface->Ratio != 1 || to->fSurface->Ratio != 1 ||
+        !to->DeviceBounds().Contains(band.TopLeft()) || band.Right > to->Width() ||
+        band.Bottom > to->Height() || !to->ClipCovers(band)) {
+        UnbindDevice();
+        return false;
+    }
+    if (fBound != to->fSurface) {
+        UnbindDevice();
+        EndPainter(); // a painter on the own pixels
+        fBound = to->fSurface;
+    }
+    fBoundAt = ToQPoint(at);
+    if (fPainter) {
+        fPainter->resetTransform();
+        fPainter->translate(fBoundAt);
+        ApplyClip(*fPainter);
+    }
+    return true;
+}
+
+void TQtImageDC::UnbindDevice() {
+    if (!fBound) return;
+    EndPainter();
+    fBound.reset();
+}
+
+bool TQtImageDC::LiesOver(const TDeviceContext& dest, const TRect& destRect, const TRect& srcRect) const {
+    const auto* to = dynamic_cast<const TQtImageDC*>(&dest);
+    if (!fBound || !to || to->fSurface != fBound || srcRect != DeviceBounds() ||
+        destRect != TRect(fBoundAt.x(), fBoundAt.y(), fBoundAt.x() + Width(), fBoundAt.y() + Height()))
+        return false;
+    return to->ClipCovers(destRect);
+}
+
 const QImage& TQtImageDC::QtImage() const {
-    return fSurface->Image;
+    return Target().Image;
 }
 
 int32_t TQtImageDC::Width() const {
@@ -605,19 +709,21 @@ int32_t TQtImageDC::Height() const {
 }
 
 void TQtImageDC::Resize(int32_t width, int32_t height) {
+    UnbindDevice();
     ResizeSurface(*fSurface, width, height, fSurface->Ratio);
 }
 
 TImageData TQtImageDC::ReadPixels(const TRect& r) const {
     TImageData out(r.Width(), r.Height(), 0xFF000000);
-    const TQtSurface& s = *fSurface;
+    const TQtSurface& s = Target();
     const int32_t w = Width(), h = Height();
     if (s.Ratio == 1 && s.Image.depth() == 32) {
         // One logical pixel is one device pixel: whole rows at a time (a line copy reads thousands).
+        const int32_t dx = fBound ? fBoundAt.x() : 0, dy = fBound ? fBoundAt.y() : 0;
         for (int32_t y = 0; y < out.Height; ++y) {
             const int32_t ly = r.Top + y;
             if (ly < 0 || ly >= h) continue;
-            const QRgb* row = reinterpret_cast<const QRgb*>(s.Image.constScanLine(ly));
+            const QRgb* row = reinterpret_cast<const QRgb*>(s.Image.constScanLine(ly + dy)) + dx;
             for (int32_t x = std::max(0, -r.Left), end = std::min(out.Width, w - r.Left); x < end; ++x)
                 out.At(x, y) = OpaquePixel(FromQRgb(row[r.Left + x]));
         }
@@ -641,7 +747,7 @@ TImageData TQtImageDC::ReadPixels(const TRect& r) const {
 }
 
 TImageData TQtImageDC::Image() const {
-    if (fSurface->Ratio == 1) {
+    if (fSurface->Ratio == 1 && !fBound) {
         TImageData out = FromQImage(fSurface->Image);
         for (uint32_t& p : out.Pixels) p |= 0xFF000000u;
         return out;
@@ -650,6 +756,7 @@ TImageData TQtImageDC::Image() const {
 }
 
 void TQtImageDC::SetImage(const TImageData& image) {
+    UnbindDevice();
     EndSurfacePainter(*fSurface);
     QImage next = NewImage(image.Width, image.Height, fSurface->Ratio);
     if (!next.isNull()) {
@@ -659,10 +766,12 @@ void TQtImageDC::SetImage(const TImageData& image) {
         p.drawImage(QRectF(0, 0, image.Width, image.Height), src);
     }
     fSurface->Image = next;
+    ++fSurface->Writes;
 }
 
 COLORREF TQtImageDC::GetDevicePixel(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    if (fBound) return FromQRgb(fBound->Image.pixel(QPoint(x, y) + fBoundAt));
     return FromQRgb(fSurface->Image.pixel(DevicePixelOf(*fSurface, x, y)));
 }
 

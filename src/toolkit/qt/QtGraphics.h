@@ -61,6 +61,12 @@ protected:
     virtual const QImage* RasterImage() const { return nullptr; }
     // Resolution of the device, for sizing fonts.
     virtual double DeviceDpi() const { return 96; }
+    // A rectangle (device coordinates) that nothing is drawn outside of, beside the clip.
+    virtual std::optional<QRect> DeviceLimit() const { return std::nullopt; }
+    // The region drawing may reach (device coordinates); none: anywhere.
+    std::optional<QRegion> EffectiveClip() const;
+    // Whether drawing may reach every pixel of r (device coordinates).
+    bool ClipCovers(const TRect& r) const;
     void ApplyClip(QPainter& p) const;
 
 private:
@@ -87,6 +93,14 @@ public:
     TImageData ReadPixels(const TRect& r) const override;
     COLORREF GetDevicePixel(int32_t x, int32_t y) const override;
 
+    // Draws into another image context's surface, at `at`, while composing what goes there whole.
+    bool BindDevice(TDeviceContext& dest, TPoint at) override;
+    void UnbindDevice() override;
+    // Whether this context, bound, already lies exactly over dest's destRect (device coordinates)
+    // with the whole of it, inside dest's clip.
+    bool LiesOver(const TDeviceContext& dest, const TRect& destRect, const TRect& srcRect) const;
+    bool Bound() const { return fBound != nullptr; }
+
     // The surface image (device pixels, with its device pixel ratio).
     const QImage& QtImage() const;
     // Ends the painter so that the image may be read or replaced.
@@ -96,10 +110,15 @@ protected:
     QPainter* Painter() override;
     bool RasterDevice() const override { return true; }
     const QImage* RasterImage() const override { return &QtImage(); }
+    std::optional<QRect> DeviceLimit() const override;
 
 private:
     std::shared_ptr<TQtSurface> fSurface;
     std::unique_ptr<QPainter> fPainter;
+    // While bound: the surface drawn on instead of fSurface, and where this context's pixels lie on it.
+    std::shared_ptr<TQtSurface> fBound;
+    QPoint fBoundAt;
+    TQtSurface& Target() const { return fBound ? *fBound : *fSurface; }
 };
 
 // Makes a surface of a logical size (white) at a device pixel ratio.
@@ -107,6 +126,9 @@ std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double 
 // The surface's image, its logical size and ratio.
 QImage& SurfaceImage(TQtSurface& surface);
 double SurfaceRatio(const TQtSurface& surface);
+// Counts the painters begun on the surface and the replacements of its image: an unchanged count
+// means unchanged pixels.
+uint64_t SurfaceWrites(const TQtSurface& surface);
 // Gives the surface a new logical size and ratio, keeping the pixels that still fit (new ones white).
 void ResizeSurface(TQtSurface& surface, int32_t width, int32_t height, double devicePixelRatio);
 // Ends whatever painter draws on the surface now.

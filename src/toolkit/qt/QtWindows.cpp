@@ -7,6 +7,7 @@
 #include "toolkit/qt/QtConvert.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -98,16 +100,22 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     if (!fOwner) return;
     HWND w = Window();
     if (w && IsWindow(w)) DispatchPaint(w);
+    if (!fOwner) return;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     TQtSurface& s = fOwner->Surface();
     EndSurfacePainter(s);
-    for (const QRect& r : e->region())
+    // A backing store that kept what was copied last time needs only the pixels changed since.
+    const bool retained = fOwner->BackingStoreRetains(p);
+    const QRegion copy = retained ? e->region() - fOwner->fPresented : e->region();
+    for (const QRect& r : copy)
         p.drawImage(QRectF(r), SurfaceImage(s),
                     QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
+    QRegion overlay;
     if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
         p.fillRect(fOwner->CaretRect(), Qt::black);
+        overlay += fOwner->CaretRect();
     }
     if (!fOwner->fPreedit.isEmpty()) {
         // The composition window: the text being composed, where the control asked for it.
@@ -118,12 +126,55 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
         p.setPen(SysColor(8));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fOwner->fPreedit);
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), SysColor(8));
+        overlay += r;
     }
+    if (retained) fOwner->fPresented = (fOwner->fPresented | e->region()) - overlay;
 }
 
 // The surface follows the client size; what still fits is kept, the toolkit repaints the rest.
 void TQtClientWidget::resizeEvent(QResizeEvent*) {
     if (fOwner) fOwner->Surface();
+}
+
+// While hidden, the widget's place in the store is painted by others.
+void TQtClientWidget::showEvent(QShowEvent*) {
+    if (fOwner) fOwner->fPresented = QRegion();
+}
+void TQtClientWidget::hideEvent(QHideEvent*) {
+    if (fOwner) fOwner->fPresented = QRegion();
+}
+
+bool TQtClientWidget::eventFilter(QObject*, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ParentChange:
+        if (fOwner) fOwner->fPresented = QRegion();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TQtClientWidget::WatchCovers() {
+    std::erase_if(fWatched, [](const QPointer<QObject>& o) { return o.isNull(); });
+    auto watch = [this](QObject* o) {
+        if (o == this || std::find(fWatched.begin(), fWatched.end(), o) != fWatched.end()) return;
+        o->installEventFilter(this);
+        fWatched.emplace_back(o);
+        if (fOwner) fOwner->fPresented = QRegion();
+    };
+    for (QWidget* a = parentWidget(); a; a = a->isWindow() ? nullptr : a->parentWidget()) {
+        watch(a);
+        for (QObject* o : a->children())
+            if (o->isWidgetType()) watch(o);
+    }
 }
 
 void TQtClientWidget::Key(QKeyEvent* e, bool down) {
@@ -439,8 +490,10 @@ TQtSurface& TQtNativeWindow::Surface() {
     const QImage& img = SurfaceImage(*fSurface);
     const int dw = w > 0 && h > 0 ? std::max(1, qCeil(w * ratio)) : 0;
     const int dh = w > 0 && h > 0 ? std::max(1, qCeil(h * ratio)) : 0;
-    if (img.width() != dw || img.height() != dh || SurfaceRatio(*fSurface) != ratio)
+    if (img.width() != dw || img.height() != dh || SurfaceRatio(*fSurface) != ratio) {
         ResizeSurface(*fSurface, w, h, ratio);
+        fPresented = QRegion();
+    }
     return *fSurface;
 }
 
@@ -518,6 +571,8 @@ void TQtNativeWindow::Drop(HDC dc) {
 
 HDC TQtNativeWindow::BeginPaint(const TRect& clip) {
     Surface();
+    if (SurfaceWrites(*fSurface) != fSeenWrites) fPresented = QRegion();
+    SurfaceChanged(ToQRect(clip));
     auto dc = std::make_unique<TQtImageDC>(fSurface);
     dc->State().Clip = TRegion(clip);
     dc->SetBaseClip(QRegion(ToQRect(clip)));
@@ -526,6 +581,8 @@ HDC TQtNativeWindow::BeginPaint(const TRect& clip) {
 
 void TQtNativeWindow::EndPaint(HDC dc) {
     Drop(dc);
+    // What the paint drew lies in its clip, taken out of the presented region when it began.
+    fSeenWrites = SurfaceWrites(*fSurface);
 }
 
 HDC TQtNativeWindow::GetDC() {
@@ -558,6 +615,7 @@ void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& cli
             else
                 for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
         }
+        SurfaceChanged(ToQRect(area) & ToQRect(clip));
         if (fClient) fClient->update(ToQRect(area) & ToQRect(clip));
         return;
     }
@@ -570,6 +628,7 @@ void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& cli
     const QRect from = ToQRect(area);
     p.drawImage(QRectF(from.translated(dx, dy)), before, QRectF(from.topLeft() * k, from.size() * k));
     p.end();
+    SurfaceChanged(within);
     if (fClient) fClient->update(within);
 }
 
@@ -626,6 +685,65 @@ void TQtNativeWindow::ScrollAction(int bar, int action) {
         DeliverMessage(fWindow, msg, MAKEWPARAM(SB_ENDSCROLL, 0));
         if (fWindow) b->setSliderPosition(fWindow->Bars[bar].Pos);
     }
+}
+
+namespace {
+
+// Whether anything may paint over the widget in its backing store: a child of its own, a later
+// (higher) sibling of it or of an ancestor over it, or a graphics effect on the way to the window.
+bool MayBeCovered(const QWidget* w) {
+    if (w->graphicsEffect()) return true;
+    for (const QObject* o : w->children())
+        if (auto* k = qobject_cast<const QWidget*>(o); k && !k->isWindow() && k->isVisible()) return true;
+    for (const QWidget* cur = w; !cur->isWindow() && cur->parentWidget();) {
+        const QWidget* parent = cur->parentWidget();
+        if (parent->graphicsEffect()) return true;
+        const QRect mine(w->mapTo(parent, QPoint(0, 0)), w->size());
+        bool above = false;
+        for (const QObject* o : parent->children()) {
+            if (o == cur) {
+                above = true;
+                continue;
+            }
+            auto* s = above ? qobject_cast<const QWidget*>(o) : nullptr;
+            if (s && !s->isWindow() && s->isVisible() && s->geometry().intersects(mine)) return true;
+        }
+        cur = parent;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
+    QWidget* c = fClient;
+    QBackingStore* store = c ? c->backingStore() : nullptr;
+    const QPaintEngine* engine = painter.paintEngine();
+    // A grab or a render paints on a device of its own and leaves the store as it is.
+    if (!store || !engine || engine->paintDevice() != store->paintDevice()) return false;
+    const QPaintDevice* device = store->paintDevice();
+    fClient->WatchCovers();
+    if (device->devType() != QInternal::Image || MayBeCovered(c) ||
+        c->window()->testAttribute(Qt::WA_TranslucentBackground)) {
+        fPresented = QRegion();
+        return false;
+    }
+    const auto* image = static_cast<const QImage*>(device);
+    TPresentKey key;
+    key.Device = device;
+    key.Bits = image->constBits();
+    key.Stride = image->bytesPerLine();
+    key.StoreSize = image->size();
+    key.WidgetSize = c->size();
+    key.Offset = c->mapTo(c->window(), QPoint(0, 0));
+    key.Ratio = c->devicePixelRatioF();
+    // Drawing outside a paint (a window device context) may have changed any pixel.
+    if (!(key == fPresentKey) || SurfaceWrites(*fSurface) != fSeenWrites) {
+        fPresented = QRegion();
+        fPresentKey = key;
+        fSeenWrites = SurfaceWrites(*fSurface);
+    }
+    return true;
 }
 
 QRect TQtNativeWindow::CaretRect() const {

@@ -34,10 +34,18 @@ public:
     void Detach() { fOwner = nullptr; }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // Watches the widgets that can paint over this one in the backing store (its ancestors and
+    // their children): any of them shown, hidden, moved, resized, restacked, added or removed means
+    // the store may no longer hold this widget's pixels.
+    void WatchCovers();
+
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -55,6 +63,7 @@ protected:
 
 private:
     TQtNativeWindow* fOwner;
+    std::vector<QPointer<QObject>> fWatched; // the widgets WatchCovers has its filter on
     // Asks the window about text dragged over it (drop false) or drops it; true when it takes it.
     bool OfferText(const QMimeData* data, QPoint at, bool drop);
     void Key(QKeyEvent* e, bool down);
@@ -127,6 +136,25 @@ private:
     QString fPreedit;
     bool fComposing = false;
     bool fSyncing = false; // geometry set by the toolkit right now
+    // What the widget's part of its backing store holds: the surface's pixels over fPresented (client
+    // coordinates, no caret or composition text on them), while the store and the widget's place in
+    // it stay those of fPresentKey. A repaint then copies only what changed since.
+    struct TPresentKey {
+        const void* Device = nullptr;
+        const void* Bits = nullptr;
+        qsizetype Stride = 0;
+        QSize StoreSize, WidgetSize;
+        QPoint Offset;
+        qreal Ratio = 0;
+        bool operator==(const TPresentKey&) const = default;
+    };
+    QRegion fPresented;
+    TPresentKey fPresentKey;
+    uint64_t fSeenWrites = 0; // the surface's write count that fPresented accounts for
+    // Whether the painter draws on a backing store that keeps the widget's pixels between paints
+    // (false for a grab or a widget that something may cover).
+    bool BackingStoreRetains(QPainter& painter);
+    void SurfaceChanged(const QRegion& r) { fPresented -= r; }
     HDC Keep(std::unique_ptr<TDeviceContext> dc);
     void Drop(HDC dc);
     void ScrollAction(int bar, int action);

@@ -1,9 +1,12 @@
 // Copies between Qt image contexts, the path a painter takes for every line it composes off screen:
-// straight from image to image where it can, pixel for pixel as the general copy gives them.
+// straight from image to image where it can, pixel for pixel as the general copy gives them; and a
+// bitmap composing straight in the window's pixels, with the same pixels as composing, then copying.
 #include "QtTestApp.h"
 
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/qt/QtGraphics.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,76 @@ TEST(QtPaintCopy, CopyKeepsToTheClip) {
     EXPECT_EQ(GetPixel(&dest, 1, 1), RGB(200, 0, 0));
     SelectClipRect(&dest, nullptr);
     EXPECT_EQ(GetPixel(&dest, 13, 1), RGB(255, 255, 255));
+}
+
+// Drawing sequences a painter uses on its line bitmap (30 x 12), each drawing every pixel of it: each
+// must come out the same whether the bitmap composes on its own pixels and is copied, or composes
+// straight over the window.
+TEST(QtPaintCopy, ABoundBitmapComposesWhatItsCopyWouldGive) {
+    QtTestApp();
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+    } cases[] = {
+        {"fill and text",
+         [](HDC dc) {
+             FillRect(dc, {0, 0, 30, 12}, CreateSolidBrush(RGB(250, 250, 230)));
+             SetBkMode(dc, TRANSPARENT);
+             SetTextColor(dc, RGB(0, 0, 160));
+             TextOutW(dc, 1, 0, u"Wax", 3);
+         }},
+        {"opaque text, inverted part",
+         [](HDC dc) {
+             FillRect(dc, {0, 0, 30, 12}, CreateSolidBrush(RGB(255, 255, 255)));
+             SetBkColor(dc, RGB(255, 220, 0));
+             TextOutW(dc, 2, 1, u"if", 2);
+             InvertRect(dc, {5, 0, 20, 12});
+         }},
+        {"a masking pen over stripes",
+         [](HDC dc) {
+             Stripes(dc, 30, 12);
+             SetROP2(dc, R2_MASKPEN);
+             SelectObject(dc, CreatePen(PS_SOLID, 7, RGB(166, 202, 240)));
+             MoveToEx(dc, 3, 0, nullptr);
+             LineTo(dc, 3, 12);
+         }},
+        {"drawing past the bitmap's edges",
+         [](HDC dc) {
+             FillRect(dc, {-5, -5, 40, 20}, CreateSolidBrush(RGB(10, 200, 10)));
+             TextOutW(dc, 20, 4, u"MMM", 3);
+         }},
+        {"its own clip",
+         [](HDC dc) {
+             FillRect(dc, {0, 0, 30, 12}, CreateSolidBrush(RGB(255, 255, 255)));
+             IntersectClipRect(dc, 4, 2, 16, 10);
+             FillRect(dc, {0, 0, 30, 12}, CreateSolidBrush(RGB(200, 0, 200)));
+             SelectClipRect(dc, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        qt::TQtImageDC viaCopy(40, 40), bound(40, 40), line(30, 12), composing(30, 12);
+        for (HDC window : {static_cast<HDC>(&viaCopy), static_cast<HDC>(&bound)}) Stripes(window, 40, 40);
+        c.draw(&line);
+        BitBlt(&viaCopy, 0, 20, 30, 12, &line, 0, 0, SRCCOPY);
+        ASSERT_TRUE(BindBitmapDC(&composing, &bound, 0, 20)) << c.name;
+        c.draw(&composing);
+        BitBlt(&bound, 0, 20, 30, 12, &composing, 0, 0, SRCCOPY);
+        UnbindBitmapDC(&composing);
+        EXPECT_EQ(bound.Image(), viaCopy.Image()) << c.name;
+    }
+}
+
+TEST(QtPaintCopy, ABitmapBindsOnlyWhereItLiesWhollyInsideTheWindowAndItsClip) {
+    QtTestApp();
+    qt::TQtImageDC window(40, 40), line(30, 12);
+    IntersectClipRect(&window, 0, 0, 40, 30);
+    EXPECT_TRUE(BindBitmapDC(&line, &window, 0, 18));
+    EXPECT_FALSE(BindBitmapDC(&line, &window, 0, 20)) << "past the clip";
+    EXPECT_FALSE(BindBitmapDC(&line, &window, 0, -4)) << "above the window";
+    EXPECT_FALSE(BindBitmapDC(&line, &window, 15, 0)) << "past its right edge";
+    FillRect(&line, {0, 0, 30, 12}, CreateSolidBrush(RGB(1, 2, 3)));
+    EXPECT_EQ(GetPixel(&line, 5, 5), RGB(1, 2, 3)) << "a refused bitmap draws on its own pixels";
+    EXPECT_NE(GetPixel(&window, 5, 5), RGB(1, 2, 3));
 }
 
 } // namespace
