@@ -419,8 +419,15 @@ void TVelaMemo::EndModifications() {
         const int32_t modStart = pars.fModStartPar;
         const int32_t lastVisible = fTopOrigin / std::max(fLineHeight, 1) + fDisplayLines;
         // Start/stop keys up to the first paragraph starting below the visible area.
+        // Start lines never decrease, so the search halves; hidden paragraphs are not read one by one.
         int32_t parseTo = std::max(fDisplayTop->ParNumber(), modStart);
-        while (parseTo < count - 1 && pars.Par(parseTo)->StartLine <= lastVisible) ++parseTo;
+        for (int32_t hi = count - 1; parseTo < hi;) {
+            const int32_t mid = parseTo + (hi - parseTo) / 2;
+            if (pars.ParStartLine(mid) <= lastVisible)
+                parseTo = mid + 1;
+            else
+                hi = mid;
+        }
         {
             TLockRaise lock(fLockedCount);
             ParseStartStopNow(parseTo);
