@@ -20,6 +20,7 @@
 #include <iostream>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace bench {
 
@@ -63,6 +64,7 @@ struct Options {
     std::set<std::string> only; // workload ids; empty for all
     std::set<std::string> with; // contender names; empty for all
     bool checkRules = false;
+    bool checkWrap = false;
 };
 
 [[noreturn]] void Usage(const char* error) {
@@ -82,7 +84,9 @@ struct Options {
         "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
         "  --out DIR   also write table.txt and table.csv into DIR\n"
         "  --only L    run only these workloads\n"
-        "  --with L    run only these contenders (the machine's limits still show)\n");
+        "  --with L    run only these contenders (the machine's limits still show)\n"
+        "  --check-rules  whether our highlighting and the peer highlighter mark the same characters\n"
+        "  --check-wrap   whether every side breaks a 2 MB text into the same display lines\n");
     std::exit(error ? 2 : 0);
 }
 
@@ -93,6 +97,10 @@ Options Parse(int argc, char** argv) {
         if (a == "-h" || a == "--help") Usage(nullptr);
         if (a == "--check-rules") {
             o.checkRules = true;
+            continue;
+        }
+        if (a == "--check-wrap") {
+            o.checkWrap = true;
             continue;
         }
         if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
@@ -226,6 +234,52 @@ int CheckRules() {
     return 1;
 }
 
+// The layout rows compare the same work only while every side breaks the lines at the same places:
+// the display lines of each side on a 2 MB text, and the first paragraphs where they differ.
+int CheckWrap() {
+    const std::string text = GenerateCSource(2000000, 0x5EED0001);
+    const auto ours = ours::WrapStarts(text);
+    const auto plain = PlainTextEditWrapStarts(text);
+    const auto sci = QScintillaWrapCounts(text);
+    auto total = [](const auto& v) {
+        int64_t n = 0;
+        for (const auto& x : v) {
+            if constexpr (std::is_integral_v<std::decay_t<decltype(x)>>)
+                n += x;
+            else
+                n += static_cast<int64_t>(x.size());
+        }
+        return n;
+    };
+    std::printf("display lines: ours %lld, QPlainTextEdit %lld, QScintilla %lld\n",
+                static_cast<long long>(total(ours)), static_cast<long long>(total(plain)),
+                static_cast<long long>(total(sci)));
+    std::vector<std::string> lines;
+    for (size_t p = 0; p <= text.size();) {
+        size_t q = text.find('\n', p);
+        if (q == std::string::npos) q = text.size();
+        lines.push_back(text.substr(p, q - p));
+        p = q + 1;
+    }
+    int shown = 0, differ = 0;
+    for (size_t p = 0; p < ours.size() && p < plain.size(); ++p) {
+        const bool sciDiffers = p < sci.size() && static_cast<size_t>(sci[p]) != ours[p].size();
+        if (ours[p] == plain[p] && !sciDiffers) continue;
+        ++differ;
+        if (shown++ >= 8) continue;
+        auto list = [](const std::vector<int32_t>& v) {
+            std::string s;
+            for (int32_t x : v) s += " " + std::to_string(x);
+            return s;
+        };
+        std::printf("paragraph %zu (%zu chars): ours%s | QPlainTextEdit%s | QScintilla %d lines\n%s\n", p,
+                    lines[p].size(), list(ours[p]).c_str(), list(plain[p]).c_str(),
+                    p < sci.size() ? sci[p] : -1, lines[p].c_str());
+    }
+    std::printf("%d paragraphs differ\n", differ);
+    return differ ? 1 : 0;
+}
+
 int Run(const Options& opt) {
     auto t0 = Clock::now();
     Inputs inputs = MakeInputs(opt.scale);
@@ -325,6 +379,7 @@ int main(int argc, char** argv) {
     // Our control runs headless unless a workload asks for the Qt backend (real fonts).
     tk::UseHeadlessBackend();
     try {
+        if (opt.checkWrap) return bench::CheckWrap();
         return opt.checkRules ? bench::CheckRules() : bench::Run(opt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velabench: %s\n", e.what());

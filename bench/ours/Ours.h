@@ -41,4 +41,9 @@ Rows ExportSource(const Context& ctx, bool rtf);
 // string or character literal, '.' nothing, each line ended by '\n'.  The peers' marks must agree.
 std::string MarkedClasses(const std::string& src);
 
+// Where each display line of each paragraph starts (paragraph offsets), the text laid out as the
+// compared layout row lays it out (Qt backend, the peers' font, wrapped at kWrapWidth); empty when
+// built without the Qt backend.
+std::vector<std::vector<int32_t>> WrapStarts(const std::string& text);
+
 } // namespace bench::ours

@@ -73,6 +73,13 @@ void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out);
 // built without Qt.
 std::string SyntaxHighlighterClasses(const std::string& src);
 
+// Where each display line of each block starts, the text laid out as QPlainTextEdit's layout row lays
+// it out; empty when built without Qt.
+std::vector<std::vector<int32_t>> PlainTextEditWrapStarts(const std::string& text);
+// The display lines of each line of the text wrapped as QScintilla's layout row wraps it; empty when
+// built without QScintilla.
+std::vector<int32_t> QScintillaWrapCounts(const std::string& text);
+
 // The versions of the peer widgets' libraries in this build, for the table's heading.
 std::string PeerVersions();
 

@@ -20,7 +20,6 @@ class PlainTextEditPeer : public WidgetPeer {
 public:
     std::string Name() const override { return "QPlainTextEdit"; }
 
-private:
     static std::unique_ptr<QPlainTextEdit> NewEdit(QPlainTextEdit::LineWrapMode wrap, int width = kWrapWidth,
                                                    int height = 600) {
         auto e = std::make_unique<QPlainTextEdit>();
@@ -36,6 +35,15 @@ private:
         return e;
     }
 
+    // The edit laid out as the layout row lays it out, wrapped to kWrapWidth pixels.
+    static void WrapAll(QPlainTextEdit& e) {
+        e.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        QAbstractTextDocumentLayout* layout = e.document()->documentLayout();
+        for (QTextBlock b = e.document()->firstBlock(); b.isValid(); b = b.next()) layout->blockBoundingRect(b);
+    }
+
+private:
     Result Load(const Context& ctx, bool fromFile) override {
         std::unique_ptr<QPlainTextEdit> e;
         const std::string& text = ctx.inputs.text;
@@ -89,18 +97,15 @@ private:
                 PaintNow(e->viewport());
             },
             [&] {
-                e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
                 // the document layout wraps a block when its size is first asked for
-                QAbstractTextDocumentLayout* layout = e->document()->documentLayout();
+                WrapAll(*e);
                 lines = 0;
-                for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next()) {
-                    layout->blockBoundingRect(b);
+                for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next())
                     lines += b.layout()->lineCount();
-                }
             },
             [&] { e.reset(); });
-        if (r.status == Status::Ok) r.note = std::to_string(lines) + " display lines";
+        if (r.status == Status::Ok)
+            r.note = "wrap at word boundaries, document margin 0; " + std::to_string(lines) + " display lines";
         return r;
     }
 
@@ -204,6 +209,19 @@ private:
 };
 
 } // namespace
+
+std::vector<std::vector<int32_t>> PlainTextEditWrapStarts(const std::string& text) {
+    auto e = PlainTextEditPeer::NewEdit(QPlainTextEdit::NoWrap);
+    e->setPlainText(ToQString(text));
+    PlainTextEditPeer::WrapAll(*e);
+    std::vector<std::vector<int32_t>> out;
+    for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next()) {
+        std::vector<int32_t> starts;
+        for (int i = 0; i < b.layout()->lineCount(); ++i) starts.push_back(b.layout()->lineAt(i).textStart());
+        out.push_back(std::move(starts));
+    }
+    return out;
+}
 
 std::unique_ptr<Contender> MakePlainTextEditPeer() {
     return std::make_unique<PlainTextEditPeer>();

@@ -55,6 +55,14 @@ std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLe
     return s;
 }
 
+// Word wrap as the other sides wrap: at spaces only, over the whole viewport (Scintilla keeps a pixel
+// of text margin on either side by default).
+void WrapAtSpaces(QsciScintilla* s) {
+    s->SendScintilla(QsciScintillaBase::SCI_SETMARGINLEFT, 0UL, 0L);
+    s->SendScintilla(QsciScintillaBase::SCI_SETMARGINRIGHT, 0UL, 0L);
+    s->setWrapMode(QsciScintilla::WrapWhitespace);
+}
+
 // Indexes of the lines with more than n characters.
 std::vector<long> LinesLongerThan(const std::string& text, size_t n) {
     std::vector<long> out;
@@ -148,7 +156,7 @@ private:
                 longLines = LinesLongerThan(text, 2 * kWrapWidth / 8);
             },
             [&] {
-                fEditor->setWrapMode(QsciScintilla::WrapWord);
+                WrapAtSpaces(fEditor.get());
                 PaintNow(fEditor->viewport());
                 auto start = Clock::now();
                 bool complete = true;
@@ -172,7 +180,7 @@ private:
             r.note = "at least: extrapolated from " + FormatFixed(share * 100, 1) +
                      "% of long lines wrapped in " + FormatSeconds(ctx.timeLimit);
         } else {
-            r.note = std::to_string(lines) + " display lines";
+            r.note = "WrapWhitespace, no text margins; " + std::to_string(lines) + " display lines";
         }
         return r;
     }
@@ -290,6 +298,20 @@ private:
 };
 
 } // namespace
+
+std::vector<int32_t> QScintillaWrapCounts(const std::string& text) {
+    std::unique_ptr<BenchLexer> lexer;
+    auto editor = NewEditor(false, lexer, kWrapWidth);
+    editor->setText(ToQString(text));
+    WrapAtSpaces(editor.get());
+    PaintNow(editor->viewport());
+    while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+    }
+    std::vector<int32_t> out;
+    for (long l = 0, n = Send(editor.get(), Sci::SCI_GETLINECOUNT); l < n; ++l)
+        out.push_back(static_cast<int32_t>(Send(editor.get(), Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(l))));
+    return out;
+}
 
 std::unique_ptr<Contender> MakeQScintillaPeer() {
     return std::make_unique<QScintillaPeer>();

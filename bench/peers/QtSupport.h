@@ -16,10 +16,12 @@
 
 namespace bench {
 
-// Every peer shows its text in the same monospaced 10-point font.
+// Every peer shows its text in the same monospaced 10-point font, with whole-pixel advances (full
+// hinting) as our control measures its glyphs, so that every side fits as many characters to a line.
 inline QFont PeerFont() {
     QFont f(QStringLiteral("DejaVu Sans Mono"), 10);
     f.setStyleHint(QFont::Monospace);
+    f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
 
