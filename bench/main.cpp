@@ -48,6 +48,18 @@ const char* WorkloadId(Workload w) {
         return "export-html";
     case Workload::ExportRtf:
         return "export-rtf";
+    case Workload::HighlightLanguages:
+        return "highlight-lang";
+    case Workload::Print:
+        return "print";
+    case Workload::Find:
+        return "find";
+    case Workload::Mouse:
+        return "mouse";
+    case Workload::Fold:
+        return "fold";
+    case Workload::Startup:
+        return "startup";
     }
     return "";
 }
@@ -61,6 +73,7 @@ struct Options {
     int undoChars = 10000;
     double timeLimit = 120;
     std::string outDir;
+    std::string velapad; // the velapad program of the start-up rows; default: this build's
     std::set<std::string> only; // workload ids; empty for all
     std::set<std::string> with; // contender names; empty for all
     bool checkRules = false;
@@ -72,9 +85,9 @@ struct Options {
     std::fprintf(
         stderr,
         "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--undo-chars N] [--limit S]\n"
-        "                 [--out DIR]\n"
+        "                 [--out DIR] [--velapad PROGRAM]\n"
         "                 [--only load,memory,first-screen,highlight,layout,paint,scroll,typing,undo,\n"
-        "                         export-html,export-rtf]\n"
+        "                         export-html,export-rtf,highlight-lang,print,find,mouse,fold,startup]\n"
         "                 [--with ours,QScintilla,QPlainTextEdit,highlight,source-highlight,pygmentize]\n"
         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
@@ -83,6 +96,7 @@ struct Options {
         "  --undo-chars N  characters typed, then undone, in the undo workload; default 10000\n"
         "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
         "  --out DIR   also write table.txt and table.csv into DIR\n"
+        "  --velapad P the velapad program of the start-up rows (default: the one built beside this)\n"
         "  --only L    run only these workloads\n"
         "  --with L    run only these contenders (the machine's limits still show)\n"
         "  --check-rules  whether our highlighting and the peer highlighter mark the same characters\n"
@@ -126,6 +140,8 @@ Options Parse(int argc, char** argv) {
             if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
         } else if (a == "--out") {
             o.outDir = v;
+        } else if (a == "--velapad") {
+            o.velapad = v;
         } else if (a == "--with") {
             std::string list = v;
             for (size_t p = 0; p <= list.size();) {
@@ -181,6 +197,19 @@ std::string Label(Workload w, const Inputs& in, int keystrokes, int undoChars) {
         return "export " + src + " source to HTML";
     case Workload::ExportRtf:
         return "export " + src + " source to RTF";
+    case Workload::HighlightLanguages:
+        return "highlight all of a " + src + " input, by language";
+    case Workload::Print:
+        return "print the " + src + " source to PDF";
+    case Workload::Find:
+        return "find a word at the end of the " + text + " text";
+    case Workload::Mouse:
+        return "mouse mid " + text + " text " + std::to_string(kFullWidth) + "x" +
+               std::to_string(kFullHeight) + ", event to paint";
+    case Workload::Fold:
+        return "fold mid " + text + " highlighted, event to paint";
+    case Workload::Startup:
+        return "start-up on the " + text + " text file to first paint";
     }
     return "";
 }
@@ -290,6 +319,14 @@ int Run(const Options& opt) {
     WriteFile(sourceFile, inputs.source);
     Context ctx{inputs,        opt.policy, opt.keystrokes, opt.undoChars,
                 opt.timeLimit, textFile,   sourceFile,     scratch};
+    ctx.scale = opt.scale;
+    ctx.velapad = opt.velapad;
+    if (ctx.velapad.empty()) { // the build's own, beside this program's folder
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const auto built = self.parent_path().parent_path() / "apps" / "velapad" / "velapad";
+        if (!ec && std::filesystem::exists(built, ec)) ctx.velapad = built.string();
+    }
 
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());
@@ -337,6 +374,9 @@ int Run(const Options& opt) {
                        StoreMemoryBound(static_cast<double>(inputs.text.size()),
                                         static_cast<double>(inputs.textLines + 1)),
                        ""});
+        if (w == Workload::Find)
+            for (const char* g : {"MatchCase", "any case"})
+                table.Add({label, id, "limit: memmem scan", RowKind::Limit, ours::ScanUtf16(ctx), g});
         if (w == Workload::Typing)
             table.Add({label, id, "limit: copy later records", RowKind::Limit,
                        MemoryCopy(opt.policy, ours::LaterRecordBytes(ctx)), "Enter"});

@@ -95,6 +95,19 @@ void MemoWindow::PaintNow() {
     fMemo->Update();
 }
 
+void MemoWindow::PaintFormNow() {
+#ifdef VELA_BENCH_HAVE_QT_BACKEND
+    if (fBackend == Backend::Qt) {
+        tk::Application().ProcessMessages();
+        QCoreApplication::processEvents();
+        if (QWidget* w = tk::qt::ClientWidget(fForm->Handle())) w->repaint();
+        return;
+    }
+#endif
+    tk::Application().ProcessMessages();
+    fForm->Update();
+}
+
 void* MemoWindow::KeyTarget() {
 #ifdef VELA_BENCH_HAVE_QT_BACKEND
     if (fBackend == Backend::Qt) return tk::qt::ClientWidget(fMemo->Handle());

@@ -6,9 +6,9 @@
 namespace bench {
 
 // Workloads the peer widgets take part in.
-inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load,  Workload::Highlight, Workload::Layout,
-                                                       Workload::Paint, Workload::Scroll,    Workload::Typing,
-                                                       Workload::Undo};
+inline const std::vector<Workload> kWidgetWorkloads = {
+    Workload::Load, Workload::Highlight, Workload::Layout, Workload::Paint, Workload::Scroll, Workload::Typing,
+    Workload::Undo, Workload::Print,     Workload::Mouse,  Workload::Fold,  Workload::Startup};
 inline bool IsWidgetWorkload(Workload w) {
     for (Workload x : kWidgetWorkloads)
         if (x == w) return true;
@@ -44,6 +44,17 @@ public:
             return Keys(ctx);
         case Workload::Undo:
             return {{Name(), Undo(ctx)}};
+        case Workload::Print:
+            return {{Name(), Print(ctx), "PDF"}};
+        case Workload::Mouse:
+            return Mouse(ctx);
+        case Workload::Fold:
+            return {{Name(), Fold(ctx), "fold"}};
+        case Workload::Startup: {
+            Result r = Load(ctx, true);
+            if (r.status == Status::Ok) r.note = "in this process, no start-up: " + r.note;
+            return {{Name(), std::move(r)}};
+        }
         default:
             return {{Name(), NotAvailable()}};
         }
@@ -63,6 +74,12 @@ protected:
     virtual std::vector<NamedResult> Keys(const Context& ctx) = 0;
     // Undo of ctx.undoChars typed characters, until the line is as before, then a paint.
     virtual Result Undo(const Context& ctx) = 0;
+    // The 10 MB source printed to a PDF file.
+    virtual Result Print(const Context&) { return NotAvailable("no printing here"); }
+    // Clicks and a drag selection in the middle of the text, grouped "click" and "drag".
+    virtual std::vector<NamedResult> Mouse(const Context& ctx) = 0;
+    // Folding and unfolding the outermost block at the middle of the highlighted text.
+    virtual Result Fold(const Context&) { return NotAvailable("no folding"); }
 };
 
 std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when built without QScintilla

@@ -279,6 +279,66 @@ private:
         return rows;
     }
 
+    // Clicks and a drag selection in the middle of the text in a full-HD viewport without wrap.
+    std::vector<NamedResult> Mouse(const Context& ctx) override {
+        std::vector<NamedResult> rows;
+        fEditor = NewEditor(false, fLexer, kFullWidth, kFullHeight);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        const int top = fEditor->lines() / 2;
+        fEditor->setFirstVisibleLine(top);
+        PaintNow(fEditor->viewport());
+        const int lh = static_cast<int>(Send(fEditor.get(), Sci::SCI_TEXTHEIGHT, 0));
+        auto paint = [&] { PaintNow(fEditor->viewport()); };
+        Result click = TimeClicks(fEditor->viewport(), ClickPoints(lh, kFullWidth, kFullHeight), paint);
+        if (fEditor->hasSelectedText() || fEditor->firstVisibleLine() != top)
+            click = Failed("failed: the click did not place the caret");
+        else
+            click.note = "mouse events to the viewport, no lexer, no wrap, paint after each";
+        rows.push_back({Name(), std::move(click), "click"});
+        Result drag = TimeDrag(fEditor->viewport(), lh, kFullHeight, paint);
+        if (!fEditor->hasSelectedText())
+            drag = Failed("failed: the drag selected nothing");
+        else
+            drag.note = "mouse events to the viewport, no lexer, no wrap, paint after each";
+        rows.push_back({Name(), std::move(drag), "drag"});
+        Drop();
+        return rows;
+    }
+
+    // The C++ lexer with folding over the whole text; the fold at the first function head after the
+    // middle toggled (SCI_TOGGLEFOLD, what a click on the fold margin does), each followed by a paint.
+    Result Fold(const Context& ctx) override {
+        const long head = static_cast<long>(MiddleFunctionLine(ctx.inputs.text));
+        fEditor = NewEditor(true, fLexer, kFullWidth, kFullHeight);
+        fEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold", "1");
+        fEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold.comment", "1");
+        fEditor->setFolding(QsciScintilla::BoxedTreeFoldStyle);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
+        Result r;
+        if (head < 0 || !(Send(fEditor.get(), Sci::SCI_GETFOLDLEVEL, static_cast<unsigned long>(head)) &
+                          Sci::SC_FOLDLEVELHEADERFLAG)) {
+            Drop();
+            return Failed("failed: no fold header at the function head");
+        }
+        fEditor->setFirstVisibleLine(static_cast<int>(head - 5));
+        PaintNow(fEditor->viewport());
+        bool ok = true;
+        const auto all = Clock::now();
+        for (int i = 0; i < kFolds && ok; ++i) {
+            const auto t0 = Clock::now();
+            Send(fEditor.get(), Sci::SCI_TOGGLEFOLD, static_cast<unsigned long>(head));
+            PaintNow(fEditor->viewport());
+            r.perOp.push_back(SecondsSince(t0));
+            ok = (Send(fEditor.get(), Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(head)) != 0) == (i % 2 == 1);
+        }
+        r.runs.push_back(SecondsSince(all));
+        Drop();
+        if (!ok) return Failed("failed: the fold did not toggle");
+        r.note = "C++ lexer with folding, SCI_TOGGLEFOLD at line " + std::to_string(head) + ", paint after each";
+        return r;
+    }
+
     Result Undo(const Context& ctx) override {
         fEditor = NewEditor(true, fLexer);
         fEditor->setText(ToQString(ctx.inputs.text));
