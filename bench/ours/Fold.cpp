@@ -58,12 +58,13 @@ Rows FoldInMiddle(const Context& ctx) {
         for (int i = 0; i < kFolds && ok; ++i) {
             const bool collapse = i % 2 == 0;
             const auto t0 = Clock::now();
-            SendMouse(target, QEvent::MouseMove, sign + QPoint(0, i % 2)); // the pointer onto the sign
+            SendMouse(target, QEvent::MouseMove, sign + QPoint(0, i % 2), true); // onto the sign
             SendMouse(target, QEvent::MouseButtonPress, sign);
             SendMouse(target, QEvent::MouseButtonRelease, sign);
             window.PaintNow();
             fold.perOp.push_back(SecondsSince(t0));
-            ok = collapse ? memo.LineCount() < lines : memo.LineCount() == lines;
+            // folded, the block's lines after its head are hidden
+            ok = memo.IParList()->Par(par + 1)->ParState.Contains(vela::vmpHidden) == collapse;
         }
         fold.runs.push_back(SecondsSince(all));
         if (!ok)

@@ -306,7 +306,7 @@ private:
     }
 
     // The C++ lexer with folding over the whole text; the fold at the first function head after the
-    // middle toggled (SCI_TOGGLEFOLD, what a click on the fold margin does), each followed by a paint.
+    // middle toggled by clicks on the fold margin, each followed by a paint.
     Result Fold(const Context& ctx) override {
         const long head = static_cast<long>(MiddleFunctionLine(ctx.inputs.text));
         fEditor = NewEditor(true, fLexer, kFullWidth, kFullHeight);
@@ -323,11 +323,16 @@ private:
         }
         fEditor->setFirstVisibleLine(static_cast<int>(head - 5));
         PaintNow(fEditor->viewport());
+        // the fold margin (the only margin with a width) on the head's line, five lines down
+        const int lh = static_cast<int>(Send(fEditor.get(), Sci::SCI_TEXTHEIGHT, 0));
+        const QPoint sign(static_cast<int>(Send(fEditor.get(), Sci::SCI_GETMARGINWIDTHN, 2)) / 2, 5 * lh + lh / 2);
         bool ok = true;
         const auto all = Clock::now();
         for (int i = 0; i < kFolds && ok; ++i) {
             const auto t0 = Clock::now();
-            Send(fEditor.get(), Sci::SCI_TOGGLEFOLD, static_cast<unsigned long>(head));
+            SendMouse(fEditor->viewport(), QEvent::MouseMove, sign + QPoint(0, i % 2), true);
+            SendMouse(fEditor->viewport(), QEvent::MouseButtonPress, sign);
+            SendMouse(fEditor->viewport(), QEvent::MouseButtonRelease, sign);
             PaintNow(fEditor->viewport());
             r.perOp.push_back(SecondsSince(t0));
             ok = (Send(fEditor.get(), Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(head)) != 0) == (i % 2 == 1);
@@ -335,7 +340,8 @@ private:
         r.runs.push_back(SecondsSince(all));
         Drop();
         if (!ok) return Failed("failed: the fold did not toggle");
-        r.note = "C++ lexer with folding, SCI_TOGGLEFOLD at line " + std::to_string(head) + ", paint after each";
+        r.note = "C++ lexer with folding, clicks on the fold margin at line " + std::to_string(head) +
+                 " (move, press, release), paint after each";
         return r;
     }
 

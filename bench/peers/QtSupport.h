@@ -164,11 +164,12 @@ Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo,
     return r;
 }
 
-// One mouse event to target at the point: a press, a move with the button held, or a release of the
-// left button.
-inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at) {
+// One mouse event to target at the point: a press, a move (with the button held, or not: hover), or a
+// release of the left button.
+inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at, bool hover = false) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease || hover ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &e);
 }
