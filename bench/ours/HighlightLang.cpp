@@ -118,7 +118,7 @@ Result Highlight(const Context& ctx, Language l) {
     if (r.status != Status::Ok) return r;
     if (attributes == 0) return Failed("failed: nothing marked");
     r.note = std::string(ClassName(l)) + ", DynParseKeys over all, " + std::to_string(attributes) +
-             " attribute changes; no window";
+             " attribute changes; no window, no output (the tools' rows write HTML)";
     return r;
 }
 

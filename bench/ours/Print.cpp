@@ -57,7 +57,7 @@ Result PrintPdf(const Context& ctx, vela::TVelaMemo& memo) {
             std::filesystem::remove(out, ec);
         });
     if (r.status != Status::Ok) return r;
-    if (pages < 2 || written <= 0) return Failed("failed: no pages written");
+    if (pages < 1 || written <= 0) return Failed("failed: no pages written");
     for (double s : r.runs) r.perOp.push_back(s / pages);
     r.note = "TVelaMemoPrinter Print to the PDF printer, plain text, word wrap; " + std::to_string(pages) +
              " pages, " + FormatFixed(pages / Median(r.runs), 0) + " pages/s, " +

@@ -128,7 +128,9 @@ public:
                     args.push_back(a);
                 }
                 r = Time(args, static_cast<double>(LanguageText(l, ctx.scale).size()), ctx);
-                if (r.status == Status::Ok) r.note = "whole process, HTML output, syntax " + lang;
+                if (r.status == Status::Ok)
+                    r.note = "whole process, HTML output, syntax " + lang + "; start-up alone " +
+                             FormatSeconds(StartUp(lang, ctx)) + " (a one-line input)";
                 unlink(out.c_str());
             }
             rows.push_back({Name(), std::move(r), LanguageName(l)});
@@ -154,6 +156,27 @@ public:
     }
 
 private:
+    // The tool's time on a one-line input of the language: its start-up, which the row's time includes.
+    double StartUp(const std::string& lang, const Context& ctx) {
+        const std::string in = ctx.scratchDir + "/one-line.txt", out = ctx.scratchDir + "/one-line.html";
+        {
+            std::ofstream f(in);
+            f << "x = 1;\n";
+        }
+        std::vector<std::string> args;
+        for (std::string a : fSpec.byLanguage) {
+            if (a == "{in}") a = in;
+            if (a == "{out}") a = out;
+            if (a == "{lang}") a = lang;
+            args.push_back(a);
+        }
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) times.push_back(Spawn(fPath, args).seconds);
+        unlink(in.c_str());
+        unlink(out.c_str());
+        return Median(times);
+    }
+
     // The tool run with the arguments as often as the policy allows, each run a whole process.
     Result Time(const std::vector<std::string>& args, double bytes, const Context& ctx) {
         Result r;

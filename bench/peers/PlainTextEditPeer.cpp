@@ -228,6 +228,7 @@ private:
             [&] {
                 e.reset();
                 QFile f(QString::fromStdString(out));
+                pages = 0; // of this run's file
                 if (f.open(QIODevice::ReadOnly)) {
                     const QByteArray pdf = f.readAll();
                     for (qsizetype at = 0; (at = pdf.indexOf("/Type /Page", at)) >= 0; ++at)
@@ -236,7 +237,7 @@ private:
                 f.remove();
             });
         if (r.status != Status::Ok) return r;
-        if (pages < 2) return Failed("failed: no pages written");
+        if (pages < 1) return Failed("failed: no pages written");
         for (double s : r.runs) r.perOp.push_back(s / pages);
         r.note = "QTextDocument::print of the QPlainTextEdit's document to a PDF QPrinter; " + std::to_string(pages) +
                  " pages, " + FormatFixed(pages / Median(r.runs), 0) + " pages/s; median is per page";
