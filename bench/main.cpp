@@ -317,10 +317,8 @@ int Run(const Options& opt) {
     const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
     WriteFile(textFile, inputs.text);
     WriteFile(sourceFile, inputs.source);
-    Context ctx{inputs,        opt.policy, opt.keystrokes, opt.undoChars,
-                opt.timeLimit, textFile,   sourceFile,     scratch};
-    ctx.scale = opt.scale;
-    ctx.velapad = opt.velapad;
+    Context ctx{inputs,   opt.policy, opt.keystrokes, opt.undoChars, opt.timeLimit,
+                textFile, sourceFile, scratch,        opt.scale,     opt.velapad};
     if (ctx.velapad.empty()) { // the build's own, beside this program's folder
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
