@@ -298,7 +298,10 @@ int CheckWrap() {
         if (shown++ >= 8) continue;
         auto list = [](const std::vector<int32_t>& v) {
             std::string s;
-            for (int32_t x : v) s += " " + std::to_string(x);
+            for (int32_t x : v) {
+                s += ' ';
+                s += std::to_string(x);
+            }
             return s;
         };
         std::printf("paragraph %zu (%zu chars): ours%s | QPlainTextEdit%s | QScintilla %d lines\n%s\n", p,

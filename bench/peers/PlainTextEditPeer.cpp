@@ -218,7 +218,10 @@ private:
                 e->setPlainText(ToQString(ctx.inputs.source));
             },
             [&] {
-                QPrinter printer(QPrinter::HighResolution);
+                // At the printer's resolution (1200 dpi) the document's layout passes the range of Qt's
+                // fixed-point coordinates after some 2,400 A4 pages and the print stops at one page; at
+                // screen resolution it lays out the 10 MB source whole.
+                QPrinter printer(QPrinter::ScreenResolution);
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(QString::fromStdString(out));
                 printer.setFullPage(false);
@@ -239,7 +242,8 @@ private:
         if (r.status != Status::Ok) return r;
         if (pages < 1) return Failed("failed: no pages written");
         for (double s : r.runs) r.perOp.push_back(s / pages);
-        r.note = "QTextDocument::print of the QPlainTextEdit's document to a PDF QPrinter; " + std::to_string(pages) +
+        r.note = "QTextDocument::print of the QPlainTextEdit's document to a PDF QPrinter at screen resolution; " +
+                 std::to_string(pages) +
                  " pages, " + FormatFixed(pages / Median(r.runs), 0) + " pages/s; median is per page";
         return r;
     }
