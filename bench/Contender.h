@@ -31,10 +31,10 @@ enum class Workload {
 };
 
 inline constexpr Workload kAllWorkloads[] = {
-    Workload::Load,       Workload::Memory,    Workload::FirstScreen,        Workload::Highlight,
-    Workload::Layout,     Workload::Paint,     Workload::Scroll,             Workload::Typing,
-    Workload::Undo,       Workload::ExportHtml, Workload::ExportRtf,         Workload::HighlightLanguages,
-    Workload::Print,      Workload::Find,      Workload::Mouse,              Workload::Fold,
+    Workload::Load,   Workload::Memory,     Workload::FirstScreen, Workload::Highlight,
+    Workload::Layout, Workload::Paint,      Workload::Scroll,      Workload::Typing,
+    Workload::Undo,   Workload::ExportHtml, Workload::ExportRtf,   Workload::HighlightLanguages,
+    Workload::Print,  Workload::Find,       Workload::Mouse,       Workload::Fold,
     Workload::Startup};
 
 // Short name used on the command line and in the CSV.

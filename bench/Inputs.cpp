@@ -374,7 +374,8 @@ int64_t MiddleFunctionLine(const std::string& text) {
         const size_t start = at + 1, end = text.find('\n', start);
         ++line;
         if (end == std::string::npos) break;
-        if (end > start && text[start] != ' ' && text[start] != '/' && text[start] != '}' && text[end - 1] == '{')
+        if (end > start && text[start] != ' ' && text[start] != '/' && text[start] != '}' &&
+            text[end - 1] == '{')
             return line;
         at = end;
     }
@@ -432,7 +433,7 @@ public:
                 break;
             case 2:
                 fOut += "for I := 0 to N - 1 do\n    if (I mod " + std::to_string(2 + fR.Below(9)) +
-                        " = 0) and not Assigned(F" ;
+                        " = 0) and not Assigned(F";
                 Name();
                 fOut += ") then Inc(N);";
                 break;
@@ -447,8 +448,8 @@ public:
                 fOut += "'); {$ENDIF}";
                 break;
             default:
-                fOut += "N := N * " + std::to_string(fR.Below(100)) + " + $" + std::to_string(1000 + fR.Below(9000)) +
-                        " div Length(S);";
+                fOut += "N := N * " + std::to_string(fR.Below(100)) + " + $" +
+                        std::to_string(1000 + fR.Below(9000)) + " div Length(S);";
                 break;
             }
             fOut += '\n';
@@ -483,8 +484,8 @@ public:
             Name();
             fOut += " SET total = total + " + std::to_string(fR.Below(50)) + " WHERE name LIKE '";
             Words(1);
-            fOut += "%' AND id BETWEEN " + std::to_string(fR.Below(500)) + " AND " + std::to_string(500 + fR.Below(500)) +
-                    ";\n";
+            fOut += "%' AND id BETWEEN " + std::to_string(fR.Below(500)) + " AND " +
+                    std::to_string(500 + fR.Below(500)) + ";\n";
             break;
         default:
             fOut += "SELECT a.id, a.name, SUM(b.total) AS \"sum of ";
@@ -600,8 +601,10 @@ std::string GenerateLanguage(Language language, size_t targetBytes, uint64_t see
     out.reserve(targetBytes + 4096);
     Random r(seed);
     LanguageWriter w(out, r);
-    if (language == Language::Pascal) out += "unit Generated;\n\ninterface\n\nuses SysUtils, Classes;\n\nimplementation\n\n";
-    if (language == Language::Html) out += "<!DOCTYPE html>\n<html>\n<head><title>Generated</title></head>\n<body>\n";
+    if (language == Language::Pascal)
+        out += "unit Generated;\n\ninterface\n\nuses SysUtils, Classes;\n\nimplementation\n\n";
+    if (language == Language::Html)
+        out += "<!DOCTYPE html>\n<html>\n<head><title>Generated</title></head>\n<body>\n";
     while (out.size() < targetBytes) {
         switch (language) {
         case Language::Pascal:

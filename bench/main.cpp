@@ -73,7 +73,7 @@ struct Options {
     int undoChars = 10000;
     double timeLimit = 120;
     std::string outDir;
-    std::string velapad; // the velapad program of the start-up rows; default: this build's
+    std::string velapad;        // the velapad program of the start-up rows; default: this build's
     std::set<std::string> only; // workload ids; empty for all
     std::set<std::string> with; // contender names; empty for all
     bool checkRules = false;

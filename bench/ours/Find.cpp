@@ -19,7 +19,8 @@ Result FindAtEnd(const Context& ctx, vela::TVelaMemo& memo, int32_t at, bool mat
     Result r = Measure(
         ctx.policy, 2.0 * memo.GetTextLen(), [&] { memo.SetSelStart(0); },
         [&] {
-            if (!memo.FindTxt(word, true, matchCase, false, true)) throw std::runtime_error("the word was not found");
+            if (!memo.FindTxt(word, true, matchCase, false, true))
+                throw std::runtime_error("the word was not found");
         },
         [&] {});
     // the match is selected with the caret at its end
@@ -27,8 +28,8 @@ Result FindAtEnd(const Context& ctx, vela::TVelaMemo& memo, int32_t at, bool mat
     if (r.status == Status::Ok && (start != at || std::abs(memo.SelLength()) != 7))
         return Failed("failed: found at the wrong place");
     if (r.status == Status::Ok)
-        r.note = std::string("FindTxt forward from the start, ") + (matchCase ? "MatchCase" : "without MatchCase") +
-                 "; MB/s of UTF-16 text";
+        r.note = std::string("FindTxt forward from the start, ") +
+                 (matchCase ? "MatchCase" : "without MatchCase") + "; MB/s of UTF-16 text";
     return r;
 }
 
@@ -42,7 +43,8 @@ Rows FindWord(const Context& ctx) {
         memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
         memo.SetSelStart(memo.GetTextLen());
         memo.SetSelText(kEndWord);
-        const int32_t at = memo.GetTextLen() - static_cast<int32_t>(std::char_traits<char16_t>::length(kEndWord));
+        const int32_t at =
+            memo.GetTextLen() - static_cast<int32_t>(std::char_traits<char16_t>::length(kEndWord));
         rows.push_back({"ours", FindAtEnd(ctx, memo, at, true), "MatchCase"});
         rows.push_back({"ours", FindAtEnd(ctx, memo, at, false), "any case"});
     } catch (const std::exception& e) {
@@ -76,8 +78,10 @@ Result ScanUtf16(const Context& ctx) {
             }
         },
         [] {});
-    if (r.status == Status::Ok && found != text.size() - wordBytes / 2) return Failed("failed: scan missed the word");
-    if (r.status == Status::Ok) r.note = "memmem of the word's UTF-16 bytes over the widened text, case as it is";
+    if (r.status == Status::Ok && found != text.size() - wordBytes / 2)
+        return Failed("failed: scan missed the word");
+    if (r.status == Status::Ok)
+        r.note = "memmem of the word's UTF-16 bytes over the widened text, case as it is";
     return r;
 }
 

@@ -68,7 +68,8 @@ Rows FoldInMiddle(const Context& ctx) {
         }
         fold.runs.push_back(SecondsSince(all));
         if (!ok)
-            fold = Failed("failed: a click on the sign at line " + std::to_string(par) + " did not fold and unfold");
+            fold = Failed("failed: a click on the sign at line " + std::to_string(par) +
+                          " did not fold and unfold");
         else
             fold.note = "clicks on the folding bar's level-1 sign at line " + std::to_string(par) +
                         " (move, press, release), TCPPHighlighter with fold sections, Qt, paint after each";

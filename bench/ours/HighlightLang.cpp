@@ -37,10 +37,10 @@ std::unique_ptr<vela::TRegExHighlighter> RegExLikeCpp() {
     for (int32_t i = 0; i < from.Count(); ++i) {
         const vela::StartStopInfo& k = *from.Items(i);
         const vela::TKeywordInfo& a = k.Attributes;
-        rx->StartStopKeys()->AddExStartStopKey(k.StartKeyStr, k.StopKeyStr, a.Options, a.Style,
-                                               static_cast<int16_t>(a.ContextNumber), static_cast<int16_t>(k.Scope),
-                                               static_cast<int16_t>(k.Priority), a.Cursor, a.Backgnd, a.Foregnd,
-                                               k.ssOptions);
+        rx->StartStopKeys()->AddExStartStopKey(
+            k.StartKeyStr, k.StopKeyStr, a.Options, a.Style, static_cast<int16_t>(a.ContextNumber),
+            static_cast<int16_t>(k.Scope), static_cast<int16_t>(k.Priority), a.Cursor, a.Backgnd, a.Foregnd,
+            k.ssOptions);
     }
     rx->SetDelimiters(cpp.Delimiters());
     rx->AcquireKeys();

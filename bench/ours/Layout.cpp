@@ -49,8 +49,8 @@ Result LayOut(const Context& ctx, Backend backend, bool background) {
         });
     if (r.status == Status::Ok)
         r.note = std::string(background ? "umBackground to completion via the queue" : "FormatNow, all") +
-                 ", no text margins; " + std::to_string(lines) + " lines, " + font + " at " + std::to_string(lineHeight) +
-                 " px a line";
+                 ", no text margins; " + std::to_string(lines) + " lines, " + font + " at " +
+                 std::to_string(lineHeight) + " px a line";
     return r;
 }
 
@@ -87,8 +87,9 @@ std::vector<std::vector<int32_t>> WrapStarts(const std::string& text) {
         vela::ParInfo& par = *list.Par(p);
         const int32_t n = vela::GetLineCount(par);
         for (int32_t l = 0; l < n; ++l)
-            out[static_cast<size_t>(p)].push_back(l == 0 ? vela::GetFirstLine(par).Start
-                                                         : par.ParExtra->Lines[static_cast<size_t>(l - 1)].Start);
+            out[static_cast<size_t>(p)].push_back(
+                l == 0 ? vela::GetFirstLine(par).Start
+                       : par.ParExtra->Lines[static_cast<size_t>(l - 1)].Start);
     }
     return out;
 }

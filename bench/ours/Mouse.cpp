@@ -40,7 +40,8 @@ Rows MouseInMiddle(const Context& ctx) {
         if (std::abs(memo.SelLength()) < pageChars / 2 || memo.fTopOrigin != top * lh)
             drag = Failed("failed: the drag did not select the page");
         else
-            drag.note = note + "press, " + std::to_string(kClicks) + " moves down the page, release; paint after each";
+            drag.note = note + "press, " + std::to_string(kClicks) +
+                        " moves down the page, release; paint after each";
         rows.push_back({"ours", std::move(drag), "drag"});
     } catch (const std::exception& e) {
         rows.push_back({"ours", Failed(e.what()), "click"});

@@ -92,7 +92,8 @@ Result FirstPreviewPage(const Context& ctx, vela::TVelaMemo& memo, double bytes)
             if (vmp) pages = vmp->PageCount();
             vmp.reset();
         });
-    if (r.status == Status::Ok) r.note = "FormatPrint, then page 1 drawn at 96 dpi; " + std::to_string(pages) + " pages";
+    if (r.status == Status::Ok)
+        r.note = "FormatPrint, then page 1 drawn at 96 dpi; " + std::to_string(pages) + " pages";
     return r;
 }
 
@@ -103,7 +104,8 @@ Rows PrintSource(const Context& ctx) {
     if (!HaveQtBackend()) return {{"ours", NotAvailable("built without the Qt backend"), "PDF"}};
     try {
         for (bool whole : {true, false}) {
-            const std::string text = whole ? ctx.inputs.source : Prefix(ctx.inputs.source, ctx.inputs.source.size() / 10);
+            const std::string text =
+                whole ? ctx.inputs.source : Prefix(ctx.inputs.source, ctx.inputs.source.size() / 10);
             MemoWindow window(Backend::Qt, vela::umOnNeed, false);
             vela::TVelaMemo& memo = window.Memo();
             memo.LoadFromStream(*StreamOf(text), true);

@@ -210,10 +210,13 @@ void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out) {
                  {"-i", "{in}", "-o", "{out}", "-O", "rtf", "--syntax=c"},
                  {"-i", "{in}", "-o", "{out}", "-O", "html", "-S", "{lang}"},
                  {"c", "", "pas", "sql", "html", "", "email"}}));
-    out.push_back(std::make_unique<CliExporter>(ToolSpec{
-        "source-highlight", "source-highlight", {"-s", "c", "-f", "html", "-i", "{in}", "-o", "{out}"}, {},
-        {"-s", "{lang}", "-f", "html", "-i", "{in}", "-o", "{out}"},
-        {"c", "", "pascal", "sql", "html", "", ""}}));
+    out.push_back(
+        std::make_unique<CliExporter>(ToolSpec{"source-highlight",
+                                               "source-highlight",
+                                               {"-s", "c", "-f", "html", "-i", "{in}", "-o", "{out}"},
+                                               {},
+                                               {"-s", "{lang}", "-f", "html", "-i", "{in}", "-o", "{out}"},
+                                               {"c", "", "pascal", "sql", "html", "", ""}}));
     out.push_back(
         std::make_unique<CliExporter>(ToolSpec{"pygmentize",
                                                "pygmentize",

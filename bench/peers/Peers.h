@@ -6,9 +6,10 @@
 namespace bench {
 
 // Workloads the peer widgets take part in.
-inline const std::vector<Workload> kWidgetWorkloads = {
-    Workload::Load, Workload::Highlight, Workload::Layout, Workload::Paint, Workload::Scroll, Workload::Typing,
-    Workload::Undo, Workload::Print,     Workload::Mouse,  Workload::Fold,  Workload::Startup};
+inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load,  Workload::Highlight, Workload::Layout,
+                                                       Workload::Paint, Workload::Scroll,    Workload::Typing,
+                                                       Workload::Undo,  Workload::Print,     Workload::Mouse,
+                                                       Workload::Fold,  Workload::Startup};
 inline bool IsWidgetWorkload(Workload w) {
     for (Workload x : kWidgetWorkloads)
         if (x == w) return true;

@@ -47,7 +47,8 @@ public:
         e.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         e.setLineWrapMode(QPlainTextEdit::WidgetWidth);
         QAbstractTextDocumentLayout* layout = e.document()->documentLayout();
-        for (QTextBlock b = e.document()->firstBlock(); b.isValid(); b = b.next()) layout->blockBoundingRect(b);
+        for (QTextBlock b = e.document()->firstBlock(); b.isValid(); b = b.next())
+            layout->blockBoundingRect(b);
     }
 
 private:
@@ -112,7 +113,8 @@ private:
             },
             [&] { e.reset(); });
         if (r.status == Status::Ok)
-            r.note = "wrap at word boundaries, document margin 0; " + std::to_string(lines) + " display lines";
+            r.note =
+                "wrap at word boundaries, document margin 0; " + std::to_string(lines) + " display lines";
         return r;
     }
 
@@ -242,9 +244,10 @@ private:
         if (r.status != Status::Ok) return r;
         if (pages < 1) return Failed("failed: no pages written");
         for (double s : r.runs) r.perOp.push_back(s / pages);
-        r.note = "QTextDocument::print of the QPlainTextEdit's document to a PDF QPrinter at screen resolution; " +
-                 std::to_string(pages) +
-                 " pages, " + FormatFixed(pages / Median(r.runs), 0) + " pages/s; median is per page";
+        r.note =
+            "QTextDocument::print of the QPlainTextEdit's document to a PDF QPrinter at screen resolution; " +
+            std::to_string(pages) + " pages, " + FormatFixed(pages / Median(r.runs), 0) +
+            " pages/s; median is per page";
         return r;
     }
 #endif

@@ -325,7 +325,8 @@ private:
         PaintNow(fEditor->viewport());
         // the fold margin (the only margin with a width) on the head's line, five lines down
         const int lh = static_cast<int>(Send(fEditor.get(), Sci::SCI_TEXTHEIGHT, 0));
-        const QPoint sign(static_cast<int>(Send(fEditor.get(), Sci::SCI_GETMARGINWIDTHN, 2)) / 2, 5 * lh + lh / 2);
+        const QPoint sign(static_cast<int>(Send(fEditor.get(), Sci::SCI_GETMARGINWIDTHN, 2)) / 2,
+                          5 * lh + lh / 2);
         bool ok = true;
         const auto all = Clock::now();
         for (int i = 0; i < kFolds && ok; ++i) {
@@ -335,7 +336,8 @@ private:
             SendMouse(fEditor->viewport(), QEvent::MouseButtonRelease, sign);
             PaintNow(fEditor->viewport());
             r.perOp.push_back(SecondsSince(t0));
-            ok = (Send(fEditor.get(), Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(head)) != 0) == (i % 2 == 1);
+            ok = (Send(fEditor.get(), Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(head)) != 0) ==
+                 (i % 2 == 1);
         }
         r.runs.push_back(SecondsSince(all));
         Drop();
@@ -375,7 +377,8 @@ std::vector<int32_t> QScintillaWrapCounts(const std::string& text) {
     }
     std::vector<int32_t> out;
     for (long l = 0, n = Send(editor.get(), Sci::SCI_GETLINECOUNT); l < n; ++l)
-        out.push_back(static_cast<int32_t>(Send(editor.get(), Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(l))));
+        out.push_back(
+            static_cast<int32_t>(Send(editor.get(), Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(l))));
     return out;
 }
 

@@ -180,7 +180,8 @@ inline std::vector<QPoint> ClickPoints(int lineHeight, int width, int height) {
     std::vector<QPoint> points;
     const int rows = std::max(1, height / lineHeight - 1);
     for (int i = 0; i < kClicks; ++i)
-        points.emplace_back(20 + (i * 397) % std::max(1, width / 2), ((i * 7) % rows) * lineHeight + lineHeight / 2);
+        points.emplace_back(20 + (i * 397) % std::max(1, width / 2),
+                            ((i * 7) % rows) * lineHeight + lineHeight / 2);
     return points;
 }
 
