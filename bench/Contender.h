@@ -21,13 +21,21 @@ enum class Workload {
     Typing,
     Undo,
     ExportHtml,
-    ExportRtf
+    ExportRtf,
+    HighlightLanguages,
+    Print,
+    Find,
+    Mouse,
+    Fold,
+    Startup
 };
 
-inline constexpr Workload kAllWorkloads[] = {Workload::Load,       Workload::Memory,   Workload::FirstScreen,
-                                             Workload::Highlight,  Workload::Layout,   Workload::Paint,
-                                             Workload::Scroll,     Workload::Typing,   Workload::Undo,
-                                             Workload::ExportHtml, Workload::ExportRtf};
+inline constexpr Workload kAllWorkloads[] = {
+    Workload::Load,   Workload::Memory,     Workload::FirstScreen, Workload::Highlight,
+    Workload::Layout, Workload::Paint,      Workload::Scroll,      Workload::Typing,
+    Workload::Undo,   Workload::ExportHtml, Workload::ExportRtf,   Workload::HighlightLanguages,
+    Workload::Print,  Workload::Find,       Workload::Mouse,       Workload::Fold,
+    Workload::Startup};
 
 // Short name used on the command line and in the CSV.
 const char* WorkloadId(Workload w);
@@ -42,6 +50,8 @@ struct Context {
     std::string textFile;   // the text written to disk, for the loads from a file
     std::string sourceFile; // the source written to disk, for the command-line exporters
     std::string scratchDir; // where command-line exporters write their output
+    double scale = 1;       // input sizes times this
+    std::string velapad;    // the built velapad program, "" when not found
 };
 
 // The text typed one character at a time, repeated as needed.
@@ -66,6 +76,9 @@ inline std::string ScrollGroup(bool page, int where) {
                                                   : where == 1 ? ", middle"
                                                                : ", last");
 }
+
+// The clicks and drag steps of the mouse rows, and the folds of the folding rows.
+inline constexpr int kClicks = 100, kFolds = 50;
 
 // One line of the table: the contender, or one way of running it, and its result.
 // Rows of one workload are compared within their group: ours in a group against the peers in the same

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace bench {
 
@@ -47,6 +48,18 @@ const char* WorkloadId(Workload w) {
         return "export-html";
     case Workload::ExportRtf:
         return "export-rtf";
+    case Workload::HighlightLanguages:
+        return "highlight-lang";
+    case Workload::Print:
+        return "print";
+    case Workload::Find:
+        return "find";
+    case Workload::Mouse:
+        return "mouse";
+    case Workload::Fold:
+        return "fold";
+    case Workload::Startup:
+        return "startup";
     }
     return "";
 }
@@ -60,9 +73,11 @@ struct Options {
     int undoChars = 10000;
     double timeLimit = 120;
     std::string outDir;
+    std::string velapad;        // the velapad program of the start-up rows; default: this build's
     std::set<std::string> only; // workload ids; empty for all
     std::set<std::string> with; // contender names; empty for all
     bool checkRules = false;
+    bool checkWrap = false;
 };
 
 [[noreturn]] void Usage(const char* error) {
@@ -70,9 +85,9 @@ struct Options {
     std::fprintf(
         stderr,
         "usage: velabench [--scale F] [--runs N] [--budget SECONDS] [--keys N] [--undo-chars N] [--limit S]\n"
-        "                 [--out DIR]\n"
+        "                 [--out DIR] [--velapad PROGRAM]\n"
         "                 [--only load,memory,first-screen,highlight,layout,paint,scroll,typing,undo,\n"
-        "                         export-html,export-rtf]\n"
+        "                         export-html,export-rtf,highlight-lang,print,find,mouse,fold,startup]\n"
         "                 [--with ours,QScintilla,QPlainTextEdit,highlight,source-highlight,pygmentize]\n"
         "  --scale F   input sizes times F (1 = a 100 MB text and a 10 MB source)\n"
         "  --runs N    runs of each workload, at most (the median is shown); default 5\n"
@@ -81,8 +96,11 @@ struct Options {
         "  --undo-chars N  characters typed, then undone, in the undo workload; default 10000\n"
         "  --limit S   stop a peer's idle-time work after S seconds and extrapolate; default 120\n"
         "  --out DIR   also write table.txt and table.csv into DIR\n"
+        "  --velapad P the velapad program of the start-up rows (default: the one built beside this)\n"
         "  --only L    run only these workloads\n"
-        "  --with L    run only these contenders (the machine's limits still show)\n");
+        "  --with L    run only these contenders (the machine's limits still show)\n"
+        "  --check-rules  whether our highlighting and the peer highlighter mark the same characters\n"
+        "  --check-wrap   whether every side breaks a 2 MB text into the same display lines\n");
     std::exit(error ? 2 : 0);
 }
 
@@ -93,6 +111,10 @@ Options Parse(int argc, char** argv) {
         if (a == "-h" || a == "--help") Usage(nullptr);
         if (a == "--check-rules") {
             o.checkRules = true;
+            continue;
+        }
+        if (a == "--check-wrap") {
+            o.checkWrap = true;
             continue;
         }
         if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
@@ -118,6 +140,8 @@ Options Parse(int argc, char** argv) {
             if (*end || !(o.timeLimit > 0)) Usage("--limit takes a positive number of seconds");
         } else if (a == "--out") {
             o.outDir = v;
+        } else if (a == "--velapad") {
+            o.velapad = v;
         } else if (a == "--with") {
             std::string list = v;
             for (size_t p = 0; p <= list.size();) {
@@ -173,6 +197,19 @@ std::string Label(Workload w, const Inputs& in, int keystrokes, int undoChars) {
         return "export " + src + " source to HTML";
     case Workload::ExportRtf:
         return "export " + src + " source to RTF";
+    case Workload::HighlightLanguages:
+        return "highlight all of a " + src + " input, by language";
+    case Workload::Print:
+        return "print the " + src + " source to PDF";
+    case Workload::Find:
+        return "find a word at the end of the " + text + " text";
+    case Workload::Mouse:
+        return "mouse mid " + text + " text " + std::to_string(kFullWidth) + "x" +
+               std::to_string(kFullHeight) + ", event to paint";
+    case Workload::Fold:
+        return "fold mid " + text + " highlighted, event to paint";
+    case Workload::Startup:
+        return "start-up on the " + text + " text file to first paint";
     }
     return "";
 }
@@ -226,6 +263,55 @@ int CheckRules() {
     return 1;
 }
 
+// The layout rows compare the same work only while every side breaks the lines at the same places:
+// the display lines of each side on a 2 MB text, and the first paragraphs where they differ.
+int CheckWrap() {
+    const std::string text = GenerateCSource(2000000, 0x5EED0001);
+    const auto ours = ours::WrapStarts(text);
+    const auto plain = PlainTextEditWrapStarts(text);
+    const auto sci = QScintillaWrapCounts(text);
+    auto total = [](const auto& v) {
+        int64_t n = 0;
+        for (const auto& x : v) {
+            if constexpr (std::is_integral_v<std::decay_t<decltype(x)>>)
+                n += x;
+            else
+                n += static_cast<int64_t>(x.size());
+        }
+        return n;
+    };
+    std::printf("display lines: ours %lld, QPlainTextEdit %lld, QScintilla %lld\n",
+                static_cast<long long>(total(ours)), static_cast<long long>(total(plain)),
+                static_cast<long long>(total(sci)));
+    std::vector<std::string> lines;
+    for (size_t p = 0; p <= text.size();) {
+        size_t q = text.find('\n', p);
+        if (q == std::string::npos) q = text.size();
+        lines.push_back(text.substr(p, q - p));
+        p = q + 1;
+    }
+    int shown = 0, differ = 0;
+    for (size_t p = 0; p < ours.size() && p < plain.size(); ++p) {
+        const bool sciDiffers = p < sci.size() && static_cast<size_t>(sci[p]) != ours[p].size();
+        if (ours[p] == plain[p] && !sciDiffers) continue;
+        ++differ;
+        if (shown++ >= 8) continue;
+        auto list = [](const std::vector<int32_t>& v) {
+            std::string s;
+            for (int32_t x : v) {
+                s += ' ';
+                s += std::to_string(x);
+            }
+            return s;
+        };
+        std::printf("paragraph %zu (%zu chars): ours%s | QPlainTextEdit%s | QScintilla %d lines\n%s\n", p,
+                    lines[p].size(), list(ours[p]).c_str(), list(plain[p]).c_str(),
+                    p < sci.size() ? sci[p] : -1, lines[p].c_str());
+    }
+    std::printf("%d paragraphs differ\n", differ);
+    return differ ? 1 : 0;
+}
+
 int Run(const Options& opt) {
     auto t0 = Clock::now();
     Inputs inputs = MakeInputs(opt.scale);
@@ -234,8 +320,14 @@ int Run(const Options& opt) {
     const std::string textFile = scratch + "/text.txt", sourceFile = scratch + "/source.c";
     WriteFile(textFile, inputs.text);
     WriteFile(sourceFile, inputs.source);
-    Context ctx{inputs,        opt.policy, opt.keystrokes, opt.undoChars,
-                opt.timeLimit, textFile,   sourceFile,     scratch};
+    Context ctx{inputs,   opt.policy, opt.keystrokes, opt.undoChars, opt.timeLimit,
+                textFile, sourceFile, scratch,        opt.scale,     opt.velapad};
+    if (ctx.velapad.empty()) { // the build's own, beside this program's folder
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const auto built = self.parent_path().parent_path() / "apps" / "velapad" / "velapad";
+        if (!ec && std::filesystem::exists(built, ec)) ctx.velapad = built.string();
+    }
 
     std::vector<std::unique_ptr<Contender>> contenders;
     contenders.push_back(MakeOurs());
@@ -283,6 +375,9 @@ int Run(const Options& opt) {
                        StoreMemoryBound(static_cast<double>(inputs.text.size()),
                                         static_cast<double>(inputs.textLines + 1)),
                        ""});
+        if (w == Workload::Find)
+            for (const char* g : {"MatchCase", "any case"})
+                table.Add({label, id, "limit: memmem scan", RowKind::Limit, ours::ScanUtf16(ctx), g});
         if (w == Workload::Typing)
             table.Add({label, id, "limit: copy later records", RowKind::Limit,
                        MemoryCopy(opt.policy, ours::LaterRecordBytes(ctx)), "Enter"});
@@ -325,6 +420,7 @@ int main(int argc, char** argv) {
     // Our control runs headless unless a workload asks for the Qt backend (real fonts).
     tk::UseHeadlessBackend();
     try {
+        if (opt.checkWrap) return bench::CheckWrap();
         return opt.checkRules ? bench::CheckRules() : bench::Run(opt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velabench: %s\n", e.what());

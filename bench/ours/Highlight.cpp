@@ -52,6 +52,16 @@ char ClassOf(const DynInfoRec& d) {
 
 } // namespace
 
+void AddFoldSections(TCPPHighlighter& cpp) {
+    TExtStartStopList& keys = *cpp.StartStopKeys();
+    keys.Items(TCPPHighlighter::ssBlockComment)->ssOptions |= SSOpt(ssoCollapsible);
+    // Braces in context 0 keep keywords applying inside them; the other keys get the higher
+    // priority, so that strings and comments still open inside braces and braces stay
+    // plain text inside strings and comments.
+    for (int32_t i = 0; i < keys.Count(); ++i) keys.setPriority(i, 1);
+    keys.AddExStartStopKey(u"{", u"}", 0, 0, 0, 0, 0, 0, -1, -1, SSOpt(ssoCollapsible));
+}
+
 void AddRules(TVelaMemo& memo) {
     // words are C identifiers: every other character below 128 delimits them
     TvmCharSet dels;
@@ -146,15 +156,7 @@ Result CppHighlight(const Context& ctx, const std::string& src, bool folds, std:
             memo->IParList()->CleanUp();
             LoadInto(*memo->IParList(), *StreamOf(src));
             cpp = std::make_unique<TCPPHighlighter>(nullptr);
-            if (folds) {
-                TExtStartStopList& keys = *cpp->StartStopKeys();
-                keys.Items(TCPPHighlighter::ssBlockComment)->ssOptions |= SSOpt(ssoCollapsible);
-                // Braces in context 0 keep keywords applying inside them; the other keys get the higher
-                // priority, so that strings and comments still open inside braces and braces stay
-                // plain text inside strings and comments.
-                for (int32_t i = 0; i < keys.Count(); ++i) keys.setPriority(i, 1);
-                keys.AddExStartStopKey(u"{", u"}", 0, 0, 0, 0, 0, 0, -1, -1, SSOpt(ssoCollapsible));
-            }
+            if (folds) AddFoldSections(*cpp);
             memo->SetHighlighter(cpp.get());
         },
         [&] { memo->DynParseKeys(0, memo->IParList()->Count() - 1, false); },

@@ -49,8 +49,8 @@ Result LayOut(const Context& ctx, Backend backend, bool background) {
         });
     if (r.status == Status::Ok)
         r.note = std::string(background ? "umBackground to completion via the queue" : "FormatNow, all") +
-                 "; " + std::to_string(lines) + " lines, " + font + " at " + std::to_string(lineHeight) +
-                 " px a line";
+                 ", no text margins; " + std::to_string(lines) + " lines, " + font + " at " +
+                 std::to_string(lineHeight) + " px a line";
     return r;
 }
 
@@ -68,6 +68,30 @@ Rows LayoutWrapped(const Context& ctx) {
     rows.push_back({"ours: headless metrics", LayOut(ctx, Backend::Headless, false)});
     rows.push_back({"ours: headless, background", LayOut(ctx, Backend::Headless, true)});
     return rows;
+}
+
+} // namespace bench::ours
+
+namespace bench::ours {
+
+std::vector<std::vector<int32_t>> WrapStarts(const std::string& text) {
+    std::vector<std::vector<int32_t>> out;
+    if (!HaveQtBackend()) return out;
+    MemoWindow window(Backend::Qt, vela::umOnNeed, true);
+    vela::TVelaMemo& memo = window.Memo();
+    memo.LoadFromStream(*StreamOf(text), true);
+    memo.FormatNow(0, memo.ParagraphCount() - 1, true, false);
+    vela::TParagraphsList& list = *memo.IParList();
+    out.resize(static_cast<size_t>(list.Count()));
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        vela::ParInfo& par = *list.Par(p);
+        const int32_t n = vela::GetLineCount(par);
+        for (int32_t l = 0; l < n; ++l)
+            out[static_cast<size_t>(p)].push_back(
+                l == 0 ? vela::GetFirstLine(par).Start
+                       : par.ParExtra->Lines[static_cast<size_t>(l - 1)].Start);
+    }
+    return out;
 }
 
 } // namespace bench::ours

@@ -37,8 +37,29 @@ size_t LaterRecordBytes(const Context& ctx);
 // The 10 MB source file highlighted and saved as HTML or RTF; and the save alone.
 Rows ExportSource(const Context& ctx, bool rtf);
 
+// FindTxt of a word that is only at the end of the 100 MB text, with and without MatchCase.
+Rows FindWord(const Context& ctx);
+// The limit beside it: a memmem scan of the text widened to UTF-16 for the same word.
+Result ScanUtf16(const Context& ctx);
+
+// Clicks and a drag selection in the middle of the 100 MB text, Qt mouse events to painted window.
+Rows MouseInMiddle(const Context& ctx);
+// Folding and unfolding a block in the middle of the highlighted 100 MB text, and the gutter's paint.
+Rows FoldInMiddle(const Context& ctx);
+// The velapad program started on the text file, until it has painted its first screen.
+Rows VelapadStartup(const Context& ctx);
+// Pagination and PDF output of the 10 MB source, and the first preview page at two text sizes.
+Rows PrintSource(const Context& ctx);
+// Full highlighting of a 10 MB input of each language by its highlighter.
+Rows HighlightLanguages(const Context& ctx);
+
 // What our highlighting marks at each character of src, line by line: 'k' keyword, 'c' comment, 's'
 // string or character literal, '.' nothing, each line ended by '\n'.  The peers' marks must agree.
 std::string MarkedClasses(const std::string& src);
+
+// Where each display line of each paragraph starts (paragraph offsets), the text laid out as the
+// compared layout row lays it out (Qt backend, the peers' font, wrapped at kWrapWidth); empty when
+// built without the Qt backend.
+std::vector<std::vector<int32_t>> WrapStarts(const std::string& text);
 
 } // namespace bench::ours

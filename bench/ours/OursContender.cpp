@@ -36,6 +36,18 @@ public:
             return ours::ExportSource(ctx, false);
         case Workload::ExportRtf:
             return ours::ExportSource(ctx, true);
+        case Workload::HighlightLanguages:
+            return ours::HighlightLanguages(ctx);
+        case Workload::Print:
+            return ours::PrintSource(ctx);
+        case Workload::Find:
+            return ours::FindWord(ctx);
+        case Workload::Mouse:
+            return ours::MouseInMiddle(ctx);
+        case Workload::Fold:
+            return ours::FoldInMiddle(ctx);
+        case Workload::Startup:
+            return ours::VelapadStartup(ctx);
         }
         return {{Name(), Failed("unknown workload")}};
     }

@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+namespace vela {
+class TCPPHighlighter;
+}
+
 namespace bench::ours {
 
 // The control carries its own key lists.
@@ -26,6 +30,10 @@ void LoadInto(vela::TParagraphsList& list, tk::TStream& stream);
 // The rules every contender colours: the keywords as whole words, block and line comments, strings
 // and character literals (the last three end with their paragraph when left open).
 void AddRules(vela::TVelaMemo& memo);
+
+// Gives the C++ highlighter the fold sections the peers' lexer folds: block comments and braces
+// open collapsible sections.
+void AddFoldSections(vela::TCPPHighlighter& cpp);
 
 // Each byte widened to one UTF-16 unit, zero-terminated.
 std::u16string Widen(const std::string& bytes);
@@ -59,6 +67,10 @@ public:
     void PaintNow();
     // The Qt widget that takes the control's key events (null on the headless backend).
     void* KeyTarget();
+    tk::TForm& Form() { return *fForm; }
+    // Handles pending events, then paints what is invalid in the form's own window (its windowless
+    // controls) at once.
+    void PaintFormNow();
 
 private:
     Backend fBackend;

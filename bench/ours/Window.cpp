@@ -58,9 +58,12 @@ MemoWindow::MemoWindow(Backend backend, vela::TvmUpdateMode mode, bool wordWrap,
     fMemo = new vela::TVelaMemo(fForm.get());
     fMemo->SetUpdateMode(mode);
     fMemo->SetWordWrap(wordWrap);
-    // no border and no scroll bar: the client area is the text area
+    // no border, no scroll bar and no text margins: the client area is the text area, as the peers'
+    // viewports are
     fMemo->SetBorderStyle(tk::bsNone);
     fMemo->SetScrollBars(tk::ssNone);
+    fMemo->SetLeftMargin(0);
+    fMemo->SetRightMargin(0);
     fMemo->SetBounds(0, 0, width, height);
     if (backend == Backend::Qt) {
         fMemo->Font()->SetName(u"DejaVu Sans Mono");
@@ -90,6 +93,19 @@ void MemoWindow::PaintNow() {
 #endif
     tk::Application().ProcessMessages();
     fMemo->Update();
+}
+
+void MemoWindow::PaintFormNow() {
+#ifdef VELA_BENCH_HAVE_QT_BACKEND
+    if (fBackend == Backend::Qt) {
+        tk::Application().ProcessMessages();
+        QCoreApplication::processEvents();
+        if (QWidget* w = tk::qt::ClientWidget(fForm->Handle())) w->repaint();
+        return;
+    }
+#endif
+    tk::Application().ProcessMessages();
+    fForm->Update();
 }
 
 void* MemoWindow::KeyTarget() {

@@ -91,13 +91,52 @@ struct ToolSpec {
     const char* exe;
     // Arguments with "{in}" and "{out}" standing for the files; empty when the tool lacks the format.
     std::vector<std::string> html, rtf;
+    // Arguments writing HTML of a file in a language, "{lang}" standing for the tool's name of it.
+    std::vector<std::string> byLanguage;
+    // The tool's names of the languages in the order of kLanguages; "" where it has none.
+    std::vector<std::string> languages;
 };
 
 class CliExporter : public Contender {
 public:
     explicit CliExporter(ToolSpec tool) : fSpec(std::move(tool)), fPath(FindOnPath(fSpec.exe)) {}
     std::string Name() const override { return fSpec.name; }
-    bool Applies(Workload w) const override { return w == Workload::ExportHtml || w == Workload::ExportRtf; }
+    bool Applies(Workload w) const override {
+        return w == Workload::ExportHtml || w == Workload::ExportRtf || w == Workload::HighlightLanguages;
+    }
+
+    std::vector<NamedResult> RunRows(Workload w, const Context& ctx) override {
+        if (w != Workload::HighlightLanguages) return {{Name(), Run(w, ctx)}};
+        std::vector<NamedResult> rows;
+        for (size_t i = 0; i < std::size(kLanguages); ++i) {
+            const Language l = kLanguages[i];
+            if (l == Language::RegEx) continue; // compared with our C++ highlighter only
+            const std::string lang = i < fSpec.languages.size() ? fSpec.languages[i] : "";
+            Result r;
+            if (fPath.empty())
+                r = NotAvailable("not installed");
+            else if (lang.empty())
+                r = NotAvailable(std::string("no ") + LanguageName(l) + " syntax");
+            else {
+                const std::string in = LanguageFile(l, ctx.scale, ctx.scratchDir);
+                const std::string out = ctx.scratchDir + "/" + fSpec.exe + ".lang.html";
+                std::vector<std::string> args;
+                for (std::string a : fSpec.byLanguage) {
+                    if (a == "{in}") a = in;
+                    if (a == "{out}") a = out;
+                    if (a == "{lang}") a = lang;
+                    args.push_back(a);
+                }
+                r = Time(args, static_cast<double>(LanguageText(l, ctx.scale).size()), ctx);
+                if (r.status == Status::Ok)
+                    r.note = "whole process, HTML output, syntax " + lang + "; start-up alone " +
+                             FormatSeconds(StartUp(lang, ctx)) + " (a one-line input)";
+                unlink(out.c_str());
+            }
+            rows.push_back({Name(), std::move(r), LanguageName(l)});
+        }
+        return rows;
+    }
 
     Result Run(Workload w, const Context& ctx) override {
         bool rtf = w == Workload::ExportRtf;
@@ -111,8 +150,37 @@ public:
             if (a == "{out}") a = out;
             args.push_back(a);
         }
+        Result r = Time(args, static_cast<double>(ctx.inputs.source.size()), ctx);
+        unlink(out.c_str());
+        return r;
+    }
+
+private:
+    // The tool's time on a one-line input of the language: its start-up, which the row's time includes.
+    double StartUp(const std::string& lang, const Context& ctx) {
+        const std::string in = ctx.scratchDir + "/one-line.txt", out = ctx.scratchDir + "/one-line.html";
+        {
+            std::ofstream f(in);
+            f << "x = 1;\n";
+        }
+        std::vector<std::string> args;
+        for (std::string a : fSpec.byLanguage) {
+            if (a == "{in}") a = in;
+            if (a == "{out}") a = out;
+            if (a == "{lang}") a = lang;
+            args.push_back(a);
+        }
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) times.push_back(Spawn(fPath, args).seconds);
+        unlink(in.c_str());
+        unlink(out.c_str());
+        return Median(times);
+    }
+
+    // The tool run with the arguments as often as the policy allows, each run a whole process.
+    Result Time(const std::vector<std::string>& args, double bytes, const Context& ctx) {
         Result r;
-        r.bytes = static_cast<double>(ctx.inputs.source.size());
+        r.bytes = bytes;
         r.peakIsTotal = true;
         r.note = "whole process";
         double spent = 0;
@@ -125,11 +193,9 @@ public:
             r.peakBytes = std::max(r.peakBytes, o.peakBytes);
             spent += o.seconds;
         }
-        unlink(out.c_str());
         return r;
     }
 
-private:
     ToolSpec fSpec;
     std::string fPath;
 };
@@ -141,14 +207,23 @@ void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out) {
         ToolSpec{"highlight",
                  "highlight",
                  {"-i", "{in}", "-o", "{out}", "-O", "html", "--syntax=c", "--include-style"},
-                 {"-i", "{in}", "-o", "{out}", "-O", "rtf", "--syntax=c"}}));
-    out.push_back(std::make_unique<CliExporter>(ToolSpec{
-        "source-highlight", "source-highlight", {"-s", "c", "-f", "html", "-i", "{in}", "-o", "{out}"}, {}}));
+                 {"-i", "{in}", "-o", "{out}", "-O", "rtf", "--syntax=c"},
+                 {"-i", "{in}", "-o", "{out}", "-O", "html", "-S", "{lang}"},
+                 {"c", "", "pas", "sql", "html", "", "email"}}));
+    out.push_back(
+        std::make_unique<CliExporter>(ToolSpec{"source-highlight",
+                                               "source-highlight",
+                                               {"-s", "c", "-f", "html", "-i", "{in}", "-o", "{out}"},
+                                               {},
+                                               {"-s", "{lang}", "-f", "html", "-i", "{in}", "-o", "{out}"},
+                                               {"c", "", "pascal", "sql", "html", "", ""}}));
     out.push_back(
         std::make_unique<CliExporter>(ToolSpec{"pygmentize",
                                                "pygmentize",
                                                {"-l", "c", "-f", "html", "-O", "full", "-o", "{out}", "{in}"},
-                                               {"-l", "c", "-f", "rtf", "-o", "{out}", "{in}"}}));
+                                               {"-l", "c", "-f", "rtf", "-o", "{out}", "{in}"},
+                                               {"-l", "{lang}", "-f", "html", "-o", "{out}", "{in}"},
+                                               {"c", "", "delphi", "sql", "html", "", "email"}}));
 }
 
 } // namespace bench

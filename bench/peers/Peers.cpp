@@ -13,10 +13,16 @@ namespace bench {
 std::unique_ptr<Contender> MakeQScintillaPeer() {
     return std::make_unique<MissingContender>("QScintilla", kWidgetWorkloads, "not available");
 }
+std::vector<int32_t> QScintillaWrapCounts(const std::string&) {
+    return {};
+}
 #endif
 #ifndef VELA_BENCH_HAVE_QT
 std::string SyntaxHighlighterClasses(const std::string&) {
     return "";
+}
+std::vector<std::vector<int32_t>> PlainTextEditWrapStarts(const std::string&) {
+    return {};
 }
 std::unique_ptr<Contender> MakePlainTextEditPeer() {
     return std::make_unique<MissingContender>("QPlainTextEdit", kWidgetWorkloads, "not available");

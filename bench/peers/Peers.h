@@ -8,7 +8,8 @@ namespace bench {
 // Workloads the peer widgets take part in.
 inline const std::vector<Workload> kWidgetWorkloads = {Workload::Load,  Workload::Highlight, Workload::Layout,
                                                        Workload::Paint, Workload::Scroll,    Workload::Typing,
-                                                       Workload::Undo};
+                                                       Workload::Undo,  Workload::Print,     Workload::Mouse,
+                                                       Workload::Fold,  Workload::Startup};
 inline bool IsWidgetWorkload(Workload w) {
     for (Workload x : kWidgetWorkloads)
         if (x == w) return true;
@@ -44,6 +45,17 @@ public:
             return Keys(ctx);
         case Workload::Undo:
             return {{Name(), Undo(ctx)}};
+        case Workload::Print:
+            return {{Name(), Print(ctx), "PDF"}};
+        case Workload::Mouse:
+            return Mouse(ctx);
+        case Workload::Fold:
+            return {{Name(), Fold(ctx), "fold"}};
+        case Workload::Startup: {
+            Result r = Load(ctx, true);
+            if (r.status == Status::Ok) r.note = "in this process, no start-up: " + r.note;
+            return {{Name(), std::move(r)}};
+        }
         default:
             return {{Name(), NotAvailable()}};
         }
@@ -63,6 +75,12 @@ protected:
     virtual std::vector<NamedResult> Keys(const Context& ctx) = 0;
     // Undo of ctx.undoChars typed characters, until the line is as before, then a paint.
     virtual Result Undo(const Context& ctx) = 0;
+    // The 10 MB source printed to a PDF file.
+    virtual Result Print(const Context&) { return NotAvailable("no printing here"); }
+    // Clicks and a drag selection in the middle of the text, grouped "click" and "drag".
+    virtual std::vector<NamedResult> Mouse(const Context& ctx) = 0;
+    // Folding and unfolding the outermost block at the middle of the highlighted text.
+    virtual Result Fold(const Context&) { return NotAvailable("no folding"); }
 };
 
 std::unique_ptr<Contender> MakeQScintillaPeer();    // "not available" when built without QScintilla
@@ -72,6 +90,13 @@ void AddCliExporters(std::vector<std::unique_ptr<Contender>>& out);
 // What CHighlighter marks at each character of src, in the form of ours::MarkedClasses; empty when
 // built without Qt.
 std::string SyntaxHighlighterClasses(const std::string& src);
+
+// Where each display line of each block starts, the text laid out as QPlainTextEdit's layout row lays
+// it out; empty when built without Qt.
+std::vector<std::vector<int32_t>> PlainTextEditWrapStarts(const std::string& text);
+// The display lines of each line of the text wrapped as QScintilla's layout row wraps it; empty when
+// built without QScintilla.
+std::vector<int32_t> QScintillaWrapCounts(const std::string& text);
 
 // The versions of the peer widgets' libraries in this build, for the table's heading.
 std::string PeerVersions();

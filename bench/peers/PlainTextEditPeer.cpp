@@ -4,6 +4,7 @@
 #include "QtSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -11,6 +12,10 @@
 #include <QTextLayout>
 
 #include <memory>
+
+#ifdef VELA_BENCH_HAVE_QT_PRINT
+#include <QPrinter>
+#endif
 
 namespace bench {
 
@@ -20,7 +25,6 @@ class PlainTextEditPeer : public WidgetPeer {
 public:
     std::string Name() const override { return "QPlainTextEdit"; }
 
-private:
     static std::unique_ptr<QPlainTextEdit> NewEdit(QPlainTextEdit::LineWrapMode wrap, int width = kWrapWidth,
                                                    int height = 600) {
         auto e = std::make_unique<QPlainTextEdit>();
@@ -28,6 +32,8 @@ private:
         e->setLineWrapMode(wrap);
         if (wrap == QPlainTextEdit::NoWrap) e->setWordWrapMode(QTextOption::NoWrap);
         e->document()->setDocumentMargin(0);
+        // the vertical scroll bar shown from the start: the viewport keeps its width once text arrives
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->resize(width + 40, height);
         e->show();
         // the viewport exactly width x height: wrap exactly at kWrapWidth
@@ -36,6 +42,16 @@ private:
         return e;
     }
 
+    // The edit laid out as the layout row lays it out, wrapped to kWrapWidth pixels.
+    static void WrapAll(QPlainTextEdit& e) {
+        e.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        QAbstractTextDocumentLayout* layout = e.document()->documentLayout();
+        for (QTextBlock b = e.document()->firstBlock(); b.isValid(); b = b.next())
+            layout->blockBoundingRect(b);
+    }
+
+private:
     Result Load(const Context& ctx, bool fromFile) override {
         std::unique_ptr<QPlainTextEdit> e;
         const std::string& text = ctx.inputs.text;
@@ -89,18 +105,16 @@ private:
                 PaintNow(e->viewport());
             },
             [&] {
-                e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
                 // the document layout wraps a block when its size is first asked for
-                QAbstractTextDocumentLayout* layout = e->document()->documentLayout();
+                WrapAll(*e);
                 lines = 0;
-                for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next()) {
-                    layout->blockBoundingRect(b);
+                for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next())
                     lines += b.layout()->lineCount();
-                }
             },
             [&] { e.reset(); });
-        if (r.status == Status::Ok) r.note = std::to_string(lines) + " display lines";
+        if (r.status == Status::Ok)
+            r.note =
+                "wrap at word boundaries, document margin 0; " + std::to_string(lines) + " display lines";
         return r;
     }
 
@@ -191,6 +205,80 @@ private:
         return rows;
     }
 
+#ifdef VELA_BENCH_HAVE_QT_PRINT
+    // The source printed to PDF through QTextDocument::print, which lays the document out again at the
+    // printer's resolution with 2 cm margins (ours prints with the same margins); page numbers at the
+    // foot of each page.
+    Result Print(const Context& ctx) override {
+        const std::string out = ctx.scratchDir + "/plain.pdf";
+        std::unique_ptr<QPlainTextEdit> e;
+        int pages = 0;
+        Result r = Measure(
+            ctx.policy, static_cast<double>(ctx.inputs.source.size()),
+            [&] {
+                e = NewEdit(QPlainTextEdit::WidgetWidth);
+                e->setPlainText(ToQString(ctx.inputs.source));
+            },
+            [&] {
+                // At the printer's resolution (1200 dpi) the document's layout passes the range of Qt's
+                // fixed-point coordinates after some 2,400 A4 pages and the print stops at one page; at
+                // screen resolution it lays out the 10 MB source whole.
+                QPrinter printer(QPrinter::ScreenResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(QString::fromStdString(out));
+                printer.setFullPage(false);
+                printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+                e->document()->print(&printer);
+            },
+            [&] {
+                e.reset();
+                QFile f(QString::fromStdString(out));
+                pages = 0; // of this run's file
+                if (f.open(QIODevice::ReadOnly)) {
+                    const QByteArray pdf = f.readAll();
+                    for (qsizetype at = 0; (at = pdf.indexOf("/Type /Page", at)) >= 0; ++at)
+                        if (at + 11 >= pdf.size() || pdf[at + 11] != 's') ++pages;
+                }
+                f.remove();
+            });
+        if (r.status != Status::Ok) return r;
+        if (pages < 1) return Failed("failed: no pages written");
+        for (double s : r.runs) r.perOp.push_back(s / pages);
+        r.note =
+            "QTextDocument::print of the QPlainTextEdit's document to a PDF QPrinter at screen resolution; " +
+            std::to_string(pages) + " pages, " + FormatFixed(pages / Median(r.runs), 0) +
+            " pages/s; median is per page";
+        return r;
+    }
+#endif
+
+    // Clicks and a drag selection in the middle of the text in a full-HD viewport without wrap.
+    std::vector<NamedResult> Mouse(const Context& ctx) override {
+        std::vector<NamedResult> rows;
+        auto e = NewEdit(QPlainTextEdit::NoWrap, kFullWidth, kFullHeight);
+        e->setPlainText(ToQString(ctx.inputs.text));
+        QScrollBar* bar = e->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        PaintNow(e->viewport());
+        const int lh = QFontMetrics(e->font()).lineSpacing();
+        const int top = bar->value();
+        Result click = TimeClicks(e->viewport(), ClickPoints(lh, kFullWidth, kFullHeight),
+                                  [&] { PaintNow(e->viewport()); });
+        const int caret = e->textCursor().blockNumber();
+        if (e->textCursor().hasSelection() || caret < top || caret > top + kFullHeight / lh)
+            click = Failed("failed: the click did not place the caret");
+        else
+            click.note = "mouse events to the viewport, no wrap, paint after each";
+        rows.push_back({Name(), std::move(click), "click"});
+        Result drag = TimeDrag(e->viewport(), lh, kFullHeight, [&] { PaintNow(e->viewport()); });
+        if (!e->textCursor().hasSelection())
+            drag = Failed("failed: the drag selected nothing");
+        else
+            drag.note = "mouse events to the viewport, no wrap, paint after each";
+        rows.push_back({Name(), std::move(drag), "drag"});
+        return rows;
+    }
+
     Result Undo(const Context& ctx) override {
         CHighlighter h;
         auto e = MiddleOfHighlighted(ctx, h);
@@ -204,6 +292,20 @@ private:
 };
 
 } // namespace
+
+std::vector<std::vector<int32_t>> PlainTextEditWrapStarts(const std::string& text) {
+    auto e = PlainTextEditPeer::NewEdit(QPlainTextEdit::NoWrap);
+    e->setPlainText(ToQString(text));
+    PaintNow(e->viewport());
+    PlainTextEditPeer::WrapAll(*e);
+    std::vector<std::vector<int32_t>> out;
+    for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next()) {
+        std::vector<int32_t> starts;
+        for (int i = 0; i < b.layout()->lineCount(); ++i) starts.push_back(b.layout()->lineAt(i).textStart());
+        out.push_back(std::move(starts));
+    }
+    return out;
+}
 
 std::unique_ptr<Contender> MakePlainTextEditPeer() {
     return std::make_unique<PlainTextEditPeer>();

@@ -55,6 +55,14 @@ std::unique_ptr<QsciScintilla> NewEditor(bool withLexer, std::unique_ptr<BenchLe
     return s;
 }
 
+// Word wrap as the other sides wrap: at spaces only, over the whole viewport (Scintilla keeps a pixel
+// of text margin on either side by default).
+void WrapAtSpaces(QsciScintilla* s) {
+    s->SendScintilla(QsciScintillaBase::SCI_SETMARGINLEFT, 0UL, 0L);
+    s->SendScintilla(QsciScintillaBase::SCI_SETMARGINRIGHT, 0UL, 0L);
+    s->setWrapMode(QsciScintilla::WrapWhitespace);
+}
+
 // Indexes of the lines with more than n characters.
 std::vector<long> LinesLongerThan(const std::string& text, size_t n) {
     std::vector<long> out;
@@ -148,7 +156,7 @@ private:
                 longLines = LinesLongerThan(text, 2 * kWrapWidth / 8);
             },
             [&] {
-                fEditor->setWrapMode(QsciScintilla::WrapWord);
+                WrapAtSpaces(fEditor.get());
                 PaintNow(fEditor->viewport());
                 auto start = Clock::now();
                 bool complete = true;
@@ -172,7 +180,7 @@ private:
             r.note = "at least: extrapolated from " + FormatFixed(share * 100, 1) +
                      "% of long lines wrapped in " + FormatSeconds(ctx.timeLimit);
         } else {
-            r.note = std::to_string(lines) + " display lines";
+            r.note = "WrapWhitespace, no text margins; " + std::to_string(lines) + " display lines";
         }
         return r;
     }
@@ -271,6 +279,74 @@ private:
         return rows;
     }
 
+    // Clicks and a drag selection in the middle of the text in a full-HD viewport without wrap.
+    std::vector<NamedResult> Mouse(const Context& ctx) override {
+        std::vector<NamedResult> rows;
+        fEditor = NewEditor(false, fLexer, kFullWidth, kFullHeight);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        const int top = fEditor->lines() / 2;
+        fEditor->setFirstVisibleLine(top);
+        PaintNow(fEditor->viewport());
+        const int lh = static_cast<int>(Send(fEditor.get(), Sci::SCI_TEXTHEIGHT, 0));
+        auto paint = [&] { PaintNow(fEditor->viewport()); };
+        Result click = TimeClicks(fEditor->viewport(), ClickPoints(lh, kFullWidth, kFullHeight), paint);
+        if (fEditor->hasSelectedText() || fEditor->firstVisibleLine() != top)
+            click = Failed("failed: the click did not place the caret");
+        else
+            click.note = "mouse events to the viewport, no lexer, no wrap, paint after each";
+        rows.push_back({Name(), std::move(click), "click"});
+        Result drag = TimeDrag(fEditor->viewport(), lh, kFullHeight, paint);
+        if (!fEditor->hasSelectedText())
+            drag = Failed("failed: the drag selected nothing");
+        else
+            drag.note = "mouse events to the viewport, no lexer, no wrap, paint after each";
+        rows.push_back({Name(), std::move(drag), "drag"});
+        Drop();
+        return rows;
+    }
+
+    // The C++ lexer with folding over the whole text; the fold at the first function head after the
+    // middle toggled by clicks on the fold margin, each followed by a paint.
+    Result Fold(const Context& ctx) override {
+        const long head = static_cast<long>(MiddleFunctionLine(ctx.inputs.text));
+        fEditor = NewEditor(true, fLexer, kFullWidth, kFullHeight);
+        fEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold", "1");
+        fEditor->SendScintilla(Sci::SCI_SETPROPERTY, "fold.comment", "1");
+        fEditor->setFolding(QsciScintilla::BoxedTreeFoldStyle);
+        fEditor->setText(ToQString(ctx.inputs.text));
+        Send(fEditor.get(), Sci::SCI_COLOURISE, 0, -1);
+        Result r;
+        if (head < 0 || !(Send(fEditor.get(), Sci::SCI_GETFOLDLEVEL, static_cast<unsigned long>(head)) &
+                          Sci::SC_FOLDLEVELHEADERFLAG)) {
+            Drop();
+            return Failed("failed: no fold header at the function head");
+        }
+        fEditor->setFirstVisibleLine(static_cast<int>(head - 5));
+        PaintNow(fEditor->viewport());
+        // the fold margin (the only margin with a width) on the head's line, five lines down
+        const int lh = static_cast<int>(Send(fEditor.get(), Sci::SCI_TEXTHEIGHT, 0));
+        const QPoint sign(static_cast<int>(Send(fEditor.get(), Sci::SCI_GETMARGINWIDTHN, 2)) / 2,
+                          5 * lh + lh / 2);
+        bool ok = true;
+        const auto all = Clock::now();
+        for (int i = 0; i < kFolds && ok; ++i) {
+            const auto t0 = Clock::now();
+            SendMouse(fEditor->viewport(), QEvent::MouseMove, sign + QPoint(0, i % 2), true);
+            SendMouse(fEditor->viewport(), QEvent::MouseButtonPress, sign);
+            SendMouse(fEditor->viewport(), QEvent::MouseButtonRelease, sign);
+            PaintNow(fEditor->viewport());
+            r.perOp.push_back(SecondsSince(t0));
+            ok = (Send(fEditor.get(), Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(head)) != 0) ==
+                 (i % 2 == 1);
+        }
+        r.runs.push_back(SecondsSince(all));
+        Drop();
+        if (!ok) return Failed("failed: the fold did not toggle");
+        r.note = "C++ lexer with folding, clicks on the fold margin at line " + std::to_string(head) +
+                 " (move, press, release), paint after each";
+        return r;
+    }
+
     Result Undo(const Context& ctx) override {
         fEditor = NewEditor(true, fLexer);
         fEditor->setText(ToQString(ctx.inputs.text));
@@ -290,6 +366,21 @@ private:
 };
 
 } // namespace
+
+std::vector<int32_t> QScintillaWrapCounts(const std::string& text) {
+    std::unique_ptr<BenchLexer> lexer;
+    auto editor = NewEditor(false, lexer, kWrapWidth);
+    editor->setText(ToQString(text));
+    WrapAtSpaces(editor.get());
+    PaintNow(editor->viewport());
+    while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+    }
+    std::vector<int32_t> out;
+    for (long l = 0, n = Send(editor.get(), Sci::SCI_GETLINECOUNT); l < n; ++l)
+        out.push_back(
+            static_cast<int32_t>(Send(editor.get(), Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(l))));
+    return out;
+}
 
 std::unique_ptr<Contender> MakeQScintillaPeer() {
     return std::make_unique<QScintillaPeer>();

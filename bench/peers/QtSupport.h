@@ -7,19 +7,23 @@
 #include <QFile>
 #include <QFont>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
 #include <algorithm>
 #include <malloc.h>
 #include <stdexcept>
+#include <vector>
 
 namespace bench {
 
-// Every peer shows its text in the same monospaced 10-point font.
+// Every peer shows its text in the same monospaced 10-point font, with whole-pixel advances (full
+// hinting) as our control measures its glyphs, so that every side fits as many characters to a line.
 inline QFont PeerFont() {
     QFont f(QStringLiteral("DejaVu Sans Mono"), 10);
     f.setStyleHint(QFont::Monospace);
+    f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
 
@@ -157,6 +161,64 @@ Result TimeUndo(const Context& ctx, QWidget* target, Paint paint, UndoStep undo,
         r.note = "at least: " + std::to_string(chars) + " characters typed, the undo of all would pass " +
                  FormatSeconds(KeysLimit(ctx)) + "; " + r.note;
     }
+    return r;
+}
+
+// One mouse event to target at the point: a press, a move (with the button held, or not: hover), or a
+// release of the left button.
+inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at, bool hover = false) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease || hover ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+// Where the clicks of the mouse rows land: kClicks points spread over the window's text lines (of
+// lineHeight pixels), never two in a row near each other (no double click).
+inline std::vector<QPoint> ClickPoints(int lineHeight, int width, int height) {
+    std::vector<QPoint> points;
+    const int rows = std::max(1, height / lineHeight - 1);
+    for (int i = 0; i < kClicks; ++i)
+        points.emplace_back(20 + (i * 397) % std::max(1, width / 2),
+                            ((i * 7) % rows) * lineHeight + lineHeight / 2);
+    return points;
+}
+
+// A click (press and release) at each point, each followed by paint(): the time of each, click to
+// painted caret.
+template <class Paint> Result TimeClicks(QWidget* target, const std::vector<QPoint>& points, Paint paint) {
+    Result r;
+    const auto all = Clock::now();
+    for (QPoint p : points) {
+        const auto t0 = Clock::now();
+        SendMouse(target, QEvent::MouseButtonPress, p);
+        SendMouse(target, QEvent::MouseButtonRelease, p);
+        paint();
+        r.perOp.push_back(SecondsSince(t0));
+    }
+    r.runs.push_back(SecondsSince(all));
+    return r;
+}
+
+// A drag selection from the first text line of the window to its last: a press, kClicks moves down
+// the page and a release, each event followed by paint() and timed.
+template <class Paint> Result TimeDrag(QWidget* target, int lineHeight, int height, Paint paint) {
+    Result r;
+    const QPoint from(30, lineHeight / 2);
+    const int bottom = (height / lineHeight - 1) * lineHeight - lineHeight / 2;
+    const auto all = Clock::now();
+    auto step = [&](QEvent::Type type, QPoint at) {
+        const auto t0 = Clock::now();
+        SendMouse(target, type, at);
+        paint();
+        r.perOp.push_back(SecondsSince(t0));
+    };
+    step(QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= kClicks; ++i)
+        step(QEvent::MouseMove, QPoint(30 + (i * 13) % 400, from.y() + (bottom - from.y()) * i / kClicks));
+    step(QEvent::MouseButtonRelease, QPoint(30 + (kClicks * 13) % 400, bottom));
+    r.runs.push_back(SecondsSince(all));
     return r;
 }
 
