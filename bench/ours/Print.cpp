@@ -65,8 +65,9 @@ Result PrintPdf(const Context& ctx, vela::TVelaMemo& memo) {
     return r;
 }
 
-// A fresh printer component on the control, its layout and pagination, and page 1 drawn as the preview
-// draws it (on a bitmap, at the size of 100% on a 96-dpi screen): what opening the preview waits for.
+// A fresh printer component on the control, the layout and pagination the preview window waits for
+// (as far as page 1 needs; the window paginates the rest while it is open), and page 1 drawn as the
+// preview draws it (on a bitmap, at the size of 100% on a 96-dpi screen).
 Result FirstPreviewPage(const Context& ctx, vela::TVelaMemo& memo, double bytes) {
     std::unique_ptr<vela::TVelaMemoPrinter> vmp;
     int32_t pages = 0;
@@ -78,7 +79,7 @@ Result FirstPreviewPage(const Context& ctx, vela::TVelaMemo& memo, double bytes)
             SetUp(*vmp, memo);
         },
         [&] {
-            vmp->FormatPrint();
+            vmp->FormatPrintPages(0);
             // the page as large as on a 96-dpi screen at 100%
             const float zoom = 96.0f / static_cast<float>(std::max(vmp->XPPI(), 1));
             tk::TBitmap bmp(static_cast<int32_t>(vmp->PageWidth() * zoom) + 1,
@@ -93,7 +94,8 @@ Result FirstPreviewPage(const Context& ctx, vela::TVelaMemo& memo, double bytes)
             vmp.reset();
         });
     if (r.status == Status::Ok)
-        r.note = "FormatPrint, then page 1 drawn at 96 dpi; " + std::to_string(pages) + " pages";
+        r.note = "FormatPrintPages(0) as the preview window does, then page 1 drawn at 96 dpi; " +
+                 std::to_string(pages) + " pages laid out before the first one shows";
     return r;
 }
 

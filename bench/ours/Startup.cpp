@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,22 @@ struct Child {
     int out = -1; // read end of its standard output
 };
 
-// Starts the program with its standard output on a pipe and its input and errors on /dev/null.
-Child Start(const std::string& exe, const std::vector<std::string>& args) {
+// Starts the program with its standard output on a pipe and its input and errors on /dev/null. With a
+// home folder given, the program keeps its settings there (velapad records the files it opened).
+Child Start(const std::string& exe, const std::vector<std::string>& args, const std::string& home = {}) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (home.empty() || (!v.starts_with("HOME=") && !v.starts_with("XDG_CONFIG_HOME=")))
+            envStrings.emplace_back(v);
+    }
+    if (!home.empty()) {
+        envStrings.push_back("HOME=" + home);
+        envStrings.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    }
+    std::vector<char*> envp;
+    for (std::string& v : envStrings) envp.push_back(v.data());
+    envp.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
@@ -32,7 +47,7 @@ Child Start(const std::string& exe, const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     Child c;
-    const int err = posix_spawn(&c.pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    const int err = posix_spawn(&c.pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (err != 0) {
@@ -100,7 +115,7 @@ Rows VelapadStartup(const Context& ctx) {
         double spent = 0;
         for (int i = 0; i < std::max(1, ctx.policy.maxRuns) && (i == 0 || spent < ctx.policy.budget); ++i) {
             const auto t0 = Clock::now();
-            Child c = Start(ctx.velapad, {option, ctx.textFile});
+            Child c = Start(ctx.velapad, {option, ctx.textFile}, ctx.scratchDir);
             std::string seen;
             const bool painted = WaitForLine(c, "first paint", ctx.timeLimit, seen);
             const double s = SecondsSince(t0);
