@@ -5,12 +5,13 @@
 #   ./fuzz.sh --smoke [SECS]   builds, then runs every target for SECS (default 5) on its corpus
 # New inputs go to build-fuzz/corpus/TARGET (the seeds in tests/fuzz/corpus/TARGET are only read);
 # a crash, hang or leak is written to build-fuzz/artifacts/ and ends the run with a failure.
+# VELA_FUZZ_BUILD names another build directory (long runs keep their binaries while the targets change).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 vela_ensure_packages "${VELA_FUZZ_PACKAGES[@]}" zlib1g-dev libpng-dev libpcre2-dev cmake make
 
-build=build-fuzz
+build=${VELA_FUZZ_BUILD:-build-fuzz}
 jobs=${VELA_FUZZ_JOBS:-6}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
 launcher=()
