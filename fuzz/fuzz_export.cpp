@@ -1,8 +1,8 @@
 // Exporters: any text, with static style codes or dynamic styles (URL runs among them) and a
 // highlighter, exported whole and as a selection to HTML and RTF. The HTML is well formed: every tag
 // closed in order except the empty ones, no raw '<' or '>' in the text, every '&' an entity, and
-// valid UTF-8 when saved as UTF-8. The RTF has balanced groups with nothing after the document, only
-// ASCII bytes, and colour references inside its colour table.
+// valid UTF-8 when saved as UTF-8. The RTF has balanced groups with nothing after the document,
+// colour references inside its colour table, and only ASCII bytes when saved.
 #include "FuzzSupport.h"
 
 #include "../tests/export/RtfReader.h"
@@ -89,10 +89,11 @@ void CheckHtml(const std::string& doc, bool fragment = false) {
     if (!open.empty()) Bad(("<" + open.back() + "> left open").c_str(), doc, doc.size());
 }
 
-void CheckRtf(const std::string& doc) {
+// Saved bytes are ASCII; the lines as built (a selection's text) keep their characters.
+void CheckRtf(const std::string& doc, bool saved) {
     const test::TRtfDocument rtf = test::ReadRtf(doc);
     if (!rtf.balanced) Bad("unbalanced groups", doc, 0);
-    if (!rtf.ascii) Bad("a byte beyond ASCII", doc, 0);
+    if (saved && !rtf.ascii) Bad("a byte beyond ASCII", doc, 0);
     if (rtf.maxColorRef >= rtf.colors) Bad("a colour outside the table", doc, 0);
 }
 
@@ -161,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rtf.SetVelaMemo(&m);
     rtf.SetDynFormat(options & 1);
     rtf.SetRTFLeading(options & 64 ? 0.25f : (options & 128 ? 0.0f : -1.0f));
-    CheckRtf(Saved(rtf, options & 2));
-    if (m.SelLength() != 0) CheckRtf(tk::UnicodeToUtf8(rtf.Selection()));
+    CheckRtf(Saved(rtf, options & 2), true);
+    if (m.SelLength() != 0) CheckRtf(tk::UnicodeToUtf8(rtf.Selection()), false);
 
     html.SetVelaMemo(nullptr);
     rtf.SetVelaMemo(nullptr);
