@@ -1,10 +1,10 @@
 // The edit engine: the input decodes into a sequence of operations on a control in a window, with
 // keywords and start-stop keys: selection moves and replacements, paragraph and line edits through
 // the string-list views, static and dynamic styles, collapsible blocks, word-wrap and update-mode
-// switches, undo and redo. After each one the store is consistent and the text equals a plain string model (without
-// style codes the text itself; under static format the text with every style code taken out, since
-// codes are balanced and merged by the store). At the end the highlighting equals a fresh parse of
-// the same text unless dynamic styles were set by hand or layout was deferred, and since every edit is
+// switches, undo and redo. After each one the store is consistent and the text equals a plain string
+// model (without style codes the text itself; under static format the text with every style code taken
+// out, since codes are balanced and merged by the store). At the end the highlighting equals a fresh parse of
+// the same text, in every update mode, unless dynamic styles were set by hand; and since every edit is
 // recorded, undoing everything gives the start text back and redoing everything the newest text.
 #include "FuzzSupport.h"
 
@@ -98,9 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     // Dynamic styles set or cleared by hand stand over what the highlighter finds.
     bool restyled = false;
-    // Text typed in while layout waits for the screen or the background is not yet keyword-parsed
-    // past the first paragraph of the edit; the comparison holds for immediate layout.
-    bool deferred = m.UpdateMode() != umImmediate;
     static const bool trace = std::getenv("VELA_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const int32_t len = m.CharCount();
@@ -258,7 +255,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 10:
             m.SetUpdateMode(static_cast<TvmUpdateMode>(in.Byte() % 3));
-            deferred = deferred || m.UpdateMode() != umImmediate;
             break;
         case 11:
             m.SetWordWrap(!m.WordWrap());
@@ -305,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.Text() != start) fuzz::Diverged("text after undoing every edit", m.Text(), start);
     walk(false);
     if (m.Text() != newest) fuzz::Diverged("text after redoing every edit", m.Text(), newest);
-    if ((setup & 16) && !restyled && !deferred) {
+    if ((setup & 16) && !restyled) {
         TVelaMemo fresh;
         fresh.SetStaticFormat(codes);
         Language(fresh);
