@@ -29,7 +29,11 @@ namespace {
 bool ValidUtf8(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        const int n = c < 0x80             ? 0
+                      : (c & 0xE0) == 0xC0 ? 1
+                      : (c & 0xF0) == 0xE0 ? 2
+                      : (c & 0xF8) == 0xF0 ? 3
+                                           : -1;
         if (n < 0 || (n == 1 && c < 0xC2) || i + n >= s.size() + (n ? 0 : 1)) return false;
         uint32_t cp = n == 0 ? c : c & (0x3F >> n);
         for (int k = 1; k <= n; ++k) {
@@ -72,13 +76,15 @@ void CheckHtml(const std::string& doc, bool fragment = false) {
         if (quotes % 2) Bad("unbalanced quotes in a tag", doc, i);
         const bool closing = !tag.empty() && tag[0] == '/';
         std::string name;
-        for (size_t k = closing; k < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[k])) || tag[k] == '!'); ++k)
+        for (size_t k = closing;
+             k < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[k])) || tag[k] == '!'); ++k)
             name += static_cast<char>(std::toupper(static_cast<unsigned char>(tag[k])));
         if (name.empty()) Bad("tag without a name", doc, i);
         bool isEmpty = false;
         for (const char* e : empty) isEmpty = isEmpty || name == e;
         if (closing) {
-            if (isEmpty || open.empty() || open.back() != name) Bad("end tag that closes nothing open", doc, i);
+            if (isEmpty || open.empty() || open.back() != name)
+                Bad("end tag that closes nothing open", doc, i);
             open.pop_back();
         } else if (!isEmpty) {
             open.push_back(name);
@@ -123,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Text of any characters: the edit alphabet, or raw 16-bit units (lone surrogates, NUL and all).
     std::u16string text = in.Text(48);
     if (setup & 8) {
-        for (int n = in.Byte() % 16; n > 0 && !in.Empty(); --n) text.push_back(static_cast<char16_t>(in.Word()));
+        for (int n = in.Byte() % 16; n > 0 && !in.Empty(); --n)
+            text.push_back(static_cast<char16_t>(in.Word()));
     }
     m.SetText(text);
     // Dynamic styles, some of them URL runs, with colours.
@@ -131,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t len = m.CharCount();
         const int32_t x = in.Below(len + 1), y = in.Below(len + 1);
         const uint8_t style = in.Byte();
-        const int32_t context = in.Bool() ? UrlContextLow + in.Below(UrlContextHigh - UrlContextLow + 1) : in.Byte();
+        const int32_t context =
+            in.Bool() ? UrlContextLow + in.Below(UrlContextHigh - UrlContextLow + 1) : in.Byte();
         m.SetDynStyle(std::min(x, y), std::max(x, y), style & 0x3F, false, context, 0,
                       in.Bool() ? tk::TColor(in.Int() & 0xFFFFFF) : tk::clNone,
                       in.Bool() ? tk::TColor(in.Int() & 0xFFFFFF) : tk::clNone, false);

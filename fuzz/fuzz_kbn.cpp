@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tk::TMemoryStream back;
     fuzz::Fill(back, written.data(), written.size());
     const TKeyItems again = files.ReadBinary(back, u"again.kbn");
-    if (Written(files, again) != written) fuzz::Diverged("keys written again", Written(files, again), written);
+    if (Written(files, again) != written)
+        fuzz::Diverged("keys written again", Written(files, again), written);
     return 0;
 }

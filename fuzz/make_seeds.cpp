@@ -225,18 +225,25 @@ int main() {
             files.WriteBinary(items, s);
             return Bytes(s);
         };
-        Seed("fuzz_kbn", "keywords", std::string("\x00", 1) + kbn(TKeyListFiles(KeywordListClassOf(TKeywordList())), ItemsOf(kw)));
-        Seed("fuzz_kbn", "startstop", std::string("\x01", 1) + kbn(TKeyListFiles(StartStopListClassOf(TStartStopKeyList())), ItemsOf(ss)));
-        Seed("fuzz_kbn", "ext_keywords", std::string("\x02", 1) + kbn(TKeyListFiles(KeywordListClassOf(kw)), ItemsOf(kw)));
-        Seed("fuzz_kbn", "ext_startstop", std::string("\x03", 1) + kbn(TKeyListFiles(StartStopListClassOf(ss)), ItemsOf(ss)));
+        Seed("fuzz_kbn", "keywords",
+             std::string("\x00", 1) + kbn(TKeyListFiles(KeywordListClassOf(TKeywordList())), ItemsOf(kw)));
+        Seed("fuzz_kbn", "startstop",
+             std::string("\x01", 1) +
+                 kbn(TKeyListFiles(StartStopListClassOf(TStartStopKeyList())), ItemsOf(ss)));
+        Seed("fuzz_kbn", "ext_keywords",
+             std::string("\x02", 1) + kbn(TKeyListFiles(KeywordListClassOf(kw)), ItemsOf(kw)));
+        Seed("fuzz_kbn", "ext_startstop",
+             std::string("\x03", 1) + kbn(TKeyListFiles(StartStopListClassOf(ss)), ItemsOf(ss)));
     }
 
     // Exports: setup byte (static format, C++ or URL highlighter, raw units, styles), option byte, text,
     // raw units, styles, then the selection.
-    Seed("fuzz_export", "cpp_plain", std::string("\x02\x1F", 2) + Encoded(u"ab(\"x\") /* z */\r\n{0 yz}") +
-                                         std::string("\x02\x00\x07\x00", 4));
-    Seed("fuzz_export", "static_codes", std::string("\x01\x7F", 2) + Encoded(u"a\x01b\x02x\x15 \x04yz\x03\r\n\t0") +
-                                            std::string("\x00\x00\x20\x00", 4));
+    Seed("fuzz_export", "cpp_plain",
+         std::string("\x02\x1F", 2) + Encoded(u"ab(\"x\") /* z */\r\n{0 yz}") +
+             std::string("\x02\x00\x07\x00", 4));
+    Seed("fuzz_export", "static_codes",
+         std::string("\x01\x7F", 2) + Encoded(u"a\x01b\x02x\x15 \x04yz\x03\r\n\t0") +
+             std::string("\x00\x00\x20\x00", 4));
     Seed("fuzz_export", "raw_units_styles",
          std::string("\x3C\x0B", 2) + Encoded(u"ab x\r\nyz") + std::string("\x04", 1) +
              Utf16(u"<&\xD800\U0001F600") +
