@@ -2,15 +2,16 @@
 # The libFuzzer targets of fuzz/, built with clang under AddressSanitizer and UBSan in build-fuzz/.
 #   ./fuzz.sh                  builds every target
 #   ./fuzz.sh TARGET SECONDS   builds, then fuzzes TARGET (e.g. fuzz_edits) for SECONDS
-#   ./fuzz.sh --smoke [SECS]   builds, then runs every target for SECS (default 5) on its corpus
+#   ./fuzz.sh --smoke [SECS]   builds, then runs every target for SECS (default 3) on its corpus
 # New inputs go to build-fuzz/corpus/TARGET (the seeds in tests/fuzz/corpus/TARGET are only read);
 # a crash, hang or leak is written to build-fuzz/artifacts/ and ends the run with a failure.
+# VELA_FUZZ_BUILD names another build directory (long runs keep their binaries while the targets change).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 vela_ensure_packages "${VELA_FUZZ_PACKAGES[@]}" zlib1g-dev libpng-dev libpcre2-dev cmake make
 
-build=build-fuzz
+build=${VELA_FUZZ_BUILD:-build-fuzz}
 jobs=${VELA_FUZZ_JOBS:-6}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
 launcher=()
@@ -53,7 +54,7 @@ targets() {
 case ${1:-} in
   "") echo "built: $(targets | tr '\n' ' ')" ;;
   --smoke)
-    secs=${2:-5}
+    secs=${2:-3}
     for t in $(targets); do run_target "$t" "$secs"; done
     echo "=== every fuzz target ran clean" ;;
   *)

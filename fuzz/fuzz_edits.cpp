@@ -1,10 +1,11 @@
 // The edit engine: the input decodes into a sequence of operations on a control in a window, with
 // keywords and start-stop keys: selection moves and replacements, paragraph and line edits through
 // the string-list views, static and dynamic styles, collapsible blocks, word-wrap and update-mode
-// switches. After each one the store is consistent and the text equals a plain string model (without
-// style codes the text itself; under static format the text with every style code taken out, since
-// codes are balanced and merged by the store). At the end the highlighting equals a fresh parse of
-// the same text unless dynamic styles were set by hand or layout was deferred.
+// switches, undo and redo. After each one the store is consistent and the text equals a plain string
+// model (without style codes the text itself; under static format the text with every style code taken
+// out, since codes are balanced and merged by the store). At the end the highlighting equals a fresh parse of
+// the same text, in every update mode, unless dynamic styles were set by hand; and since every edit is
+// recorded, undoing everything gives the start text back and redoing everything the newest text.
 #include "FuzzSupport.h"
 
 #include "control/VelaMemo.h"
@@ -82,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.SetWordWrap(setup & 8);
     if (setup & 16) Language(m);
     m.SetText(in.Text(32));
+    m.ClearUndo();
     Settle(m);
     std::u16string model = m.Text();
+    const std::u16string start = model;
     auto check = [&] {
         Settle(m);
         m.CheckIntegrity();
@@ -95,13 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     // Dynamic styles set or cleared by hand stand over what the highlighter finds.
     bool restyled = false;
-    // Text typed in while layout waits for the screen or the background is not yet keyword-parsed
-    // past the first paragraph of the edit; the comparison holds for immediate layout.
-    bool deferred = m.UpdateMode() != umImmediate;
     static const bool trace = std::getenv("VELA_FUZZ_TRACE") != nullptr;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         const int32_t len = m.CharCount();
-        const int op = in.Byte() % 14;
+        const int op = in.Byte() % 16;
         if (trace)
             std::fprintf(stderr, "step %d op %d sel %d..%d\n", step, op, m.SelStartNav()->Pos(),
                          m.SelStopNav()->Pos());
@@ -255,7 +255,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 10:
             m.SetUpdateMode(static_cast<TvmUpdateMode>(in.Byte() % 3));
-            deferred = deferred || m.UpdateMode() != umImmediate;
             break;
         case 11:
             m.SetWordWrap(!m.WordWrap());
@@ -270,11 +269,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 m.MoveCp(in.Below(len + 1));
             break;
+        case 14:
+        case 15:
+            // A step back or forward swaps recorded text: the store is the model after it.
+            if (op == 14)
+                m.Undo();
+            else
+                m.Redo();
+            m.CheckUndoIntegrity();
+            model = m.Text();
+            break;
         }
         check();
         if (trace) fuzz::Show("text", m.Text());
     }
-    if ((setup & 16) && !restyled && !deferred) {
+    // Back to the start and forward to the newest state, each step consistent.
+    auto walk = [&](bool back) {
+        for (int32_t n = m.UndoCount() + 1; n > 0 && (back ? m.CanUndo() : m.CanRedo()); --n) {
+            if (back)
+                m.Undo();
+            else
+                m.Redo();
+            Settle(m);
+            m.CheckIntegrity();
+            m.CheckUndoIntegrity();
+        }
+    };
+    walk(false);
+    const std::u16string newest = m.Text();
+    walk(true);
+    if (m.Text() != start) fuzz::Diverged("text after undoing every edit", m.Text(), start);
+    walk(false);
+    if (m.Text() != newest) fuzz::Diverged("text after redoing every edit", m.Text(), newest);
+    if ((setup & 16) && !restyled) {
         TVelaMemo fresh;
         fresh.SetStaticFormat(codes);
         Language(fresh);

@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.Width < 0 || image.Height < 0 ||
         image.Pixels.size() != static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height))
         __builtin_trap();
-    // PNG rows and columns stop at a million pixels.
-    if (image.Width && image.Height && image.Width <= 1000000 && image.Height <= 1000000) {
+    // PNG rows and columns stop at a million pixels. A small file may decode to a large image (a
+    // run-length bitmap); the round trip, which costs more than the decoding, stops at 4 M pixels.
+    if (image.Width && image.Height && image.Width <= 1000000 && image.Height <= 1000000 &&
+        image.Pixels.size() <= (size_t(1) << 22)) {
         const tk::TImageData again = tk::DecodePng(tk::EncodePng(image));
         if (again.Pixels != image.Pixels) __builtin_trap();
     }

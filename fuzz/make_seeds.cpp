@@ -3,6 +3,11 @@
 #include "FuzzSupport.h"
 
 #include "control/VelaMemo.h"
+#include "dialogs/KeyListFiles.h"
+#include "highlighters/CPPHilit.h"
+#include "highlighters/ExtHilit.h"
+#include "highlighters/OOPHilit.h"
+#include "highlighters/SQLHilit.h"
 #include "toolkit/graphics/ImageCodecs.h"
 #include "toolkit/rtl/Filer.h"
 #include "toolkit/rtl/SysUtils.h"
@@ -43,6 +48,29 @@ void Language(TVelaMemo& m) {
     m.StartStopKeys()->AddStartStopKey(u"//", u"", WordOpt(woWholeWordsOnly), 0, 'L', -21, 255, -1, true);
     m.Keywords()->AddKeyWord(u"for", WordOpt(woWholeWordsOnly), 1, 'K', 0, clKeyNone, 0xFF);
     m.Keywords()->AddKeyWord(u"sys", WordOpt(woFirstParWord), 15, -70000, -12, -16777211, 0);
+}
+
+// A text as the edit alphabet's bytes (TFuzzInput::Text): its length, then each character's index.
+std::string Encoded(const std::u16string& text) {
+    static const std::u16string alphabet = u"ab x\r\n\t\x01\x02\x03\x04\x15\x05yz(){}/*'\"0 ";
+    std::string out(1, static_cast<char>(text.size()));
+    for (char16_t c : text) out.push_back(static_cast<char>(alphabet.find(c)));
+    return out;
+}
+
+// The bytes of a component stream that follow the name of its property "ModFormats".
+std::string AfterModFormats(tk::TComponent& c) {
+    tk::TMemoryStream s;
+    tk::WriteComponent(s, &c);
+    const std::string bytes = Bytes(s);
+    const size_t at = bytes.find("ModFormats");
+    return at == std::string::npos ? std::string() : bytes.substr(at + 10);
+}
+
+std::string UndoStream(TVelaMemo& m) {
+    tk::TMemoryStream s;
+    m.SaveUndo(s);
+    return Bytes(s);
 }
 
 } // namespace
@@ -129,6 +157,101 @@ int main() {
     Seed("fuzz_images", "rgb24.bmp", tk::EncodeBmp(img, 24));
     Seed("fuzz_images", "argb32.bmp", tk::EncodeBmp(img, 32));
 
+    // Undo streams: setup byte, the text they were saved over, then the stream.
+    {
+        TVelaMemo m;
+        m.SetUpdateMode(umImmediate);
+        m.SetText(u"ab x\r\nyz");
+        m.ClearUndo();
+        m.SetSelStart(2);
+        m.SetSelText(u"zz");
+        m.SetSelText(u"a");
+        m.SetSelStart(0);
+        m.SetSelLength(3);
+        m.SetSelText(u"\r\n");
+        m.BeginUpdate();
+        m.SetSelStart(1);
+        m.SetSelText(u"(");
+        m.SetSelStart(5);
+        m.SetSelText(u")");
+        m.EndUpdate();
+        Seed("fuzz_undo", "typed_and_grouped", std::string("\x00", 1) + Encoded(m.Text()) + UndoStream(m));
+        m.Undo();
+        m.Undo();
+        Seed("fuzz_undo", "with_redo", std::string("\x00", 1) + Encoded(m.Text()) + UndoStream(m));
+        m.Finalize();
+        TVelaMemo codes;
+        codes.SetUpdateMode(umImmediate);
+        codes.SetStaticFormat(true);
+        codes.SetText(u"ab\x02x\x02 yz");
+        codes.ClearUndo();
+        codes.SetSelStart(3);
+        codes.SetSelLength(2);
+        codes.SetSelText(u"b");
+        Seed("fuzz_undo", "static_codes", std::string("\x01", 1) + Encoded(codes.Text()) + UndoStream(codes));
+        codes.Finalize();
+    }
+
+    // "ModFormats": highlighter kind byte (bit 2: highlight a text with it), then the property's value
+    // and the rest of the stream.
+    {
+        TCPPHighlighter cpp(nullptr);
+        cpp.SetName(u"H");
+        cpp.Keywords()->KeyEntry(3)->BasicPart.Style = 4;
+        cpp.Keywords()->KeyEntry(3)->BasicPart.Foregnd = 0x0000AA;
+        cpp.Keywords()->KeyEntry(50)->BasicPart.Backgnd = 0xFF00;
+        Seed("fuzz_modformats", "cpp", std::string("\x04", 1) + AfterModFormats(cpp));
+        TOOPHighlighter oop(nullptr);
+        oop.SetName(u"H");
+        oop.Keywords()->KeyEntry(0)->BasicPart.Style = 2;
+        oop.Keywords()->KeyEntry(oop.Keywords()->Count() - 1)->BasicPart.Foregnd = 0x123456;
+        Seed("fuzz_modformats", "pascal", std::string("\x05", 1) + AfterModFormats(oop));
+        TSQLHighlighter sql(nullptr);
+        sql.SetName(u"H");
+        sql.Keywords()->KeyEntry(7)->BasicPart.Style = 1;
+        Seed("fuzz_modformats", "sql", std::string("\x02", 1) + AfterModFormats(sql));
+    }
+
+    // ".kbn" files: list kind byte (plain or extended keywords or start-stop keys), then the file.
+    {
+        TExtKeywordList kw;
+        kw.AddExtKeyWord(u"begin", WordOpt(woWholeWordsOnly), 1, 3, 2, 5, 0, -1, 0xFF);
+        kw.AddExtKeyWord(u"=", 0, 0, 1, 0, 0, 2, 0xFF00, -1);
+        TExtStartStopList ss;
+        ss.AddExStartStopKey(u"/*", u"*/", 0, 2, 'C', 1, 4, 0, -1, 0x808080, 3);
+        ss.AddExStartStopKey(u"\"", u"", 0, 0, 'S', 0, 0, 0, 0xFFFF, -1, 0);
+        auto kbn = [](const TKeyListFiles& files, const TKeyItems& items) {
+            tk::TMemoryStream s;
+            files.WriteBinary(items, s);
+            return Bytes(s);
+        };
+        Seed("fuzz_kbn", "keywords",
+             std::string("\x00", 1) + kbn(TKeyListFiles(KeywordListClassOf(TKeywordList())), ItemsOf(kw)));
+        Seed("fuzz_kbn", "startstop",
+             std::string("\x01", 1) +
+                 kbn(TKeyListFiles(StartStopListClassOf(TStartStopKeyList())), ItemsOf(ss)));
+        Seed("fuzz_kbn", "ext_keywords",
+             std::string("\x02", 1) + kbn(TKeyListFiles(KeywordListClassOf(kw)), ItemsOf(kw)));
+        Seed("fuzz_kbn", "ext_startstop",
+             std::string("\x03", 1) + kbn(TKeyListFiles(StartStopListClassOf(ss)), ItemsOf(ss)));
+    }
+
+    // Exports: setup byte (static format, C++ or URL highlighter, raw units, styles), option byte, text,
+    // raw units, styles, then the selection.
+    Seed("fuzz_export", "cpp_plain",
+         std::string("\x02\x1F", 2) + Encoded(u"ab(\"x\") /* z */\r\n{0 yz}") +
+             std::string("\x02\x00\x07\x00", 4));
+    Seed("fuzz_export", "static_codes",
+         std::string("\x01\x7F", 2) + Encoded(u"a\x01b\x02x\x15 \x04yz\x03\r\n\t0") +
+             std::string("\x00\x00\x20\x00", 4));
+    Seed("fuzz_export", "raw_units_styles",
+         std::string("\x3C\x0B", 2) + Encoded(u"ab x\r\nyz") + std::string("\x04", 1) +
+             Utf16(u"<&\xD800\U0001F600") +
+             std::string("\x01\x00\x05\x00\x07\x01\x02\x00\x01\x10\x20\x30\x00\x00\x03\x00\x09\x00\x00"
+                         "\x08\x00\x03\x01\x00\x00\x01\x00\x0C\x00",
+                         30) +
+             std::string("\x01\x00\x09\x00", 4));
+
     // Edit sequences: setup byte, text, then operations.
     Seed("fuzz_edits", "typing_language",
          std::string("\x10\x08\x00\x01\x02\x03\x12\x13\x14\x15", 10) +
@@ -140,5 +263,8 @@ int main() {
          std::string("\x19\x0A\x00\x04\x05\x01\x04\x05\x11\x04\x05\x12", 12) +
              std::string("\x09\x00\x00\x02\x00\x00\x09\x00\x00\x02\x09\x06\x05\x01\x03\x00\x00\x0B\x0A\x02",
                          20));
+    Seed("fuzz_edits", "undo_redo",
+         std::string("\x10\x06\x00\x01\x02\x03\x12\x13", 8) +
+             std::string("\x00\x03\x00\x02\x02\x00\x01\x0E\x0F\x02\x01\x03\x0E\x0E\x0F", 15));
     return 0;
 }

@@ -201,10 +201,13 @@ void THtmlWriter::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
         --i;
         T = i >= 0 ? fLevels[i] : 0;
     }
-    if (i < fTop) C |= fLevels[fTop] & ~T;
+    // Every level above i closes, innermost first (each level opened one tag), so the tags nest.
     static const char* kClose[] = {"</B>", "</I>", "</U>", "</S>", "</FONT>", "</FONT>"};
-    for (int bit = 5; bit >= 0; --bit)
-        if (C & (1 << bit)) Put(fLine, kClose[bit]);
+    for (int level = fTop; level > i; --level) {
+        const uint8_t opened = fLevels[level] & ~(level > 0 ? fLevels[level - 1] : 0);
+        for (int bit = 5; bit >= 0; --bit)
+            if (opened & (1 << bit)) Put(fLine, kClose[bit]);
+    }
 
     UnicodeString altName;
     int32_t altSize = 0;

@@ -448,6 +448,8 @@ void TOOPHighlighter::Loaded() {
     fPreviousASMKeywords->CopyFrom(*fASMKeywords);
     keywordformats::ResetUncustomised(*fKeywords, kReservedCount, kWordOptions, 1, *fOOPKeywords);
     keywordformats::ResetUncustomised(*fKeywords, kAsmFirst, kAsmEnd, kWordOptions, 7, *fASMKeywords);
+    // The symbols keep what was read for them, but lose the customised mark like every keyword.
+    for (int32_t i = kAsmEnd; i < fKeywords->Count(); ++i) fKeywords->KeyEntry(i)->BasicPart.Style &= ~0x80;
     fApplyHChange = true;
     for (THighlightInfo* h : {fAsmHighlight.get(), fStringsHilit.get(), fCommentSingleLine.get(),
                               fCommentBrace.get(), fCommentParAst.get(), fNumbers.get(), fDirectives.get(),

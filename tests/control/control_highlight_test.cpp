@@ -185,6 +185,12 @@ const TEditCase kEditCases[] = {
     {"split at the bottom edge unparsed", umOnNeed, u"a\r\nb\r\nc\r\nd x for y\r\ne for\r\nf", false, 11, 0,
      u"\r\n"},
     {"split below the window", umOnNeed, u"a\r\nb\r\nc\r\nd\r\ne\r\nx for y\r\nf", true, 14, 0, u"\r\n"},
+    // Every paragraph of a multi-paragraph insert shows its keywords, the last one included.
+    {"insert of paragraphs on need", umOnNeed, u"a b\r\nc", false, 1, 0, u"for\r\nx for\r\nfor y"},
+    {"insert of paragraphs on need parsed", umOnNeed, u"a b\r\nc", true, 1, 1, u"for\r\nx for\r\nfor"},
+    {"insert of paragraphs in the background", umBackground, u"a b\r\nc", false, 1, 0,
+     u"for\r\nx for\r\nfor y"},
+    {"insert of paragraphs ending in a keyword", umBackground, u"a b\r\nc", true, 6, 0, u"\r\nx\r\nfor"},
 };
 
 TEST(ControlHighlight, EditsShowWhatAFreshParseShows) {
@@ -200,6 +206,7 @@ TEST(ControlHighlight, EditsShowWhatAFreshParseShows) {
         m.SetSelLength(c.length);
         m.SetSelText(c.insert);
         Settle(m);
+        ExpectShownMatch(m, &SmallLanguage);
         EXPECT_EQ(Shown(m), FreshShown(m.Text(), &SmallLanguage)) << Str(m.Text());
     }
 }

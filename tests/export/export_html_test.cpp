@@ -94,6 +94,11 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
          "bi\x02"
          "i\x01",
          [](HtmlSetup& t) { t.memo->SetStaticFormat(true); }, "<B>b<I>bi</I></B><I>i</I><BR>"},
+        {"tags opened later close first",
+         "\x01"
+         "a\x02"
+         "b\x01\x02",
+         [](HtmlSetup& t) { t.memo->SetStaticFormat(true); }, "<I>a<B>b</B></I><BR>"},
         {"codes without static format are no tags and no raw control characters",
          "a\x02"
          "b\x1b",

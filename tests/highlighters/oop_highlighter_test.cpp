@@ -3,6 +3,7 @@
 #include "highlighters/OOPHilit.h"
 #include "toolkit/rtl/Filer.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace vela;
@@ -58,4 +59,26 @@ TEST(OOPHighlighter, StoredFormatsRoundTripAndMnemonicsStayInTheAsmBlock) {
     EXPECT_NE(dump.find("0-4 \"mov x\"  plain"), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"mov\"  ctx 7"), std::string::npos) << dump;
     memo.SetHighlighter(nullptr);
+}
+
+// The symbols differ from the assembler class they are compared with, so they are written as
+// customised; read back they lose the customised mark like every other keyword, and the highlighter
+// writes the same stream again.
+TEST(OOPHighlighter, SymbolsReadBackLoseTheCustomisedMark) {
+    TOOPHighlighter h(nullptr);
+    h.SetName(u"Pas");
+    h.Symbols()->SetForeground(0x00AA00);
+    tk::TMemoryStream s;
+    tk::WriteComponent(s, &h);
+    s.SetPosition(0);
+    TOOPHighlighter back(nullptr);
+    tk::ReadComponent(s, &back);
+    for (int32_t i = TOOPHighlighter::kAsmEnd; i < TOOPHighlighter::kKeywordCount; ++i) {
+        EXPECT_EQ(Keyword(back, i).Style, 0) << i;
+        EXPECT_EQ(Keyword(back, i).Foregnd, 0x00AA00) << i;
+    }
+    tk::TMemoryStream again;
+    tk::WriteComponent(again, &back);
+    ASSERT_EQ(again.Size(), s.Size());
+    EXPECT_EQ(std::memcmp(again.Memory(), s.Memory(), static_cast<size_t>(s.Size())), 0);
 }

@@ -113,10 +113,14 @@ void TThread::Run() {
         fFinished = true;
     }
     fCond.notify_all();
-    if (freeSelf) delete this;
+    if (freeSelf) {
+        { std::lock_guard<std::recursive_mutex> g(fTerminateLock); }
+        delete this;
+    }
 }
 
 void TThread::Terminate() {
+    std::lock_guard<std::recursive_mutex> g(fTerminateLock);
     fTerminated = true;
     TerminatedSet();
 }

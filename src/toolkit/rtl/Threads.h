@@ -30,6 +30,9 @@ public:
 
 private:
     std::mutex fLock;
+    // Held by Terminate; a thread that frees itself takes it first, so it never frees itself under
+    // a Terminate that is still waking it.
+    std::recursive_mutex fTerminateLock;
     std::condition_variable fCond;
     const bool fManualReset;
     bool fSignaled;
@@ -91,6 +94,9 @@ private:
     std::thread fThread;
     std::thread::id fThreadId;
     std::mutex fLock;
+    // Held by Terminate; a thread that frees itself takes it first, so it never frees itself under
+    // a Terminate that is still waking it.
+    std::recursive_mutex fTerminateLock;
     std::condition_variable fCond;
     std::atomic<bool> fTerminated{false};
     std::atomic<bool> fFinished{false};

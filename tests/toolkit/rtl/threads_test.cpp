@@ -132,6 +132,29 @@ TEST(Threads, FreeOnTerminateThreadDeletesItselfAfterOnTerminate) {
     EXPECT_THROW(once.Start(), EThread);
 }
 
+// The worker sees Terminated as soon as it is set, but may not free itself before the Terminate that
+// wakes it has returned.
+TEST(Threads, FreeOnTerminateThreadOutlivesTheTerminateThatEndsIt) {
+    std::atomic<bool> destroyed{false}, freedDuringTerminate{false};
+    auto* t = new TLambdaThread([](TLambdaThread& self) {
+        while (!self.Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    t->destroyed = &destroyed;
+    std::atomic<int> calls{0};
+    t->onTerminatedSet = [&] {
+        if (calls++ > 0) return; // the destructor's own Terminate
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (destroyed) freedDuringTerminate = true;
+    };
+    t->SetFreeOnTerminate(true);
+    t->Start();
+    t->Terminate();
+    EXPECT_FALSE(freedDuringTerminate);
+    const uint32_t start = GetTickCount();
+    while (!destroyed && GetTickCount() - start < 5000) std::this_thread::yield();
+    EXPECT_TRUE(destroyed);
+}
+
 TEST(Application, PostedMessagesRunInOrderAndExceptionsReachOnException) {
     TRecorder a, b;
     std::string errors;
