@@ -5,7 +5,7 @@
 #include "Table.h"
 #include "ours/Ours.h"
 #include "peers/Peers.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #ifdef VELA_BENCH_HAVE_QT
 #include <QApplication>

@@ -19,10 +19,10 @@ else()
   set(VELA_OTHER_KIND shared)
 endif()
 
-# The usage requirements every library target carries: its headers, C++20 and threads.
+# The usage requirements every library target carries: its headers (only under the VelaMemo/ prefix,
+# as an installed package offers them), C++20 and threads.
 function(vela_library_usage target)
   target_include_directories(${target} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
     $<BUILD_INTERFACE:${VELA_PREFIX_INCLUDE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <cstdio>
 

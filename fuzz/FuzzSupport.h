@@ -2,7 +2,7 @@
 // (the headless backend, the registered component classes).
 #pragma once
 
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // control that loads is consistent.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // of that range reads back into a second control as the same text.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 using namespace vela;
 

@@ -8,11 +8,11 @@
 // recorded, undoing everything gives the start text back and redoing everything the newest text.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "control/VelaMemoStrings.h"
-#include "navigation_layout/Navigator.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,11 +6,11 @@
 #include "FuzzSupport.h"
 
 #include "../tests/export/RtfReader.h"
-#include "control/VelaMemo.h"
-#include "export/VelaToFormat.h"
-#include "highlighters/CPPHilit.h"
-#include "highlighters/UrlHighlight.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/export/VelaToFormat.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <cctype>
 #include <cstdio>

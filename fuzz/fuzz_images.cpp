@@ -2,7 +2,7 @@
 // decodes has a pixel buffer of its stated size and encodes and decodes again to the same pixels.
 #include "FuzzSupport.h"
 
-#include "toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
 
 using namespace vela;
 

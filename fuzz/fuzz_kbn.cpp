@@ -4,8 +4,8 @@
 // keys of one that loads write a file that reads back to the same keys and the same bytes.
 #include "FuzzSupport.h"
 
-#include "dialogs/KeyListFiles.h"
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/dialogs/KeyListFiles.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 using namespace vela;
 

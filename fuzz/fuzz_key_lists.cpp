@@ -3,11 +3,11 @@
 // exception; what loads writes out again, and reading what was written gives the same form.
 #include "FuzzSupport.h"
 
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/StringList.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 using namespace vela;
 

@@ -5,11 +5,11 @@
 // and a control highlighted by it is consistent.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/CPPHilit.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/SQLHilit.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // consistent, and the text saved through the view in the encoding found reads back the same.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "control/VelaMemoStrings.h"
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 using namespace vela;
 

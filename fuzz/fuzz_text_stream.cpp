@@ -3,7 +3,7 @@
 // result again must give the same text.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 using namespace vela;
 

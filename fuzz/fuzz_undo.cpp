@@ -5,8 +5,8 @@
 // every step; a record that no longer fits the text on the way empties the list, never the store.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "control/VelaMemoEdit.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemoEdit.h"
 
 using namespace vela;
 

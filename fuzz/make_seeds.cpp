@@ -2,15 +2,15 @@
 // the tests': run once from the source root after changing a loader's format, and commit the result.
 #include "FuzzSupport.h"
 
-#include "control/VelaMemo.h"
-#include "dialogs/KeyListFiles.h"
-#include "highlighters/CPPHilit.h"
-#include "highlighters/ExtHilit.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/SQLHilit.h"
-#include "toolkit/graphics/ImageCodecs.h"
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/dialogs/KeyListFiles.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
 // The main of every test program: installs the backend the program's tests run on, then runs them.
 // Plain programs run on the headless backend; the Qt programs (built with VELA_TEST_QT) on the Qt one,
 // over an application object made first, off screen unless a platform is asked for.
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #ifdef VELA_TEST_QT
-#include "toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
 
 #include <QApplication>
 #endif

@@ -3,8 +3,8 @@
 // and keeps a log of the messages its window procedure received.
 #pragma once
 
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // it has been shown and painted, then exits.
 #include "DemoControl.h"
 
-#include "toolkit/qt/QtBackend.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "Highlighting.h"
 #include "OutputFile.h"
 
-#include "export/VelaToFormat.h"
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/export/VelaToFormat.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <algorithm>
 #include <cctype>

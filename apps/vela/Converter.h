@@ -1,7 +1,7 @@
 // The converter: its command line and the conversion of each file.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <string>
 #include <vector>

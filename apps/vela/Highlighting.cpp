@@ -2,8 +2,8 @@
 // converted as plain text.
 #include "Highlighting.h"
 
-#include "highlighters/FileTypes.h"
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/highlighters/FileTypes.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 bool AttachHighlighter(vela::TVelaMemo& memo, const std::string& path) {
     const size_t slash = path.find_last_of('/');

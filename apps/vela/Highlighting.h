@@ -1,7 +1,7 @@
 // The highlighter the converter gives a file, chosen by its type.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // to a temporary file beside it, renamed over it once complete).
 #pragma once
 
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <memory>
 #include <stdexcept>

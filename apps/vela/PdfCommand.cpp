@@ -4,10 +4,10 @@
 #include "OutputFile.h"
 #include "QtOffscreen.h"
 
-#include "printing/vmprint.h"
-#include "toolkit/controls/Printers.h"
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/printing/vmprint.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <cstdio>
 #include <optional>

@@ -4,9 +4,9 @@
 #include "OutputFile.h"
 #include "QtOffscreen.h"
 
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/headless/HeadlessBackend.h"
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "QtOffscreen.h"
 
-#include "toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
 
 #include <QApplication>
 #include <QGuiApplication>

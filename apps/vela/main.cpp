@@ -3,7 +3,7 @@
 #include "Converter.h"
 #include "PngCommand.h"
 
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #ifdef VELA_WITH_PDF
 #include "PdfCommand.h"

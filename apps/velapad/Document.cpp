@@ -5,9 +5,9 @@
 #include "SafeSave.h"
 #include "UndoFile.h"
 
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>

@@ -4,8 +4,8 @@
 // background is light again.
 #include "Document.h"
 
-#include "highlighters/ExtHilit.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 namespace velapad {
 

@@ -1,9 +1,9 @@
 // Recognising a file's encoding and reading and writing it through the control's line view.
 #include "FileFormat.h"
 
-#include "control/VelaMemoStrings.h"
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // passes before it is read into a control.
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <QByteArray>
 #include <QString>

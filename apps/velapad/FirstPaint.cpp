@@ -3,7 +3,7 @@
 
 #include "Document.h"
 
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -2,8 +2,8 @@
 // for everything else.
 #include "Highlighting.h"
 
-#include "highlighters/FileTypes.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/highlighters/FileTypes.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QFileInfo>
 

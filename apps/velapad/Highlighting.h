@@ -1,7 +1,7 @@
 // Highlighting by file type.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <QString>
 #include <QStringList>

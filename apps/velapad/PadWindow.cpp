@@ -4,8 +4,8 @@
 #include "Highlighting.h"
 #include "SearchActions.h"
 
-#include "actions/vmActions.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/actions/vmActions.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QAction>
 #include <QActionGroup>

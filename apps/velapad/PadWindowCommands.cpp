@@ -5,10 +5,10 @@
 #include "SafeSave.h"
 #include "SearchActions.h"
 
-#include "export/VelaToFormat.h"
-#include "folding_gutter/VelaGutter.h"
-#include "toolkit/controls/ActnList.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/export/VelaToFormat.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/toolkit/controls/ActnList.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,11 +4,11 @@
 #include "Highlighting.h"
 #include "SearchActions.h"
 
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
 
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtDialogs.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

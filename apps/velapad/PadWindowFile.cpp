@@ -1,7 +1,7 @@
 // The window's documents and file commands: new, open, save, reload, close, files changed on disk.
 #include "PadWindow.h"
 
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 // printer, which lays the text out again at the printer's resolution.
 #include "PadWindow.h"
 
-#include "printing/vmprint.h"
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/controls/Printers.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/printing/vmprint.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The library's search actions on the window's current text.
 #include "SearchActions.h"
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 namespace velapad {
 

@@ -3,7 +3,7 @@
 // window which search ran last, so that Find Next repeats it.
 #pragma once
 
-#include "actions/vmActions.h"
+#include "VelaMemo/actions/vmActions.h"
 
 #include <functional>
 

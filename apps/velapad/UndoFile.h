@@ -3,7 +3,7 @@
 // a history whose fingerprint no longer matches the file is dropped.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,9 +7,9 @@
 #include "FirstPaint.h"
 #include "PadWindow.h"
 
-#include "library/VelaLibrary.h"
-#include "printing/vmpprevForm.h"
-#include "toolkit/qt/QtBackend.h"
+#include "VelaMemo/library/VelaLibrary.h"
+#include "VelaMemo/printing/vmpprevForm.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "export/VelaToFormat.h"
-#include "highlighters/CPPHilit.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/export/VelaToFormat.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <filesystem>
 #include <stdexcept>

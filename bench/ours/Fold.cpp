@@ -1,9 +1,9 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
-#include "highlighters/CPPHilit.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
 
 #include <stdexcept>
 

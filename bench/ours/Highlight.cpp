@@ -1,10 +1,10 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "highlighters/CPPHilit.h"
-#include "highlighting/KeyEngine.h"
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
 #include <cctype>
 #include <stdexcept>

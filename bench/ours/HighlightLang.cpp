@@ -1,13 +1,13 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "highlighters/CPPHilit.h"
-#include "highlighters/EMailHilit.h"
-#include "highlighters/HtmlHighlight.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/RegExHilit.h"
-#include "highlighters/SQLHilit.h"
-#include "highlighters/UrlHighlight.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/EMailHilit.h"
+#include "VelaMemo/highlighters/HtmlHighlight.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/RegExHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
 
 #include <stdexcept>
 

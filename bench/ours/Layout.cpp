@@ -1,7 +1,7 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "navigation_layout/Navigator.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <stdexcept>
 

@@ -4,10 +4,10 @@
 
 #include "../Contender.h"
 
-#include "control/VelaMemo.h"
-#include "text_store/VMSupport.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <memory>
 #include <string>

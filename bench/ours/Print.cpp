@@ -1,9 +1,9 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "printing/vmprint.h"
-#include "toolkit/controls/Printers.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/printing/vmprint.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <filesystem>

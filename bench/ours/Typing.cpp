@@ -1,7 +1,7 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "navigation_layout/Navigator.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
 
 #include <algorithm>
 #include <cstring>

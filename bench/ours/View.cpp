@@ -1,7 +1,7 @@
 #include "Ours.h"
 #include "OursStore.h"
 
-#include "highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
 
 #include <stdexcept>
 

@@ -1,12 +1,12 @@
 #include "OursStore.h"
 
-#include "navigation_layout/Layout.h"
-#include "toolkit/headless/HeadlessBackend.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #ifdef VELA_BENCH_HAVE_QT_BACKEND
-#include "toolkit/qt/QtBackend.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 #include <QCoreApplication>
 #include <QWidget>
 #endif

@@ -7,14 +7,14 @@
 #include "BenchCore.h"
 #include "Inputs.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/CPPHilit.h"
-#include "navigation_layout/Navigator.h"
-#include "text_store/VMSupport.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/headless/HeadlessBackend.h"
-#include "toolkit/rtl/Application.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "actions/vmActions.h"
+#include "VelaMemo/actions/vmActions.h"
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 namespace vela {
 

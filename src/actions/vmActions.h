@@ -4,8 +4,8 @@
 // operations run instead.
 #pragma once
 
-#include "control/VelaMemoEdit.h"
-#include "toolkit/controls/StdActns.h"
+#include "VelaMemo/control/VelaMemoEdit.h"
+#include "VelaMemo/toolkit/controls/StdActns.h"
 
 namespace vela {
 

@@ -1,14 +1,14 @@
 // The control core: construction and destruction, the window's life, font-dependent fields, the
 // property setters, component streaming and registration.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "control/VelaMemoStrings.h"
-#include "highlighting/KeyEngine.h"
-#include "highlighting/VelaHighlighter.h"
-#include "navigation_layout/Layout.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <algorithm>
 #include <atomic>

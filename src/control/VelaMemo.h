@@ -5,17 +5,17 @@
 // VelaMemoText.cpp (text, selection and style interface) and VelaMemoStrings.cpp (string-list views).
 #pragma once
 
-#include "control/VelaMemoEdit.h"
-#include "control/VelaMemoInherited.h"
-#include "control/WidestLines.h"
-#include "highlighting/MemoKeys.h"
-#include "highlighting/VelaNotify.h"
-#include "navigation_layout/MemoLayout.h"
-#include "navigation_layout/Navigator.h"
-#include "text_store/VMSupport.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/rtl/Alignment.h"
-#include "toolkit/rtl/Threads.h"
+#include "VelaMemo/control/VelaMemoEdit.h"
+#include "VelaMemo/control/VelaMemoInherited.h"
+#include "VelaMemo/control/WidestLines.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
+#include "VelaMemo/highlighting/VelaNotify.h"
+#include "VelaMemo/navigation_layout/MemoLayout.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/rtl/Alignment.h"
+#include "VelaMemo/toolkit/rtl/Threads.h"
 
 #include <deque>
 #include <exception>

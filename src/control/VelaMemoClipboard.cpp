@@ -1,9 +1,9 @@
 // The edit-action interface, the clipboard with its column-block marker, keeping a block around an
 // edit, and the editing messages of the window procedure.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "navigation_layout/Layout.h"
-#include "toolkit/controls/Clipbrd.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
 
 namespace vela {
 

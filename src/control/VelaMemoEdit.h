@@ -2,7 +2,7 @@
 // interface and call it without knowing the control's class), and the view of an undo record.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <cstdint>
 

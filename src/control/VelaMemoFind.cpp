@@ -1,7 +1,7 @@
-#include "control/VelaMemoFind.h"
+#include "VelaMemo/control/VelaMemoFind.h"
 
-#include "control/VelaMemo.h"
-#include "highlighting/UpperCase.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighting/UpperCase.h"
 
 #include <cstring>
 #include <string_view>

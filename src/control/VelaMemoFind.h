@@ -2,7 +2,7 @@
 // optionally as a whole word, from the caret or from an end of the text; the match is selected.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 namespace vela {
 

@@ -1,5 +1,5 @@
 // The size constraints and touch settings a control publishes: kept, copied and streamed.
-#include "control/VelaMemoInherited.h"
+#include "VelaMemo/control/VelaMemoInherited.h"
 
 namespace vela {
 

@@ -2,8 +2,8 @@
 // kept with their defaults so that forms that name them read and write them back unchanged.
 #pragma once
 
-#include "toolkit/rtl/Persistent.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <cstdint>
 

@@ -2,12 +2,12 @@
 // column blocks, deletion, hot keys, the view keys of a display-only control), characters in KeyPress
 // (typing, overwrite, Enter with auto-indent, Tab with smart tabs, control characters) and KeyUp.
 // Every change of text goes through SetSelTextBuf.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "navigation_layout/DisplayCoords.h"
-#include "navigation_layout/Layout.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 
 #include <algorithm>
 

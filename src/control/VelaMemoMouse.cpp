@@ -2,14 +2,14 @@
 // selection in the left margin, Alt+drag column blocks, automatic scrolling while the pointer is held
 // outside the text, drag and drop of the selection, context clicks, attribute cursors, the wheel and
 // the internal popup menu.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "navigation_layout/DisplayCoords.h"
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/controls/WindowHost.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/controls/WindowHost.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 

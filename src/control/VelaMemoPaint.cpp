@@ -1,11 +1,11 @@
 // Painting: every display line is composed in the one-line bitmap and copied to the window, so a line
 // never flickers; the same routine draws given lines on an external canvas (printing, preview).
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "navigation_layout/DisplayCoords.h"
-#include "navigation_layout/Layout.h"
-#include "navigation_layout/TextMetrics.h"
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/navigation_layout/TextMetrics.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,11 @@
 // The view: the two origins and how they move (immediate or animated), bringing the caret into view,
 // the scroll bars and their scale factors for long texts, resizing, the caret's geometry and life with
 // focus, and the input-method composition window.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "navigation_layout/DisplayCoords.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The string-list views of the control's text and their stream, file and component-stream forms.
-#include "control/VelaMemoStrings.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
 
-#include "control/VelaMemo.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <algorithm>
 

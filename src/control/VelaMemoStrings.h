@@ -3,7 +3,7 @@
 // the edit pipeline and its notifications like typing does.
 #pragma once
 
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 namespace vela {
 

@@ -1,10 +1,10 @@
 // The text, selection and style interface: the selection with its signed length and virtual columns,
 // column blocks, reading and writing text, paragraph accessors, loading and saving, static and dynamic
 // styles, the attribute transfer string and the collapse operations.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "highlighting/KeyEngine.h"
-#include "navigation_layout/Layout.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/navigation_layout/Layout.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Undo and redo: the records written by the edit pipeline, their merging and grouping, the count and
 // space limits, and saving and loading the undo list.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,12 +1,12 @@
 // The edit pipeline: the one text-changing operation, the end-of-modification step, layout in the
 // three update modes with the background formatting thread, and the notifications.
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
-#include "highlighting/KeyEngine.h"
-#include "highlighting/VelaHighlighter.h"
-#include "navigation_layout/Layout.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "control/WidestLines.h"
+#include "VelaMemo/control/WidestLines.h"
 
 #include <algorithm>
 

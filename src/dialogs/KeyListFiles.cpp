@@ -1,10 +1,10 @@
-#include "dialogs/KeyListFiles.h"
+#include "VelaMemo/dialogs/KeyListFiles.h"
 
-#include "highlighters/ExtHilit.h"
-#include "highlighting/KeyListForms.h"
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/IniFiles.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighting/KeyListForms.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/IniFiles.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 namespace vela {
 

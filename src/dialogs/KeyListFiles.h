@@ -1,11 +1,11 @@
 // The keys editor's working items and the file forms of key lists: plain text, ini and binary (".kbn").
 #pragma once
 
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
-#include "toolkit/controls/Cursors.h"
-#include "toolkit/rtl/Streams.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
+#include "VelaMemo/toolkit/controls/Cursors.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "dialogs/KeysEditor.h"
+#include "VelaMemo/dialogs/KeysEditor.h"
 
 #include <algorithm>
 

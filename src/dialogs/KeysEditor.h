@@ -1,7 +1,7 @@
 // What the keys editor does to its private copy of a key list, apart from the window that shows it.
 #pragma once
 
-#include "dialogs/KeyListFiles.h"
+#include "VelaMemo/dialogs/KeyListFiles.h"
 
 #include <array>
 

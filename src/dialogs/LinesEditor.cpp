@@ -1,7 +1,7 @@
-#include "dialogs/LinesEditor.h"
+#include "VelaMemo/dialogs/LinesEditor.h"
 
-#include "control/VelaMemoStrings.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 namespace vela {
 

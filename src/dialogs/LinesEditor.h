@@ -1,7 +1,7 @@
 // What the lines editor does between its own control and the control it edits, apart from its window.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <array>
 #include <functional>

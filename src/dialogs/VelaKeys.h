@@ -1,8 +1,8 @@
 // The keywords editor: edits a keyword list or a start/stop key list in a modal window.
 #pragma once
 
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
 namespace vela {
 

@@ -1,10 +1,10 @@
-#include "dialogs/VelaKeysForm.h"
+#include "VelaMemo/dialogs/VelaKeysForm.h"
 
-#include "dialogs/VelaKeys.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/dialogs/VelaKeys.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QApplication>
 #include <QButtonGroup>

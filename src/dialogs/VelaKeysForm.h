@@ -1,7 +1,7 @@
 // The keywords editor's window, a view over its working copy (KeysEditor.h).
 #pragma once
 
-#include "dialogs/KeysEditor.h"
+#include "VelaMemo/dialogs/KeysEditor.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The lines editor: a window editing the whole styled text of a control in a control of its own.
 #pragma once
 
-#include "dialogs/LinesEditor.h"
+#include "VelaMemo/dialogs/LinesEditor.h"
 
 #include <QDialog>
 

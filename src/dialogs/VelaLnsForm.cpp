@@ -1,8 +1,8 @@
-#include "dialogs/VelaLns.h"
+#include "VelaMemo/dialogs/VelaLns.h"
 
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // Line output of the exporters: the byte forms of a line and the bounded stream buffer.
-#include "export/ExportOutput.h"
+#include "VelaMemo/export/ExportOutput.h"
 
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <array>
 

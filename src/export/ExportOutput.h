@@ -2,7 +2,7 @@
 // a stream as bytes through one bounded buffer, so an export never holds its whole document.
 #pragma once
 
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <string>
 

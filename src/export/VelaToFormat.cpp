@@ -1,12 +1,12 @@
 // The exporter base: the link to the control, the range (whole text or selection), the three
 // destinations, progress and the clipboard transfer.
-#include "export/VelaToFormat.h"
+#include "VelaMemo/export/VelaToFormat.h"
 
-#include "control/VelaMemoStrings.h"
-#include "toolkit/controls/ComponentLinks.h"
-#include "toolkit/rtl/Application.h"
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/toolkit/controls/ComponentLinks.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <cstring>
 #include <memory>

@@ -4,9 +4,9 @@
 // TVelaToHTML (VelaToHTML.cpp) and TVelaToRTF (VelaToRTF.cpp) supply the format.
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <string>
 

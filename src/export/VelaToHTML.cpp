@@ -1,10 +1,10 @@
 // HTML export: one output line per paragraph, inline tags for the style elements and colours, entities
 // for the characters HTML reserves, anchors for URL runs, and the CF_HTML clipboard text.
-#include "export/ExportOutput.h"
-#include "export/VelaToFormat.h"
+#include "VelaMemo/export/ExportOutput.h"
+#include "VelaMemo/export/VelaToFormat.h"
 
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <climits>
 #include <cstdio>

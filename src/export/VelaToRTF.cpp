@@ -1,9 +1,9 @@
 // RTF export: a header with the font and colour tables, one paragraph-format group, then one output
 // line per paragraph with character-format control words at every style change.
-#include "export/ExportOutput.h"
-#include "export/VelaToFormat.h"
+#include "VelaMemo/export/ExportOutput.h"
+#include "VelaMemo/export/VelaToFormat.h"
 
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 #include <climits>
 #include <cmath>

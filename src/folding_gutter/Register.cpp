@@ -1,7 +1,7 @@
-#include "folding_gutter/Register.h"
+#include "VelaMemo/folding_gutter/Register.h"
 
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
 
 namespace vela {
 

@@ -1,12 +1,12 @@
 // The gutter: numbers and bookmark icons for the display lines of a linked control, bookmarks as
 // navigators that move with edits, and the bookmark keys watched on the control's messages.
-#include "folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
 
-#include "control/VelaMemoStrings.h"
-#include "toolkit/controls/Messages.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/graphics/DeviceContext.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <algorithm>
 

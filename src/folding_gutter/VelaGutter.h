@@ -3,8 +3,8 @@
 // gives the control the bookmark keys Ctrl+Shift+digit (set, move or clear) and Ctrl+digit (jump).
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "toolkit/controls/Controls.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
 
 #include <array>
 #include <functional>

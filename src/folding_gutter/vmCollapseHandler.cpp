@@ -1,12 +1,12 @@
 // The folding bar: painting of the level bars and fold signs into a control's line bitmap, and the
 // mouse protocol that turns a click on a sign into a fold or an unfold.
-#include "folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
 
-#include "control/VelaMemoStrings.h"
-#include "toolkit/controls/Messages.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/graphics/DeviceContext.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // margin of the controls it serves and turns clicks on its signs into folds and unfolds.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/CharSets.h"
-#include "highlighters/HilitProperties.h"
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/CharSets.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
 namespace vela {
 

@@ -2,9 +2,9 @@
 // directives and numbers, each token class styled by a THighlightInfo property.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
-#include "highlighters/KeywordFormats.h"
-#include "highlighters/NbHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/KeywordFormats.h"
+#include "VelaMemo/highlighters/NbHilit.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // Character sets of the highlighters written as the characters they hold.
 #pragma once
 
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <string_view>
 

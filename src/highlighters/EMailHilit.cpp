@@ -1,9 +1,9 @@
-#include "highlighters/EMailHilit.h"
+#include "VelaMemo/highlighters/EMailHilit.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/ExtKeywordIndex.h"
-#include "highlighters/HilitProperties.h"
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/ExtKeywordIndex.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // quote depth (levels 1 to 5); its own lists and a sub-highlighter work as usual after the detection.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
 // The extended highlighter's component face: the token-class attributes, the two lists with scopes and
 // priorities, properties, the sub-highlighter link and re-application.  The passes are in ExtHilitKeys.cpp.
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/ExtKeywordIndex.h"
-#include "highlighters/HilitProperties.h"
-#include "highlighting/KeyListForms.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/ExtKeywordIndex.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
+#include "VelaMemo/highlighting/KeyListForms.h"
 
 namespace vela {
 

@@ -3,12 +3,12 @@
 // positional keyword options, collapsible sections and a further highlighter chained after it.
 #pragma once
 
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
-#include "highlighting/VelaHighlighter.h"
-#include "toolkit/controls/Cursors.h"
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
+#include "VelaMemo/toolkit/controls/Cursors.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <functional>
 #include <memory>

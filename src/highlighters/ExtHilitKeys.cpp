@@ -1,11 +1,11 @@
 // The extended highlighter's passes: keywords and start/stop keys admitted by scope and priority, judged
 // against the highlighter's own delimiters, with positional options, vetoes and a chained highlighter.
-#include "highlighters/ExtHilit.h"
-#include "highlighters/ExtKeywordIndex.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtKeywordIndex.h"
 
-#include "control/VelaMemo.h"
-#include "highlighting/KeyEngineWork.h"
-#include "highlighting/MemoKeys.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
 
 #include <algorithm>
 #include <bitset>

@@ -1,9 +1,9 @@
 // The extended highlighter's keyword index, shared by its component face and its passes.
 #pragma once
 
-#include "highlighting/KeyEngineWork.h"
-#include "highlighting/KeywordBuckets.h"
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeywordBuckets.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "highlighters/FileTypes.h"
+#include "VelaMemo/highlighters/FileTypes.h"
 
-#include "highlighters/CPPHilit.h"
-#include "highlighters/HtmlHighlight.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/HtmlHighlight.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
 
 #include <algorithm>
 

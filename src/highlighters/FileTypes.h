@@ -1,8 +1,8 @@
 // The ready highlighters by file type: the names programs show and the file extensions each one takes.
 #pragma once
 
-#include "highlighting/VelaHighlighter.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Published-property entries of the highlighters, built from small accessor lambdas.
 #pragma once
 
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 namespace vela::hilitprops {
 

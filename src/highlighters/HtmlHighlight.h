@@ -4,7 +4,7 @@
 // key engine and edits re-parse incrementally like any other range.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 namespace vela {
 

@@ -1,6 +1,6 @@
-#include "highlighters/KeywordFormats.h"
+#include "VelaMemo/highlighters/KeywordFormats.h"
 
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 // by their index in the built-in list.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 namespace vela {
 

@@ -2,7 +2,7 @@
 // leading "$" and, optionally, with a leading "0x".  It uses no key list: it scans the words itself.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 namespace vela {
 

@@ -1,10 +1,10 @@
-#include "highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/CharSets.h"
-#include "highlighters/HilitProperties.h"
-#include "highlighting/KeyEngineWork.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/CharSets.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 namespace vela {
 

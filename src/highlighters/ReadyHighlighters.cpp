@@ -1,11 +1,11 @@
-#include "highlighters/ReadyHighlighters.h"
+#include "VelaMemo/highlighters/ReadyHighlighters.h"
 
-#include "highlighters/EMailHilit.h"
-#include "highlighters/HtmlHighlight.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/RegExHilit.h"
-#include "highlighters/SQLHilit.h"
-#include "highlighters/UrlHighlight.h"
+#include "VelaMemo/highlighters/EMailHilit.h"
+#include "VelaMemo/highlighters/HtmlHighlight.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/RegExHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
 
 namespace vela {
 

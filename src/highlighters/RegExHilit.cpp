@@ -1,10 +1,10 @@
-#include "highlighters/RegExHilit.h"
+#include "VelaMemo/highlighters/RegExHilit.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/ExtKeywordIndex.h"
-#include "highlighters/HilitProperties.h"
-#include "highlighting/KeyEngineWork.h"
-#include "highlighting/MemoKeys.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/ExtKeywordIndex.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
 
 #include <algorithm>
 #include <cstring>

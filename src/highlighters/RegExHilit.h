@@ -3,7 +3,7 @@
 // positional and veto rules.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
 
-#include "highlighters/CharSets.h"
-#include "highlighters/HilitProperties.h"
+#include "VelaMemo/highlighters/CharSets.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
 
 namespace vela {
 

@@ -3,9 +3,9 @@
 // a THighlightInfo property.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
-#include "highlighters/KeywordFormats.h"
-#include "highlighters/NbHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/KeywordFormats.h"
+#include "VelaMemo/highlighters/NbHilit.h"
 
 namespace vela {
 

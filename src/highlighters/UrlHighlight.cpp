@@ -1,11 +1,11 @@
-#include "highlighters/UrlHighlight.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
 
-#include "control/VelaMemo.h"
-#include "highlighters/ExtKeywordIndex.h"
-#include "highlighters/HilitProperties.h"
-#include "highlighting/KeyEngineWork.h"
-#include "highlighting/MemoKeys.h"
-#include "toolkit/controls/Shell.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/ExtKeywordIndex.h"
+#include "VelaMemo/highlighters/HilitProperties.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
+#include "VelaMemo/toolkit/controls/Shell.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // under the mouse with the system's default handler.
 #pragma once
 
-#include "highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
 
 #include <functional>
 

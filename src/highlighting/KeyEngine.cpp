@@ -1,4 +1,4 @@
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
 #include <algorithm>
 

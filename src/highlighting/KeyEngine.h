@@ -2,8 +2,8 @@
 // primitive that styles a stretch of text, and the predicates they share.
 #pragma once
 
-#include "navigation_layout/Navigator.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Internals shared by the keyword and start/stop passes.
 #pragma once
 
-#include "highlighting/KeyEngine.h"
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "highlighting/KeyListForms.h"
+#include "VelaMemo/highlighting/KeyListForms.h"
 
 namespace vela {
 

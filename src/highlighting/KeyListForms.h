@@ -1,9 +1,9 @@
 // Pieces shared by the text and stream forms of the key lists (and the extended lists built on them).
 #pragma once
 
-#include "highlighting/StartStopKeyList.h"
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 // Keywords bucketed by the low byte of their first character, for scans that try every position.
 #pragma once
 
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
 #include <bitset>
 #include <cstdint>

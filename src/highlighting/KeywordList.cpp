@@ -1,6 +1,6 @@
-#include "highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/KeywordList.h"
 
-#include "highlighting/KeyListForms.h"
+#include "VelaMemo/highlighting/KeyListForms.h"
 
 #include <atomic>
 

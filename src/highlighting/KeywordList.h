@@ -1,9 +1,9 @@
 // The keyword list: words the keyword pass marks in paragraph text, with the attributes they receive.
 #pragma once
 
-#include "highlighting/UpperCase.h"
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/highlighting/UpperCase.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <cstdint>
 #include <memory>

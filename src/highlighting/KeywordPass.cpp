@@ -1,10 +1,10 @@
 // The keyword pass: marks the words of the control's keyword list inside paragraphs.
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
-#include "highlighting/KeywordBuckets.h"
-#include "highlighting/KeywordList.h"
-#include "highlighting/MemoKeys.h"
-#include "highlighting/VelaHighlighter.h"
+#include "VelaMemo/highlighting/KeywordBuckets.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
 
 #include <algorithm>
 #include <climits>

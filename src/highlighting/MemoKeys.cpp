@@ -1,8 +1,8 @@
-#include "highlighting/MemoKeys.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
 
-#include "highlighting/KeyEngine.h"
-#include "highlighting/VelaHighlighter.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <algorithm>
 

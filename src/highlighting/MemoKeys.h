@@ -3,10 +3,10 @@
 // The control inherits it and names itself as its host.
 #pragma once
 
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
-#include "navigation_layout/TextHost.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
+#include "VelaMemo/navigation_layout/TextHost.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <memory>
 #include <vector>

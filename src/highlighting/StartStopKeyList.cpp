@@ -1,6 +1,6 @@
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
-#include "highlighting/KeyListForms.h"
+#include "VelaMemo/highlighting/KeyListForms.h"
 
 #include <algorithm>
 

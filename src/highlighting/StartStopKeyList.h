@@ -1,7 +1,7 @@
 // The start/stop key list: pairs of texts that open and close a highlighted range.
 #pragma once
 
-#include "highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/KeywordList.h"
 
 #include <deque>
 #include <functional>

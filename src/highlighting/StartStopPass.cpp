@@ -1,10 +1,10 @@
 // The start/stop pass: ranges opened by a start key and closed by a stop key or the paragraph end,
 // carried across paragraphs through their start attributes.
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
-#include "highlighting/MemoKeys.h"
-#include "highlighting/StartStopKeyList.h"
-#include "highlighting/VelaHighlighter.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
 
 #include <algorithm>
 

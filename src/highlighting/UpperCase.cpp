@@ -1,4 +1,4 @@
-#include "highlighting/UpperCase.h"
+#include "VelaMemo/highlighting/UpperCase.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Upper-casing of keys and text for comparisons without case.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

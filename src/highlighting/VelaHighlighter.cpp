@@ -1,6 +1,6 @@
-#include "highlighting/VelaHighlighter.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
 
-#include "highlighting/MemoKeys.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // control's keyword and start/stop lists produce.  The base answers every operation by doing nothing.
 #pragma once
 
-#include "highlighting/VelaNotify.h"
-#include "navigation_layout/Navigator.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/highlighting/VelaNotify.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <vector>
 

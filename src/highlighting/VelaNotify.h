@@ -1,8 +1,8 @@
 // Notifications a control sends to the components that follow it.
 #pragma once
 
-#include "text_store/VMSupport.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 namespace vela {
 

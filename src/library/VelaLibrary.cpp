@@ -1,12 +1,12 @@
-#include "library/VelaLibrary.h"
+#include "VelaMemo/library/VelaLibrary.h"
 
-#include "actions/vmActions.h"
-#include "control/VelaMemo.h"
-#include "export/VelaToFormat.h"
-#include "folding_gutter/Register.h"
-#include "highlighters/ExtHilit.h"
-#include "highlighters/ReadyHighlighters.h"
-#include "printing/vmprint.h"
+#include "VelaMemo/actions/vmActions.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/export/VelaToFormat.h"
+#include "VelaMemo/folding_gutter/Register.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/ReadyHighlighters.h"
+#include "VelaMemo/printing/vmprint.h"
 
 namespace vela {
 

@@ -1,6 +1,6 @@
-#include "navigation_layout/DisplayCoords.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
 
-#include "navigation_layout/MemoLayout.h"
+#include "VelaMemo/navigation_layout/MemoLayout.h"
 
 #include <algorithm>
 

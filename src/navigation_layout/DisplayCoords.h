@@ -6,8 +6,8 @@
 // callers that draw set their font again afterwards.
 #pragma once
 
-#include "navigation_layout/Navigator.h"
-#include "toolkit/graphics/GraphicsTypes.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/toolkit/graphics/GraphicsTypes.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Line layout of one paragraph: blank runs, words measured in pieces of one font, wrapping with
 // hanging blanks, pull-back into the line before, breaking of over-long words, tab stops in pixels or
 // columns, and the incremental stop where new breaks meet old ones.
-#include "navigation_layout/Layout.h"
+#include "VelaMemo/navigation_layout/Layout.h"
 
-#include "navigation_layout/MemoLayout.h"
+#include "VelaMemo/navigation_layout/MemoLayout.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,9 +2,9 @@
 // and text columns used by column blocks and virtual caret columns.
 #pragma once
 
-#include "navigation_layout/TextHost.h"
-#include "text_store/VMSupport.h"
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/navigation_layout/TextHost.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 #include <cstdint>
 

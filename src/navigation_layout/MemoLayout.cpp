@@ -1,9 +1,9 @@
 // The layout face of the control, and the line records a navigator reads from a paragraph not yet
 // laid out.
-#include "navigation_layout/MemoLayout.h"
+#include "VelaMemo/navigation_layout/MemoLayout.h"
 
-#include "navigation_layout/Layout.h"
-#include "navigation_layout/Navigator.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,10 +3,10 @@
 // bookkeeping and the canvas layout measures on. The control inherits it and names itself as its host.
 #pragma once
 
-#include "navigation_layout/TextHost.h"
-#include "navigation_layout/TextMetrics.h"
-#include "text_store/VMSupport.h"
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/navigation_layout/TextHost.h"
+#include "VelaMemo/navigation_layout/TextMetrics.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // The navigator: lazy resolution of a position, its coordinate systems, dynamic-record stepping,
 // word motion and text reading.
-#include "navigation_layout/Navigator.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,9 +3,9 @@
 // dynamic record in effect).
 #pragma once
 
-#include "navigation_layout/TextHost.h"
-#include "text_store/StorePosition.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/navigation_layout/TextHost.h"
+#include "VelaMemo/text_store/StorePosition.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 // Folding of dynamic sections: a section opens at an active record with a collapse level above 0 and
 // vmdCollapsible, and ends at the first later record whose collapse level is lower.
-#include "navigation_layout/Navigator.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
 
 namespace vela {
 

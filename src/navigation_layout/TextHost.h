@@ -3,8 +3,8 @@
 // implement it over a bare store.
 #pragma once
 
-#include "text_store/VMSupport.h"
-#include "toolkit/rtl/Alignment.h"
+#include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/toolkit/rtl/Alignment.h"
 
 #include <cstdint>
 #include <vector>

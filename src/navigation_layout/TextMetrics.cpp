@@ -1,4 +1,4 @@
-#include "navigation_layout/TextMetrics.h"
+#include "VelaMemo/navigation_layout/TextMetrics.h"
 
 #include <algorithm>
 #include <vector>

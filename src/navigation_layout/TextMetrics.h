@@ -3,7 +3,7 @@
 // All coordinates are device pixels; texts are runs given by pointer and count (no terminator needed).
 #pragma once
 
-#include "toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The print-preview window: a toolbar over a grey scroll area that holds the white page.
-#include "printing/vmpprevForm.h"
+#include "VelaMemo/printing/vmpprevForm.h"
 
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // dragged with the mouse, and opens the printer set-up and print dialogs.
 #pragma once
 
-#include "printing/vmprint.h"
+#include "VelaMemo/printing/vmprint.h"
 
 #include <QDialog>
 #include <QPoint>

@@ -1,9 +1,9 @@
 // TVelaMemoPrinter: properties, the buffer control, layout, pagination and the print job. The drawing
 // of lines, headers and footers is in vmprintDraw.cpp.
-#include "printing/vmprint.h"
+#include "VelaMemo/printing/vmprint.h"
 
-#include "toolkit/controls/Printers.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 #include <chrono>

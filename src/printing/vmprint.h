@@ -5,10 +5,10 @@
 // at scale 1 and into the preview at any zoom.
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <cstdint>
 #include <functional>

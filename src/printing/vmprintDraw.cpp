@@ -1,9 +1,9 @@
 // Drawing printed pages: the text lines at computed character positions, headers and footers. Every
 // position is computed in printer pixels and scaled by the zoom only when drawn, so the preview shows
 // the characters where the printer puts them.
-#include "printing/vmprint.h"
+#include "VelaMemo/printing/vmprint.h"
 
-#include "toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // position; the store only reaches it through this face.
 #pragma once
 
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <cstdint>
 

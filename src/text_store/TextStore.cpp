@@ -1,5 +1,5 @@
 // Paragraph records, their accessors, the chunked container and the paragraph list's bookkeeping.
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Paragraph blocks: ranges of whole paragraphs declared collapsible, nested up to level 31.
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 namespace vela {
 

@@ -1,5 +1,5 @@
 // Consistency checks of the paragraph store.
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <unordered_map>
 

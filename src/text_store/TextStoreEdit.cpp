@@ -1,6 +1,6 @@
 // The edit primitive: every change of text ends in InsertBuf.
-#include "text_store/StorePosition.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/StorePosition.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // Loading paragraphs from a plain-text stream and saving them back.
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <chrono>
 #include <climits>

@@ -3,9 +3,9 @@
 // accessors through which every other module reads and writes paragraph fields.
 #pragma once
 
-#include "toolkit/rtl/Persistent.h"
-#include "toolkit/rtl/Streams.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <bitset>
 #include <cstdint>

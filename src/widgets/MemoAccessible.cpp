@@ -1,9 +1,9 @@
-#include "widgets/MemoAccessible.h"
+#include "VelaMemo/widgets/MemoAccessible.h"
 
-#include "control/VelaMemo.h"
-#include "navigation_layout/DisplayCoords.h"
-#include "toolkit/qt/QtConvert.h"
-#include "widgets/MemoWidget.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/widgets/MemoWidget.h"
 
 #include <QAccessible>
 

@@ -1,10 +1,10 @@
-#include "widgets/MemoWidget.h"
+#include "VelaMemo/widgets/MemoWidget.h"
 
-#include "control/VelaMemo.h"
-#include "toolkit/qt/QtBackend.h"
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtWindows.h"
-#include "widgets/MemoAccessible.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
+#include "VelaMemo/widgets/MemoAccessible.h"
 
 #include <QAccessible>
 #include <QEvent>

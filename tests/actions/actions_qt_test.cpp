@@ -1,7 +1,7 @@
 // The search actions on a control in a real window, through the Qt find and replace dialogs.
-#include "actions/vmActions.h"
-#include "control/VelaMemo.h"
-#include "toolkit/qt/QtDialogs.h"
+#include "VelaMemo/actions/vmActions.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/qt/QtDialogs.h"
 #include "toolkit/qt/QtTestApp.h"
 
 #include <QCheckBox>

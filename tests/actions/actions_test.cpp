@@ -1,9 +1,9 @@
 // The edit and search actions on a focused control and on an ordinary edit beside it, with the find
 // and replace dialogs answered from the headless queue.
-#include "actions/vmActions.h"
-#include "control/VelaMemo.h"
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/actions/vmActions.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Text search in a control: direction, case folding by upper-case kind, whole words, global or from
 // the caret, and the selection left behind.
-#include "control/VelaMemo.h"
-#include "control/VelaMemoFind.h"
-#include "highlighting/UpperCase.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemoFind.h"
+#include "VelaMemo/highlighting/UpperCase.h"
 
 #include <gtest/gtest.h>
 

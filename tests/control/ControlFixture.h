@@ -2,11 +2,11 @@
 // pumped until a condition holds, and a recorder of notifications.
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "control/VelaMemoStrings.h"
-#include "navigation_layout/Navigator.h"
-#include "toolkit/headless/HeadlessBackend.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <gtest/gtest.h>
 

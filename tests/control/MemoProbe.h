@@ -1,7 +1,7 @@
 // The control's inner state, for tests that set up or observe what no public call reaches.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 namespace vela {
 

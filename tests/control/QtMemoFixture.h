@@ -3,9 +3,9 @@
 // embedded.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 #include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QTest>
 

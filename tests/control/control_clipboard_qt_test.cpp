@@ -1,7 +1,7 @@
 // Copying and pasting through the system clipboard: plain text and column blocks between controls, and
 // text exchanged with another program's editor.
-#include "control/VelaMemo.h"
-#include "toolkit/controls/Clipbrd.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
 #include "toolkit/qt/QtTestApp.h"
 
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // the editing messages, keeping a block around a paste, and the integrity check.
 #include "ControlFixture.h"
 
-#include "toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
 
 #include <cstring>
 

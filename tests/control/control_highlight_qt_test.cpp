@@ -1,11 +1,11 @@
 // A C++ file opened in a window of the Qt backend, laid out in the background and painted: every line
 // shows the keywords a fresh parse gives it.
-#include "control/VelaMemo.h"
-#include "control/VelaMemoStrings.h"
-#include "highlighters/CPPHilit.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
 #include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // parse of the same text.
 #include "ControlFixture.h"
 
-#include "highlighters/CPPHilit.h"
-#include "highlighting/KeyEngine.h"
-#include "highlighting/VelaHighlighter.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
 
 #include <random>
 

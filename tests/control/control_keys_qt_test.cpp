@@ -1,7 +1,7 @@
 // Real Qt key events reaching an embedded control: typing, movement, deletion, Enter with
 // auto-indent, Tab kept by the control, a column block by Alt+Shift and the clipboard keys.
 #include "QtMemoFixture.h"
-#include "toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // through the edit path, and the background thread's life.
 #include "ControlFixture.h"
 
-#include "highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
 
 #include <random>
 

@@ -2,7 +2,7 @@
 // click selects a word, a right click opens the internal menu's request, a touchpad's pixel deltas
 // scroll, and text dropped from another program (a QMimeData) is inserted where it lands.
 #include "QtMemoFixture.h"
-#include "navigation_layout/DisplayCoords.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
 
 #include <QMimeData>
 #include <QTest>

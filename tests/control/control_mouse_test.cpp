@@ -7,10 +7,10 @@
 // for a paragraph break.
 #include "BareWindow.h"
 
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/controls/WindowHost.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/controls/WindowHost.h"
 
 #include <sstream>
 

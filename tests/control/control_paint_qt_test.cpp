@@ -4,11 +4,11 @@
 #include "MemoProbe.h"
 #include "paint_cases_support.h"
 
-#include "control/VelaMemoStrings.h"
-#include "navigation_layout/DisplayCoords.h"
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 #include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

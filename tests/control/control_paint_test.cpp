@@ -6,8 +6,8 @@
 #include "golden_support.h"
 #include "paint_cases_support.h"
 
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/headless/HeadlessWindows.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "MemoProbe.h"
 #include "ControlFixture.h"
 
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/headless/HeadlessWindows.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
 namespace vela::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <filesystem>
 #include <fstream>

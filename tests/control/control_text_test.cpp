@@ -1,8 +1,8 @@
 // The control's defaults, selection model, text interface, edit pipeline and notifications.
 #include "ControlFixture.h"
 
-#include "highlighting/KeyEngine.h"
-#include "highlighting/VelaHighlighter.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // keys, edits and lays out, and ends with what the same steps give on one thread.
 #include "ControlFixture.h"
 
-#include "highlighting/KeyEngine.h"
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 #include <thread>
 

@@ -3,8 +3,8 @@
 // widest line.
 #include "ControlFixture.h"
 
-#include "control/WidestLines.h"
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/control/WidestLines.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 
 #include <algorithm>
 #include <random>

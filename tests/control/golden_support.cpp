@@ -1,6 +1,6 @@
 #include "golden_support.h"
 
-#include "toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
 
 #include <cstdlib>
 #include <filesystem>

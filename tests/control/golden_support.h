@@ -3,7 +3,7 @@
 // actual.png and diff.png (differing pixels red over a faded copy of the expected image) beside it.
 #pragma once
 
-#include "toolkit/graphics/GraphicsTypes.h"
+#include "VelaMemo/toolkit/graphics/GraphicsTypes.h"
 
 #include <gtest/gtest.h>
 

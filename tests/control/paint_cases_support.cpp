@@ -1,6 +1,6 @@
 #include "paint_cases_support.h"
 
-#include "control/VelaMemoStrings.h"
+#include "VelaMemo/control/VelaMemoStrings.h"
 
 namespace vela::test {
 

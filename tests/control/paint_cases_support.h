@@ -2,7 +2,7 @@
 // images and the Qt backend's offscreen run.
 #pragma once
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <functional>
 #include <vector>

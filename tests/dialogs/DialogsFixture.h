@@ -1,9 +1,9 @@
 // Small key lists and a scratch folder for the dialog tests.
 #pragma once
 
-#include "dialogs/KeyListFiles.h"
-#include "highlighters/ExtHilit.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/dialogs/KeyListFiles.h"
+#include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DialogsFixture.h"
 
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <fstream>
 #include <random>

@@ -1,9 +1,9 @@
 #include "DialogsFixture.h"
 #include "DialogsQt.h"
 
-#include "dialogs/VelaKeys.h"
-#include "dialogs/VelaKeysForm.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/dialogs/VelaKeys.h"
+#include "VelaMemo/dialogs/VelaKeysForm.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QAction>
 #include <QCheckBox>

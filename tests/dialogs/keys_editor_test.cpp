@@ -1,6 +1,6 @@
 #include "DialogsFixture.h"
 
-#include "dialogs/KeysEditor.h"
+#include "VelaMemo/dialogs/KeysEditor.h"
 
 namespace vela::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "DialogsQt.h"
 
-#include "dialogs/VelaLns.h"
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/dialogs/VelaLns.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "DialogsFixture.h"
 
-#include "dialogs/LinesEditor.h"
+#include "VelaMemo/dialogs/LinesEditor.h"
 
 #include <fstream>
 

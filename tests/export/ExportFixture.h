@@ -2,9 +2,9 @@
 // paragraphs, and readers of the bytes an export writes.
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "export/VelaToFormat.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/export/VelaToFormat.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

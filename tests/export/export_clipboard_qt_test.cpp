@@ -1,5 +1,5 @@
 // Copies from the exporters reach the system clipboard as formatted text beside plain text.
-#include "export/VelaToFormat.h"
+#include "VelaMemo/export/VelaToFormat.h"
 #include "toolkit/qt/QtTestApp.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ExportFixture.h"
 #include "RtfReader.h"
 
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // HTML export: the document frame, tags for styles and colours, entities, anchors and CF_HTML.
 #include "ExportFixture.h"
 
-#include "highlighters/CPPHilit.h"
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <cstdio>
 #include <functional>

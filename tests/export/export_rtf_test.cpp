@@ -2,8 +2,8 @@
 #include "ExportFixture.h"
 #include "RtfReader.h"
 
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <algorithm>
 #include <functional>

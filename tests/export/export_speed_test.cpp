@@ -2,7 +2,7 @@
 // --gtest_also_run_disabled_tests --gtest_filter=*Speed*; it prints figures and asserts no timing).
 #include "ExportFixture.h"
 
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "ExportFixture.h"
 
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 namespace vela::test {
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "control/ControlFixture.h"
-#include "folding_gutter/Register.h"
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
-#include "toolkit/headless/HeadlessWindows.h"
+#include "VelaMemo/folding_gutter/Register.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
 namespace vela::test {
 

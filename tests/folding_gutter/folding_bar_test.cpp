@@ -4,7 +4,7 @@
 #include "FoldFixture.h"
 #include "control/golden_support.h"
 
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 
 namespace vela::test {
 namespace {

@@ -1,11 +1,11 @@
 // The folding bar and the gutter on the Qt backend: a control with both paints off screen without
 // error, the bar's colour stands in its margin and the gutter shows numbers and an icon. With
 // VELA_SCREENSHOT set to a file, the form is grabbed into it.
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
-#include "toolkit/controls/WinApi.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
 #include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -3,8 +3,8 @@
 #include "FoldFixture.h"
 #include "control/golden_support.h"
 
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 namespace vela::test {
 namespace {

@@ -1,8 +1,8 @@
 // The C++ and number highlighters: token classes and their changes, the "ModFormats" stream data, and the
 // number rules.
 #include "HighlightDump.h"
-#include "highlighters/CPPHilit.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The e-mail quote highlighter: the quote characters, the level hook and unwrapped quotes.
 #include "HighlightDump.h"
-#include "highlighters/EMailHilit.h"
+#include "VelaMemo/highlighters/EMailHilit.h"
 
 #include <gtest/gtest.h>
 

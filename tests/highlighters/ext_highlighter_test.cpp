@@ -1,10 +1,10 @@
 // The extended highlighter's component face: lists in text form, separators, the sub-highlighter link,
 // vetoes, chained keys, streaming and registration.
 #include "HighlightDump.h"
-#include "control/VelaMemo.h"
-#include "highlighters/CPPHilit.h"
-#include "highlighting/KeyEngineWork.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <gtest/gtest.h>
 

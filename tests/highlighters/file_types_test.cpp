@@ -1,9 +1,9 @@
 // The ready highlighters by file type.
-#include "highlighters/CPPHilit.h"
-#include "highlighters/FileTypes.h"
-#include "highlighters/HtmlHighlight.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/FileTypes.h"
+#include "VelaMemo/highlighters/HtmlHighlight.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Golden files: each case highlights its input and compares the attributes of every character with the
 // case's expected.txt (VELA_UPDATE_GOLDEN=1 rewrites it).
 #include "HighlightDump.h"
-#include "highlighters/CPPHilit.h"
-#include "highlighters/EMailHilit.h"
-#include "highlighters/HtmlHighlight.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/RegExHilit.h"
-#include "highlighters/SQLHilit.h"
-#include "highlighters/UrlHighlight.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/EMailHilit.h"
+#include "VelaMemo/highlighters/HtmlHighlight.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/RegExHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
 
 #include <gtest/gtest.h>
 

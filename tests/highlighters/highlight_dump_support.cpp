@@ -1,6 +1,6 @@
 #include "HighlightDump.h"
 
-#include "highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // Re-parsing after an edit must give what a fresh parse of the same text gives, for the C++ highlighter and
 // for an extended highlighter using scopes, priorities, positional options and every range option.
 #include "HighlightDump.h"
-#include "highlighters/CPPHilit.h"
-#include "highlighters/EMailHilit.h"
-#include "highlighters/HtmlHighlight.h"
-#include "highlighters/OOPHilit.h"
-#include "highlighters/RegExHilit.h"
-#include "highlighters/SQLHilit.h"
-#include "highlighters/UrlHighlight.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/EMailHilit.h"
+#include "VelaMemo/highlighters/HtmlHighlight.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/highlighters/RegExHilit.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Object Pascal highlighter: its built-in lists, the token classes and the stored keyword formats.
 #include "HighlightDump.h"
-#include "highlighters/OOPHilit.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/highlighters/OOPHilit.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

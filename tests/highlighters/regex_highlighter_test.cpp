@@ -1,6 +1,6 @@
 // The regular-expression highlighter: modifiers, rebuilding after changes, and bad expressions.
 #include "HighlightDump.h"
-#include "highlighters/RegExHilit.h"
+#include "VelaMemo/highlighters/RegExHilit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The SQL highlighter: its built-in lists, the "#" comment switch and the token classes.
 #include "HighlightDump.h"
-#include "highlighters/SQLHilit.h"
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/highlighters/SQLHilit.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The URL highlighter: re-joining a URL cut at punctuation, what contexts it marks in, launching the
 // URL under the mouse through the platform's URL opener; and the registration of the ready highlighters.
 #include "HighlightDump.h"
-#include "highlighters/ReadyHighlighters.h"
-#include "control/VelaMemo.h"
-#include "highlighters/UrlHighlight.h"
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/controls/Shell.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/highlighters/ReadyHighlighters.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/UrlHighlight.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/controls/Shell.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

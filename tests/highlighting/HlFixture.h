@@ -2,12 +2,12 @@
 // compact description, both passes run over everything, and the attributes read back one character at a time.
 #pragma once
 
-#include "highlighting/KeyEngine.h"
-#include "highlighting/MemoKeys.h"
-#include "highlighting/VelaHighlighter.h"
-#include "navigation_layout/Navigator.h"
+#include "VelaMemo/highlighting/KeyEngine.h"
+#include "VelaMemo/highlighting/MemoKeys.h"
+#include "VelaMemo/highlighting/VelaHighlighter.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
 #include "navigation_layout/TestHost.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <memory>
 #include <string>

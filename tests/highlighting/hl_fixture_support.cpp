@@ -1,7 +1,7 @@
 #include "HlFixture.h"
 
-#include "highlighting/KeyEngineWork.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 namespace vela::test {
 

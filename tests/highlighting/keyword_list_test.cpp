@@ -1,6 +1,6 @@
-#include "highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/KeywordList.h"
 
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

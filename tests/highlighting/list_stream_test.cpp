@@ -1,9 +1,9 @@
 // The component-stream forms of both key lists: round trips, the older layouts and broken streams.
-#include "highlighting/KeywordList.h"
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "highlighting/StartStopKeyList.h"
+#include "VelaMemo/highlighting/StartStopKeyList.h"
 
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

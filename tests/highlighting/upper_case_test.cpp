@@ -1,6 +1,6 @@
 // The upper-case routines behind keys compared without case: ASCII only, or every character by its
 // simple Unicode mapping, the same on every host whatever locales it has installed.
-#include "highlighting/UpperCase.h"
+#include "VelaMemo/highlighting/UpperCase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // One call registers the whole library: every component by class name, the companions on the palette
 // page, and it can be called twice.
-#include "library/VelaLibrary.h"
+#include "VelaMemo/library/VelaLibrary.h"
 
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <gtest/gtest.h>
 

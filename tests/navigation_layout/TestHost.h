@@ -2,10 +2,10 @@
 // alignment and delimiter settings and the layout face, with no window and no key lists.
 #pragma once
 
-#include "navigation_layout/MemoLayout.h"
-#include "navigation_layout/Navigator.h"
-#include "navigation_layout/TextHost.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/navigation_layout/MemoLayout.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
+#include "VelaMemo/navigation_layout/TextHost.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,9 +2,9 @@
 // paragraph by paragraph; helpers that read the line records back as text.
 #pragma once
 
-#include "navigation_layout/DisplayCoords.h"
-#include "navigation_layout/Layout.h"
-#include "navigation_layout/MemoLayout.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/navigation_layout/Layout.h"
+#include "VelaMemo/navigation_layout/MemoLayout.h"
 #include "text_store/StoreTestUtil.h"
 
 #include <gtest/gtest.h>

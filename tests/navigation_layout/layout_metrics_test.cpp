@@ -2,7 +2,7 @@
 // and the font-dependent fields, on the headless backend's fixed metrics.
 #include "layout_fixture.h"
 
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 namespace vela::test {
 namespace {

@@ -2,7 +2,7 @@
 // font metrics.
 #include "layout_fixture.h"
 
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <random>
 

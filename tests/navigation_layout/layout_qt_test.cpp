@@ -1,7 +1,7 @@
 // The same layout with real font metrics (DejaVu Sans through the Qt backend, off screen): the random
 // invariants, and word-wrap breaks that follow from measured widths.
 #include "layout_fixture.h"
-#include "toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
 #include "toolkit/qt/QtTestApp.h"
 
 #include <QFontInfo>

@@ -2,9 +2,9 @@
 // (5100 x 6600 pixels, the printable area 100 pixels in from each edge).
 #pragma once
 
-#include "control/VelaMemo.h"
-#include "printing/vmprint.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/printing/vmprint.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

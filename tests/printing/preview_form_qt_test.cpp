@@ -1,7 +1,7 @@
 // The preview window off screen: paging, zoom and margins dragged with the mouse.
 #include "PrinterFixture.h"
 
-#include "printing/vmpprevForm.h"
+#include "VelaMemo/printing/vmpprevForm.h"
 
 #include <QApplication>
 #include <QComboBox>

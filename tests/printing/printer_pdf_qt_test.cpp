@@ -1,7 +1,7 @@
 // PDF output through the Qt printer: pages, text in order, and no file left by a failed job.
 #include "PrinterFixture.h"
 
-#include "highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
 
 #include <algorithm>
 #include <cstdio>

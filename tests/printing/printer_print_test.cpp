@@ -2,9 +2,9 @@
 // aborting and failing jobs.
 #include "PrinterFixture.h"
 
-#include "highlighters/CPPHilit.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
 
-#include "toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
 
 #include <tuple>
 

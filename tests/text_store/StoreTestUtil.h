@@ -2,9 +2,9 @@
 // back, and both consistency checks.
 #pragma once
 
-#include "navigation_layout/Navigator.h"
+#include "VelaMemo/navigation_layout/Navigator.h"
 #include "navigation_layout/TestHost.h"
-#include "text_store/VMSupport.h"
+#include "VelaMemo/text_store/VMSupport.h"
 
 #include <gtest/gtest.h>
 

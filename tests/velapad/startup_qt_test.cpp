@@ -3,9 +3,9 @@
 #include "FileFormat.h"
 #include "PadWindow.h"
 
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QFile>
 #include <QProcess>

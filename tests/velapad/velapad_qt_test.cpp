@@ -5,13 +5,13 @@
 #include "SafeSave.h"
 #include "UndoFile.h"
 
-#include "folding_gutter/VelaGutter.h"
-#include "folding_gutter/vmCollapseHandler.h"
-#include "highlighters/CPPHilit.h"
-#include "toolkit/headless/HeadlessServices.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/folding_gutter/VelaGutter.h"
+#include "VelaMemo/folding_gutter/vmCollapseHandler.h"
+#include "VelaMemo/highlighters/CPPHilit.h"
+#include "VelaMemo/toolkit/headless/HeadlessServices.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 #include "toolkit/qt/QtTestApp.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QAction>
 #include <QClipboard>

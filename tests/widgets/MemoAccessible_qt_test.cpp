@@ -1,10 +1,10 @@
 // What screen readers read of the facade: text, caret, selection and character cells that agree with
 // the control's own display coordinates.
-#include "widgets/MemoAccessible.h"
+#include "VelaMemo/widgets/MemoAccessible.h"
 
-#include "control/VelaMemo.h"
-#include "navigation_layout/DisplayCoords.h"
-#include "widgets/MemoWidget.h"
+#include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/navigation_layout/DisplayCoords.h"
+#include "VelaMemo/widgets/MemoWidget.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

@@ -1,7 +1,7 @@
 // The Qt facade: QString text and positions, the signals (once per change) and the properties.
-#include "widgets/MemoWidget.h"
+#include "VelaMemo/widgets/MemoWidget.h"
 
-#include "control/VelaMemo.h"
+#include "VelaMemo/control/VelaMemo.h"
 
 #include <QSignalSpy>
 #include <QTest>

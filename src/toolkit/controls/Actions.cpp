@@ -1,5 +1,5 @@
-#include "toolkit/controls/ActnList.h"
-#include "toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/ActnList.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // the focused control (the target), and the lists that hold them.
 #pragma once
 
-#include "toolkit/controls/Menus.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <functional>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <algorithm>
 #include <cstring>

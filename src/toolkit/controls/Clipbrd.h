@@ -2,8 +2,8 @@
 // blocks that carry clipboard data by handle.
 #pragma once
 
-#include "toolkit/controls/Messages.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <memory>
 #include <optional>

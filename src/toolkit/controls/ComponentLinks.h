@@ -1,7 +1,7 @@
 // Links between components that clear themselves when the other side goes.
 #pragma once
 
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 namespace tk {
 

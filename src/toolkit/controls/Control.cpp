@@ -1,9 +1,9 @@
 // TControl: bounds, appearance, the mouse handlers and the message entry shared by every control.
-#include "toolkit/controls/ActnList.h"
-#include "toolkit/controls/ComponentLinks.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/controls/ActnList.h"
+#include "VelaMemo/toolkit/controls/ComponentLinks.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
 
 namespace tk {
 

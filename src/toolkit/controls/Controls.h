@@ -3,11 +3,11 @@
 // on a canvas), TGraphicControl (a windowless control painted by its parent), the screen and forms.
 #pragma once
 
-#include "toolkit/controls/Cursors.h"
-#include "toolkit/controls/Messages.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/controls/Cursors.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <functional>
 #include <memory>

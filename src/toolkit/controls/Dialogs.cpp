@@ -1,6 +1,6 @@
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
 
 namespace tk {
 

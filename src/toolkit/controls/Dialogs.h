@@ -2,9 +2,9 @@
 // through the dialog service of the backend in use.
 #pragma once
 
-#include "toolkit/controls/Messages.h"
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <functional>
 #include <vector>

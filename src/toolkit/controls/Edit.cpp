@@ -1,5 +1,5 @@
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/StdCtrls.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/StdCtrls.h"
 
 namespace tk {
 

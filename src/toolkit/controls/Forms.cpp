@@ -1,9 +1,9 @@
 // TCustomControl and its canvas, forms, the screen, and the guarded entry into window procedures.
-#include "toolkit/controls/ActnList.h"
-#include "toolkit/controls/ComponentLinks.h"
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/WindowState.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/controls/ActnList.h"
+#include "VelaMemo/toolkit/controls/ComponentLinks.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Keyboard state, focus, mouse capture, the caret and cursors.
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/WindowState.h"
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
 #include <array>
 #include <map>

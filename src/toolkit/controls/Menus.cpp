@@ -1,5 +1,5 @@
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WindowHost.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WindowHost.h"
 
 #include <algorithm>
 

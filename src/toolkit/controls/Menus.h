@@ -1,8 +1,8 @@
 // Popup menus, menu items and keyboard shortcuts.
 #pragma once
 
-#include "toolkit/controls/Messages.h"
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <functional>
 #include <memory>

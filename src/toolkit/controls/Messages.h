@@ -3,7 +3,7 @@
 // them (WM_USER + 1 = 0x0401, key codes below 48 for editing keys) reads naturally.
 #pragma once
 
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <cstdint>
 #include <initializer_list>

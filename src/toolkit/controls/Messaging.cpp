@@ -1,6 +1,6 @@
 // Posted window messages and window timers, served by the application queue.
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
 
 namespace tk {
 

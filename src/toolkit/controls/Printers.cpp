@@ -1,4 +1,4 @@
-#include "toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
 
 namespace tk {
 

@@ -2,7 +2,7 @@
 // printer backend in use.
 #pragma once
 
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 #include <memory>
 #include <vector>

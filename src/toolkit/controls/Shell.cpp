@@ -1,4 +1,4 @@
-#include "toolkit/controls/Shell.h"
+#include "VelaMemo/toolkit/controls/Shell.h"
 
 #include <algorithm>
 #include <cerrno>

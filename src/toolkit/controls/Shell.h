@@ -1,7 +1,7 @@
 // Opening a URL or a file with the system's default handler.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 namespace tk {
 

@@ -1,6 +1,6 @@
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/ComponentLinks.h"
-#include "toolkit/controls/StdActns.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/ComponentLinks.h"
+#include "VelaMemo/toolkit/controls/StdActns.h"
 
 namespace tk {
 

@@ -1,9 +1,9 @@
 // The standard edit and search actions, acting on the focused edit control.
 #pragma once
 
-#include "toolkit/controls/ActnList.h"
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/controls/StdCtrls.h"
+#include "VelaMemo/toolkit/controls/ActnList.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/StdCtrls.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // A single-line text edit control.
 #pragma once
 
-#include "toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
 
 namespace tk {
 

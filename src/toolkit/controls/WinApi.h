@@ -3,7 +3,7 @@
 // system parameters and the input-method calls.
 #pragma once
 
-#include "toolkit/controls/WindowHost.h"
+#include "VelaMemo/toolkit/controls/WindowHost.h"
 
 namespace tk {
 

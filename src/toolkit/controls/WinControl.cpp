@@ -1,6 +1,6 @@
 // TWinControl: the native window's life, children and alignment, keyboard, focus and painting.
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
 
 namespace tk {
 

@@ -6,9 +6,9 @@
 // shows that state and reports input. Nothing above this header knows which backend runs.
 #pragma once
 
-#include "toolkit/controls/Messages.h"
-#include "toolkit/graphics/DeviceContext.h"
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/controls/Messages.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <memory>
 

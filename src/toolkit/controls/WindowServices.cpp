@@ -1,6 +1,6 @@
 // Window records, messages, painting and the update region, scrolling and scroll bars.
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
 
 #include <algorithm>
 #include <unordered_set>

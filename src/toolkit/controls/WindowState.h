@@ -1,8 +1,8 @@
 // The toolkit's record of one native window (internal to the controls and their backends).
 #pragma once
 
-#include "toolkit/controls/Cursors.h"
-#include "toolkit/controls/WindowHost.h"
+#include "VelaMemo/toolkit/controls/Cursors.h"
+#include "VelaMemo/toolkit/controls/WindowHost.h"
 
 namespace tk {
 

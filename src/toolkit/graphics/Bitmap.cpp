@@ -1,6 +1,6 @@
 // Graphics with pixels: bitmaps, PNG images, pictures and image lists.
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
 
 namespace tk {
 

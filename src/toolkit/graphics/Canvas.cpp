@@ -1,4 +1,4 @@
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 namespace tk {
 

@@ -1,6 +1,6 @@
 // The zlib container and the deflate compressed format, both directions, through zlib.
-#include "toolkit/graphics/GraphicsBackend.h"
-#include "toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
 
 #include <zlib.h>
 

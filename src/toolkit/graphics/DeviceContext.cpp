@@ -1,6 +1,6 @@
-#include "toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
 
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 // so drawing code reads like the classic API.
 #pragma once
 
-#include "toolkit/graphics/GraphicsTypes.h"
+#include "VelaMemo/toolkit/graphics/GraphicsTypes.h"
 
 #include <memory>
 #include <optional>

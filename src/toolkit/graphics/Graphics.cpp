@@ -1,5 +1,5 @@
 // Colours, fonts, pens and brushes.
-#include "toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
 
 #include <cmath>
 

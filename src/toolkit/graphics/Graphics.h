@@ -1,10 +1,10 @@
 // Colours, fonts, pens, brushes, the canvas, bitmaps, pictures and image lists.
 #pragma once
 
-#include "toolkit/graphics/DeviceContext.h"
-#include "toolkit/graphics/GraphicsBackend.h"
-#include "toolkit/rtl/Persistent.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
-#include "toolkit/graphics/ImageCodecs.h"
-#include "toolkit/graphics/resources/Resources.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/graphics/resources/Resources.h"
 
 namespace tk {
 

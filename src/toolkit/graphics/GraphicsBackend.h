@@ -1,7 +1,7 @@
 // The graphics backend: what the drawing layer asks of the platform beyond a device context.
 #pragma once
 
-#include "toolkit/graphics/DeviceContext.h"
+#include "VelaMemo/toolkit/graphics/DeviceContext.h"
 
 #include <memory>
 #include <string>

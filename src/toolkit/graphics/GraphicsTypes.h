@@ -2,7 +2,7 @@
 // logical fonts, pens and brushes, and 32-bit images.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cstdint>

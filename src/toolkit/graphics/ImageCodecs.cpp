@@ -1,6 +1,6 @@
-#include "toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
 
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
 // PNG (through libpng) and BMP reading and writing, and the zlib stream format (through zlib).
 #pragma once
 
-#include "toolkit/graphics/GraphicsTypes.h"
+#include "VelaMemo/toolkit/graphics/GraphicsTypes.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 namespace tk {
 

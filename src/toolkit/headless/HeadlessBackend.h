@@ -2,8 +2,8 @@
 // printer, dialogs and URL opener, installed together.
 #pragma once
 
-#include "toolkit/headless/HeadlessServices.h"
-#include "toolkit/headless/HeadlessWindows.h"
+#include "VelaMemo/toolkit/headless/HeadlessServices.h"
+#include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
 namespace tk {
 

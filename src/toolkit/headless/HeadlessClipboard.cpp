@@ -1,4 +1,4 @@
-#include "toolkit/headless/HeadlessServices.h"
+#include "VelaMemo/toolkit/headless/HeadlessServices.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <cmath>
 

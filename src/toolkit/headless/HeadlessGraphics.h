@@ -44,7 +44,7 @@
 // size is the same with no offsets unless the caps say otherwise (printers set them).
 #pragma once
 
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
 #include <memory>
 #include <vector>

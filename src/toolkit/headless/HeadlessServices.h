@@ -8,11 +8,11 @@
 // are the physical size less 200 (Letter 4900 x 6400). Page device contexts cover the printable area.
 #pragma once
 
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/Dialogs.h"
-#include "toolkit/controls/Printers.h"
-#include "toolkit/controls/Shell.h"
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/controls/Shell.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <deque>
 #include <functional>

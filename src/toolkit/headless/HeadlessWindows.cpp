@@ -1,5 +1,5 @@
-#include "toolkit/headless/HeadlessWindows.h"
-#include "toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/headless/HeadlessWindows.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
 
 #include <algorithm>
 

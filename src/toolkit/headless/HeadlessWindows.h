@@ -8,9 +8,9 @@
 // bounds are screen coordinates, shifted by what MoveBySystem says the window system did.
 #pragma once
 
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <memory>
 #include <vector>

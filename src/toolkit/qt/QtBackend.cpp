@@ -1,9 +1,9 @@
-#include "toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
 
-#include "toolkit/qt/QtDialogs.h"
-#include "toolkit/qt/QtGraphics.h"
-#include "toolkit/qt/QtServices.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtDialogs.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/qt/QtServices.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 namespace tk {
 

@@ -1,7 +1,7 @@
 // Conversions between Qt's value types and ours, kept in one place.
 #pragma once
 
-#include "toolkit/graphics/GraphicsTypes.h"
+#include "VelaMemo/toolkit/graphics/GraphicsTypes.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "toolkit/qt/QtDialogs.h"
+#include "VelaMemo/toolkit/qt/QtDialogs.h"
 
-#include "toolkit/controls/Printers.h"
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtGraphics.h"
-#include "toolkit/qt/QtServices.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/qt/QtServices.h"
 
 #include <QApplication>
 #include <QCheckBox>

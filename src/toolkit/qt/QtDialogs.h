@@ -1,7 +1,7 @@
 // The standard dialogs as their Qt counterparts, and a find/replace dialog of our own in Qt Widgets.
 #pragma once
 
-#include "toolkit/controls/Dialogs.h"
+#include "VelaMemo/toolkit/controls/Dialogs.h"
 
 #include <QDialog>
 #include <QPointer>

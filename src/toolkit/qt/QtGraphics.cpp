@@ -1,6 +1,6 @@
-#include "toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
 
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

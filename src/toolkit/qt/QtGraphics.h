@@ -6,7 +6,7 @@
 // every pixel read answers in logical pixels.
 #pragma once
 
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,5 +1,5 @@
 // Qt keys and modifiers as virtual-key codes, shift states and MK_ flags.
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QKeyEvent>
 

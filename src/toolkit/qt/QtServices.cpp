@@ -1,7 +1,7 @@
-#include "toolkit/qt/QtServices.h"
+#include "VelaMemo/toolkit/qt/QtServices.h"
 
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,10 +2,10 @@
 // clipboard, printers (real ones and PDF files) and the URL opener.
 #pragma once
 
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/Printers.h"
-#include "toolkit/controls/Shell.h"
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/controls/Shell.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <QString>
 

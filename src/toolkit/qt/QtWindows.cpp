@@ -1,10 +1,10 @@
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/Menus.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/controls/WindowState.h"
-#include "toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Menus.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/controls/WindowState.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
 
 #include <QApplication>
 #include <QBackingStore>

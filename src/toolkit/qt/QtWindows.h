@@ -2,8 +2,8 @@
 // input turned into the toolkit's messages.
 #pragma once
 
-#include "toolkit/controls/WindowHost.h"
-#include "toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/controls/WindowHost.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
 
 #include <QCursor>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <algorithm>
 #include <cstdio>

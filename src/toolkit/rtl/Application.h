@@ -2,8 +2,8 @@
 // and timers, and the event loop that serves it.
 #pragma once
 
-#include "toolkit/rtl/Persistent.h"
-#include "toolkit/rtl/Threads.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Threads.h"
 
 #include <atomic>
 #include <chrono>

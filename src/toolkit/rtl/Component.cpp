@@ -1,6 +1,6 @@
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <algorithm>
 #include <map>

@@ -2,7 +2,7 @@
 // registries that create them by class name.
 #pragma once
 
-#include "toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
 
 #include <cstdint>
 #include <functional>

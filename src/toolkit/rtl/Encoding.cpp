@@ -1,4 +1,4 @@
-#include "toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <algorithm>
 #include <cstring>

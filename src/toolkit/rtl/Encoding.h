@@ -1,7 +1,7 @@
 // Character encodings between UTF-16 text and bytes, with byte-order-mark detection.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <vector>

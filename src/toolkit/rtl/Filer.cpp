@@ -1,7 +1,7 @@
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/Properties.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 // length byte and UTF-8 bytes.
 #pragma once
 
-#include "toolkit/rtl/Component.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <functional>
 #include <vector>

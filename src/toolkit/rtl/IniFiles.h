@@ -1,8 +1,8 @@
 // Ini files held in memory: [section] lines followed by key=value lines.
 #pragma once
 
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <vector>
 

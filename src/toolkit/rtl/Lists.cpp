@@ -1,4 +1,4 @@
-#include "toolkit/rtl/Lists.h"
+#include "VelaMemo/toolkit/rtl/Lists.h"
 
 #include <algorithm>
 

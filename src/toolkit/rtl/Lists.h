@@ -1,7 +1,7 @@
 // A list of untyped pointers whose slots may hold null.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -2,7 +2,7 @@
 // to each other and stream extra properties of their own.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <functional>
 #include <typeinfo>

@@ -12,7 +12,7 @@
 //   }
 #pragma once
 
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <optional>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <algorithm>
 #include <cerrno>

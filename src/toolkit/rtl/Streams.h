@@ -1,7 +1,7 @@
 // Byte streams: the abstract stream, memory, file and string streams.
 #pragma once
 
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
-#include "toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
 
 #include <numeric>
 

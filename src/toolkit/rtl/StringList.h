@@ -1,9 +1,9 @@
 // Lists of strings: the abstract TStrings with text, stream and file I/O, and the stored TStringList.
 #pragma once
 
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/Persistent.h"
-#include "toolkit/rtl/Streams.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Streams.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
-#include "toolkit/rtl/CaseTable.h"
+#include "VelaMemo/toolkit/rtl/CaseTable.h"
 
 #include <algorithm>
 #include <array>

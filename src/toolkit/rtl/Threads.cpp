@@ -1,6 +1,6 @@
-#include "toolkit/rtl/Threads.h"
+#include "VelaMemo/toolkit/rtl/Threads.h"
 
-#include "toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
 
 #include <chrono>
 #include <system_error>

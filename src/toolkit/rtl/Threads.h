@@ -1,7 +1,7 @@
 // Worker threads and events.
 #pragma once
 
-#include "toolkit/rtl/Persistent.h"
+#include "VelaMemo/toolkit/rtl/Persistent.h"
 
 #include <atomic>
 #include <condition_variable>

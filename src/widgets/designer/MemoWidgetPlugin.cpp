@@ -1,6 +1,6 @@
-#include "widgets/designer/MemoWidgetPlugin.h"
+#include "VelaMemo/widgets/designer/MemoWidgetPlugin.h"
 
-#include "widgets/MemoWidget.h"
+#include "VelaMemo/widgets/MemoWidget.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 // Actions on the focused edit control: the standard edit actions, the search actions with their
 // dialog, action lists and registration; and the edit control's own keys.
-#include "toolkit/controls/StdActns.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/controls/StdActns.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

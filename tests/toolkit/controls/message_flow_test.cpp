@@ -1,7 +1,7 @@
 // The message flow of a windowed control end to end on the headless backend: painting, keys, mouse,
 // wheel, focus, caret, timers, posted messages and scroll bars.
-#include "toolkit/controls/Controls.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Pixel-level behaviour of the device-context operations on the headless surface.
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <gtest/gtest.h>
 

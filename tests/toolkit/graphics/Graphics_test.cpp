@@ -1,7 +1,7 @@
 // Colours, fonts, the canvas, bitmaps, pictures, image lists and the named resources.
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/graphics/ImageCodecs.h"
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Text measuring and drawing through the device context, with the headless metrics.
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/headless/HeadlessGraphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/headless/HeadlessGraphics.h"
 
 #include <gtest/gtest.h>
 

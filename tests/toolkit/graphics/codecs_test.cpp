@@ -1,7 +1,7 @@
 // PNG and zlib data made by the reference libraries, and images of awkward sizes, through our codecs.
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/graphics/ImageCodecs.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/graphics/ImageCodecs.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

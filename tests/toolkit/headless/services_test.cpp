@@ -1,8 +1,8 @@
 // The headless system services: clipboard, printer, dialogs and URL opener.
-#include "toolkit/controls/Controls.h"
-#include "toolkit/controls/Shell.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/controls/Controls.h"
+#include "VelaMemo/toolkit/controls/Shell.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 

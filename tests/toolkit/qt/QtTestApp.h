@@ -2,7 +2,7 @@
 // a program with a main of its own gets one made here on first use.
 #pragma once
 
-#include "toolkit/qt/QtBackend.h"
+#include "VelaMemo/toolkit/qt/QtBackend.h"
 
 #include <QApplication>
 

@@ -4,8 +4,8 @@
 #include "QtTestApp.h"
 
 #include "../../../apps/tkdemo/DemoControl.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QBackingStore>
 #include <QTest>

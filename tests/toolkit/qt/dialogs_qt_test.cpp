@@ -1,7 +1,7 @@
 // The find/replace dialog of the Qt backend and the file-filter conversion.
 #include "QtTestApp.h"
 
-#include "toolkit/qt/QtDialogs.h"
+#include "VelaMemo/toolkit/qt/QtDialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // checked by pixel on bitmaps.
 #include "QtTestApp.h"
 
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // bitmap composing straight in the window's pixels, with the same pixels as composing, then copying.
 #include "QtTestApp.h"
 
-#include "toolkit/graphics/Graphics.h"
-#include "toolkit/qt/QtGraphics.h"
+#include "VelaMemo/toolkit/graphics/Graphics.h"
+#include "VelaMemo/toolkit/qt/QtGraphics.h"
 
 #include <functional>
 

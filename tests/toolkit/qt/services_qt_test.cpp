@@ -1,10 +1,10 @@
 // The system clipboard, printing to PDF files and the demonstration program in a real X server.
 #include "QtTestApp.h"
 
-#include "toolkit/controls/Clipbrd.h"
-#include "toolkit/controls/Printers.h"
-#include "toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtServices.h"
+#include "VelaMemo/toolkit/controls/Clipbrd.h"
+#include "VelaMemo/toolkit/controls/Printers.h"
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+#include "VelaMemo/toolkit/qt/QtServices.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "QtTestApp.h"
 
 #include "../../../apps/tkdemo/DemoControl.h"
-#include "toolkit/controls/WinApi.h"
-#include "toolkit/qt/QtWindows.h"
+#include "VelaMemo/toolkit/controls/WinApi.h"
+#include "VelaMemo/toolkit/qt/QtWindows.h"
 
 #include <QInputMethodEvent>
 #include <QScrollBar>

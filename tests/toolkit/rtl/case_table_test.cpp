@@ -1,5 +1,5 @@
 // Case mapping by the Unicode simple mappings, independent of the host's locales.
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/rtl/Component.h"
+#include "VelaMemo/toolkit/rtl/Component.h"
 
 #include <gtest/gtest.h>
 

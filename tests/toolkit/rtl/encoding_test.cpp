@@ -1,5 +1,5 @@
-#include "toolkit/rtl/Encoding.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

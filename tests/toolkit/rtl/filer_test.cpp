@@ -1,6 +1,6 @@
-#include "toolkit/rtl/Filer.h"
-#include "toolkit/rtl/Properties.h"
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/Filer.h"
+#include "VelaMemo/toolkit/rtl/Properties.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/rtl/IniFiles.h"
+#include "VelaMemo/toolkit/rtl/IniFiles.h"
 
 #include <gtest/gtest.h>
 

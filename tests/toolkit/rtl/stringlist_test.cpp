@@ -1,4 +1,4 @@
-#include "toolkit/rtl/StringList.h"
+#include "VelaMemo/toolkit/rtl/StringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/rtl/SysUtils.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "toolkit/rtl/Application.h"
-#include "toolkit/rtl/Threads.h"
+#include "VelaMemo/toolkit/rtl/Application.h"
+#include "VelaMemo/toolkit/rtl/Threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The bookmark icon strip: ten 10 x 10 images, each a yellow disc with a black outline and a black
 // digit, on white (the colour that is drawn transparent).
-#include "toolkit/graphics/resources/Resources.h"
+#include "VelaMemo/toolkit/graphics/resources/Resources.h"
 
 namespace tk {
 

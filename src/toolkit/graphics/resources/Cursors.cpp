@@ -1,5 +1,5 @@
 // Cursor artwork, drawn as pixel tables: 'X' black, '.' white, anything else transparent.
-#include "toolkit/graphics/resources/Resources.h"
+#include "VelaMemo/toolkit/graphics/resources/Resources.h"
 
 #include <map>
 #include <mutex>

@@ -4,7 +4,7 @@
 // on white).
 #pragma once
 
-#include "toolkit/graphics/GraphicsBackend.h"
+#include "VelaMemo/toolkit/graphics/GraphicsBackend.h"
 
 namespace tk {
 
