@@ -98,4 +98,8 @@ void Fill(tk::TMemoryStream& s, const void* data, size_t size) {
     s.SetPosition(0);
 }
 
+std::string Contents(tk::TMemoryStream& s) {
+    return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+}
+
 } // namespace vela::fuzz

@@ -57,5 +57,7 @@ std::u16string WithoutCodesAndTrailingBlanks(const std::u16string& s);
 
 // A memory stream holding the given bytes, positioned at its start.
 void Fill(tk::TMemoryStream& s, const void* data, size_t size);
+// What a stream holds, as bytes.
+std::string Contents(tk::TMemoryStream& s);
 
 } // namespace vela::fuzz

@@ -106,7 +106,7 @@ void CheckRtf(const std::string& doc, bool saved) {
 std::string Saved(TVelaToFormattedText& e, bool utf8) {
     tk::TMemoryStream s;
     e.SaveToStream(s, utf8, false);
-    return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+    return fuzz::Contents(s);
 }
 
 } // namespace

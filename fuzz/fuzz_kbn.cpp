@@ -27,7 +27,7 @@ TKeyListFiles Files(int kind) {
 std::string Written(const TKeyListFiles& files, const TKeyItems& items) {
     tk::TMemoryStream s;
     files.WriteBinary(items, s);
-    return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+    return fuzz::Contents(s);
 }
 
 } // namespace

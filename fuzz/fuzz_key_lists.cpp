@@ -25,7 +25,7 @@ template <class List> std::string StreamForm(const List& list) {
         tk::TWriter w(s);
         list.WriteData(w);
     }
-    return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+    return fuzz::Contents(s);
 }
 
 template <class List> void ReadStream(List& list, const std::string& bytes) {

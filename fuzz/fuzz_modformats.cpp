@@ -35,7 +35,7 @@ const char16_t* ClassName(int kind) {
 std::string Written(tk::TComponent& c) {
     tk::TMemoryStream s;
     tk::WriteComponent(s, &c);
-    return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+    return fuzz::Contents(s);
 }
 
 } // namespace
