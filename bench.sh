@@ -16,9 +16,10 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 cmake -S . -B build-bench -Wno-dev -DCMAKE_BUILD_TYPE=Release -DVELA_BUILD_BENCH=ON -DVELA_BUILD_TESTS=OFF \
   "${launcher[@]}" >/dev/null
 # The machine may be shared: VELA_BENCH_JOBS limits the build's parallelism.
-# The start-up rows time velapad as a process; it is built beside the benchmark when the build has Qt.
+# The start-up rows time velapad as a process; it is built beside the benchmark when the build has Qt
+# (grep reads the whole list: an early exit would fail the pipe under pipefail).
 targets=(velabench)
-if cmake --build build-bench --target help 2>/dev/null | grep -qx '\.\.\. velapad'; then targets+=(velapad); fi
+if cmake --build build-bench --target help 2>/dev/null | grep -x '\.\.\. velapad' >/dev/null; then targets+=(velapad); fi
 cmake --build build-bench -j"${VELA_BENCH_JOBS:-$(nproc)}" --target "${targets[@]}"
 mkdir -p bench/results
 rm -f bench/results/table.txt bench/results/table.csv
