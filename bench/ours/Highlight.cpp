@@ -82,6 +82,13 @@ void AddRules(TVelaMemo& memo) {
     keys.AddStartStopKey(u"'", u"'", 0, 0, kChar, 0, clKeyNone, 0x000080, true);
 }
 
+void LoadHighlighted(TVelaMemo& memo, const std::string& text) {
+    memo.LoadFromStream(*StreamOf(text), true);
+    AddRules(memo);
+    memo.DynParseKeys(0, memo.ParagraphCount() - 1, false);
+    memo.FormatNow(0, memo.ParagraphCount() - 1, true, false);
+}
+
 std::string MarkedClasses(const std::string& src) {
     auto memo = MemoWithRules(src);
     TParagraphsList& list = *memo->IParList();

@@ -31,6 +31,9 @@ void LoadInto(vela::TParagraphsList& list, tk::TStream& stream);
 // and character literals (the last three end with their paragraph when left open).
 void AddRules(vela::TVelaMemo& memo);
 
+// The text loaded into the control, coloured by AddRules everywhere and laid out whole.
+void LoadHighlighted(vela::TVelaMemo& memo, const std::string& text);
+
 // Gives the C++ highlighter the fold sections the peers' lexer folds: block comments and braces
 // open collapsible sections.
 void AddFoldSections(vela::TCPPHighlighter& cpp);

@@ -18,10 +18,7 @@ Rows UndoTyping(const Context& ctx) {
         auto* target = static_cast<QWidget*>(window.KeyTarget());
         if (!target) throw std::runtime_error("no Qt window for the keys");
         vela::TVelaMemo& memo = window.Memo();
-        memo.LoadFromStream(*StreamOf(ctx.inputs.text), true);
-        AddRules(memo);
-        memo.DynParseKeys(0, memo.ParagraphCount() - 1, false);
-        memo.FormatNow(0, memo.ParagraphCount() - 1, true, false);
+        LoadHighlighted(memo, ctx.inputs.text);
         const int32_t par = memo.ParagraphCount() / 2;
         const std::u16string before = memo.getParString(par);
         memo.SetTopLeft(par * memo.LineHeightRT(), 0, 0);

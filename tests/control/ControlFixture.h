@@ -21,6 +21,20 @@ namespace vela::test {
 
 using tk::U;
 
+// The attribute in effect at every character after both passes, as the painter reads it, each written
+// by put; paragraphs whose keywords are missing get them first, as an export does.
+template <class Put> std::string EachCharacter(TVelaMemo& m, Put put) {
+    m.DoDynParse(0, m.ParagraphCount() - 1, false);
+    std::string out;
+    TVelaNavigator nav(&m);
+    for (int32_t p = 0; p < m.CharCount(); ++p) {
+        nav.SetPos(p);
+        nav.RightOfDyn();
+        put(out, nav.DynAttr());
+    }
+    return out;
+}
+
 // A form with one control in it; Live() gives the control its window.
 struct TWindowed {
     explicit TWindowed(TvmUpdateMode mode = umImmediate, int w = 300, int h = 200) {

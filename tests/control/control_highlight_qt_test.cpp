@@ -1,7 +1,7 @@
 // A C++ file opened in a window of the Qt backend, laid out in the background and painted: every line
 // shows the keywords a fresh parse gives it.
-#include "VelaMemo/control/VelaMemo.h"
-#include "VelaMemo/control/VelaMemoStrings.h"
+#include "ControlFixture.h"
+
 #include "VelaMemo/highlighters/CPPHilit.h"
 #include "toolkit/qt/QtTestApp.h"
 #include "VelaMemo/toolkit/qt/QtWindows.h"
@@ -21,16 +21,9 @@ namespace {
 
 // Style bits of every character after both passes; '.' for no attribute.
 std::string Styles(TVelaMemo& m) {
-    m.DoDynParse(0, m.ParagraphCount() - 1, false);
-    std::string out;
-    TVelaNavigator nav(&m);
-    for (int32_t p = 0; p < m.CharCount(); ++p) {
-        nav.SetPos(p);
-        nav.RightOfDyn();
-        const DynInfoRec d = nav.DynAttr();
+    return EachCharacter(m, [](std::string& out, const DynInfoRec& d) {
         out += d.Active() ? static_cast<char>('A' + (d.DynStyle & 0x1F)) : '.';
-    }
-    return out;
+    });
 }
 
 TEST(ControlHighlightQt, FileOpenedInTheBackgroundShowsItsKeywords) {

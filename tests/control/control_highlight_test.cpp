@@ -11,24 +11,16 @@
 namespace vela::test {
 namespace {
 
-// The style bits and context in effect at every character, as the painter reads them; '.' for none.
-// Paragraphs whose keywords are missing get them first, as an export does.
+// The style bits and context in effect at every character; '.' for none.
 std::string Shown(TVelaMemo& m) {
-    m.DoDynParse(0, m.ParagraphCount() - 1, false);
-    std::string out;
-    TVelaNavigator nav(&m);
-    for (int32_t p = 0; p < m.CharCount(); ++p) {
-        nav.SetPos(p);
-        nav.RightOfDyn();
-        const DynInfoRec d = nav.DynAttr();
+    return EachCharacter(m, [](std::string& out, const DynInfoRec& d) {
         if (!d.Active()) {
             out += '.';
-            continue;
+            return;
         }
         out += static_cast<char>('A' + (d.DynStyle & 0x1F));
         out += d.Context >= 'A' ? static_cast<char>(d.Context) : static_cast<char>('0' + d.Context % 10);
-    }
-    return out;
+    });
 }
 
 // Keys of a small C-like language: block comments, strings and the keyword "for".

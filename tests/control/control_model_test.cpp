@@ -286,16 +286,9 @@ void Language(TVelaMemo& m) {
 
 // Context of every character after both passes, '.' for none.
 std::string Contexts(TVelaMemo& m) {
-    m.DoDynParse(0, m.ParagraphCount() - 1, false);
-    std::string out;
-    TVelaNavigator nav(&m);
-    for (int32_t p = 0; p < m.CharCount(); ++p) {
-        nav.SetPos(p);
-        nav.RightOfDyn();
-        const DynInfoRec d = nav.DynAttr();
+    return EachCharacter(m, [](std::string& out, const DynInfoRec& d) {
         out += d.Active() && d.Context ? static_cast<char>(d.Context) : '.';
-    }
-    return out;
+    });
 }
 
 TEST(ControlModel, IncrementalHighlightingEqualsAFreshParse) {
