@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace vela {
 
@@ -45,6 +47,38 @@ template <class T> struct TRestore {
     explicit TRestore(T& r) : ref(r), old(r) {}
     ~TRestore() { ref = old; }
 };
+
+// Where PutText leaves the current point's X for the same arguments, measuring without drawing.
+int32_t PutTextEnd(tk::HDC dc, int32_t x, const char16_t* text, int32_t count, int32_t MaxOneShot,
+                   int32_t RightLimit, bool ShowSpaces, int32_t SpaceAdvance, bool UpperCase) {
+    const int32_t step = std::max(MaxOneShot, 1);
+    thread_local std::u16string upper;
+    if (UpperCase && count > 0) {
+        upper.assign(text, text + count);
+        for (char16_t& c : upper)
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c & ~0x20);
+        text = upper.data();
+    }
+    while (count > 0 && x <= -16384) {
+        const int32_t n = std::min(count, step);
+        x += GetTextWidth(dc, text, n, step);
+        text += n;
+        count -= n;
+    }
+    while (count > 0 && x < RightLimit) {
+        int32_t n = std::min(count, step);
+        if (ShowSpaces) n = static_cast<int32_t>(std::find(text, text + n, u' ') - text);
+        if (n > 0) x += dc->TextWidth(text, n);
+        text += n;
+        count -= n;
+        if (ShowSpaces && count > 0 && *text == u' ') {
+            x += SpaceAdvance;
+            ++text;
+            --count;
+        }
+    }
+    return x;
+}
 
 constexpr char16_t kTabMark = 0x00BB;
 constexpr char16_t kParMark = 0x00B6;
@@ -193,6 +227,32 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
             if (window) tk::UnbindBitmapDC(bitmap);
         }
     } composedInWindow{tdc, external ? nullptr : dc};
+    // A line composed only in the columns [Left, Right) of the line bitmap, which is clipped to them
+    // meanwhile; its clip comes back however painting ends.
+    struct TPartialLine {
+        tk::HDC bitmap;
+        bool Active = false;
+        int32_t Left = 0, Right = 0;
+        std::optional<tk::TRegion> oldClip;
+        void Begin(int32_t left, int32_t right, int32_t height) {
+            Active = true;
+            Left = left;
+            Right = right;
+            oldClip = bitmap->State().Clip;
+            const tk::TRect r(left, 0, right, height);
+            tk::SelectClipRect(bitmap, &r);
+        }
+        // Runs are skipped only where their ends are known without drawing: justification spreads
+        // its extra pixels as the text is drawn.
+        bool Skips(bool justified) const { return Active && !justified; }
+        void End() {
+            if (!Active) return;
+            Active = false;
+            bitmap->State().Clip = oldClip;
+            bitmap->ClipChanged();
+        }
+        ~TPartialLine() { End(); }
+    } partial{tdc, false, 0, 0, std::nullopt};
     const int32_t caretPar = fcp->ParNumber();
     auto layOut = [&](int32_t p) {
         if (pars.Par(p)->ParState.Contains(vmpFormatted)) return;
@@ -291,7 +351,16 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 rect = tk::TRect(0, 0, fLineWidth, lh);
                 // A line that goes whole to the window may be composed there directly.
                 composedInWindow.Bind(y);
-                BackgroundFill(tdc, rect, usePicture && !parBgSet, fixed, y, parBgSet ? parBg : fColor);
+                // Of a line the paint request covers only in part, only the columns it covers are
+                // composed (the line bitmap's columns are the window's).
+                const tk::TRect span = tk::GetClipBoxWithin(dc, tk::TRect(0, y, fLineWidth, y + lh));
+                if (span.Left > 0 || span.Right < fLineWidth || span.IsEmpty()) {
+                    partial.Begin(span.Left, span.IsEmpty() ? span.Left : span.Right, lh);
+                    tk::TRect fill(partial.Left, 0, partial.Right, lh);
+                    BackgroundFill(tdc, fill, usePicture && !parBgSet, fixed, y, parBgSet ? parBg : fColor);
+                } else {
+                    BackgroundFill(tdc, rect, usePicture && !parBgSet, fixed, y, parBgSet ? parBg : fColor);
+                }
                 textLeft = origin - fDisplayLeft;
             }
             const int32_t toX = external ? params->Pos.x : -fDisplayLeft; // text to device X
@@ -442,6 +511,17 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 int32_t n = end - o;
                 if (!showSpaces && end == L.Stop && !lastLine)
                     while (n > 0 && text[o + n - 1] == u' ') --n;
+                if (n > 0 && partial.Skips(justified)) {
+                    // A run that cannot reach the composed columns only moves the current point;
+                    // glyphs may stray from their cells by a character's size.
+                    const int32_t endX =
+                        PutTextEnd(tdc, P.x, text + o, n, fMaxOneShotChars, rightLimit, showSpaces, fSpaceWidth, upper);
+                    const int32_t slack = tm.tmHeight + tm.tmMaxCharWidth;
+                    if (endX + slack <= partial.Left || P.x - slack >= partial.Right) {
+                        P.x = endX;
+                        n = 0;
+                    }
+                }
                 if (n > 0)
                     PutText(tdc, P, text + o, n, fMaxOneShotChars, rightLimit, showSpaces, fSpaceWidth,
                             upper);
@@ -515,7 +595,14 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
             // 10. Folding marks, then the line goes to the window.
             if (!external) {
                 if (fCollpsHandler) fCollpsHandler->PaintLine(this, tdc, fDisplayLeft, lh, *par, L);
-                tk::BitBlt(dc, 0, y, fLineWidth, lh, tdc, 0, 0, tk::SRCCOPY);
+                if (partial.Active) {
+                    if (partial.Right > partial.Left)
+                        tk::BitBlt(dc, partial.Left, y, partial.Right - partial.Left, lh, tdc, partial.Left, 0,
+                                   tk::SRCCOPY);
+                    partial.End();
+                } else {
+                    tk::BitBlt(dc, 0, y, fLineWidth, lh, tdc, 0, 0, tk::SRCCOPY);
+                }
                 y += lh;
             }
             lastDrawn = line;

@@ -799,6 +799,21 @@ int32_t GetClipBox(HDC dc, TRect* rect) {
     return clip ? clip->Kind() : SIMPLEREGION;
 }
 
+TRect GetClipBoxWithin(HDC dc, const TRect& rect) {
+    if (!dc || rect.IsEmpty()) return TRect();
+    const TRect d = dc->ToDevice(rect);
+    TRect box;
+    if (const auto& clip = dc->State().Clip) {
+        for (const TRect& r : clip->Rects()) box = UnionRect(box, IntersectRect(r, d));
+        box = IntersectRect(box, dc->DeviceBounds());
+    } else {
+        box = IntersectRect(d, dc->DeviceBounds());
+    }
+    if (box.IsEmpty()) return TRect();
+    box.Offset(-dc->State().Origin.x, -dc->State().Origin.y);
+    return box;
+}
+
 // ---- origin and caps ----------------------------------------------------------------------------
 
 bool SetViewportOrgEx(HDC dc, int32_t x, int32_t y, TPoint* previous) {

@@ -441,6 +441,8 @@ int32_t IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int3
 int32_t SelectClipRect(HDC dc, const TRect* rect);
 // Bounds of what may be drawn, in logical coordinates.
 int32_t GetClipBox(HDC dc, TRect* rect);
+// Bounds of the part of rect (logical coordinates) that may be drawn on; empty when none of it.
+TRect GetClipBoxWithin(HDC dc, const TRect& rect);
 
 // The viewport origin: logical (0, 0) lands on device point origin.
 bool SetViewportOrgEx(HDC dc, int32_t x, int32_t y, TPoint* previous);

@@ -50,9 +50,19 @@ void THeadlessWindow::PaintNow() {
     DispatchPaint(fWindow);
 }
 
+void THeadlessWindow::Invalidate(const TRect& r) {
+    fInvalid.Unite(r);
+    // Many scattered pieces count as their bounds: a paint may draw more than asked, never less.
+    if (fInvalid.Rects().size() > 64) fInvalid = TRegion(fInvalid.Bounds());
+}
+
 HDC THeadlessWindow::BeginPaint(const TRect& clip) {
     HDC dc = GetDC();
-    SelectClipRect(dc, &clip);
+    // The paint draws what was asked for inside the toolkit's rectangle, nothing else of it.
+    fInvalid.Intersect(clip);
+    dc->State().Clip = std::move(fInvalid);
+    dc->ClipChanged();
+    fInvalid = TRegion();
     ++fPaintCount;
     return dc;
 }
@@ -71,6 +81,12 @@ void THeadlessWindow::ReleaseDC(HDC dc) {
 }
 
 void THeadlessWindow::Scroll(int dx, int dy, const TRect& area, const TRect& clip) {
+    // What waits for a repaint moves with the pixels it covers.
+    TRegion moved = fInvalid;
+    moved.Intersect(area);
+    moved.Offset(dx, dy);
+    moved.Intersect(clip);
+    for (const TRect& r : moved.Rects()) Invalidate(r);
     TImageData& px = fSurface->Pixels;
     TRect bounds(0, 0, px.Width, px.Height);
     TRect src = IntersectRect(area, bounds);

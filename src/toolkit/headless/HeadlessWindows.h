@@ -42,7 +42,7 @@ public:
     void SetGeometry(const TRect& bounds, const TRect& client) override;
     void SetVisible(bool visible) override { fVisible = visible; }
     void SetCaption(const UnicodeString& caption) override { fCaption = caption; }
-    void Invalidate(const TRect&) override {}
+    void Invalidate(const TRect& r) override;
     void PaintNow() override;
     HDC BeginPaint(const TRect& clip) override;
     void EndPaint(HDC dc) override;
@@ -73,6 +73,9 @@ private:
     TPoint fCompositionPos;
     LOGFONTW fCompositionFont;
     int fPaintCount = 0;
+    // What the toolkit asked to repaint since the last paint began, as a region (the toolkit keeps
+    // only its bounding rectangle): a paint draws only here. Everything until the first paint.
+    TRegion fInvalid{TRect(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28)};
 };
 
 // A popup menu the headless host was asked to show.

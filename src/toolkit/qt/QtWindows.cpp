@@ -552,6 +552,7 @@ void TQtNativeWindow::SetCaption(const UnicodeString& caption) {
 }
 
 void TQtNativeWindow::Invalidate(const TRect& r) {
+    fInvalid += ToQRect(r);
     if (fClient) fClient->update(ToQRect(r));
 }
 
@@ -572,10 +573,15 @@ void TQtNativeWindow::Drop(HDC dc) {
 HDC TQtNativeWindow::BeginPaint(const TRect& clip) {
     Surface();
     if (SurfaceWrites(*fSurface) != fSeenWrites) fPresented = QRegion();
-    SurfaceChanged(ToQRect(clip));
+    // The paint draws what was asked for inside the toolkit's rectangle, nothing else of it.
+    const QRegion region = fInvalid & ToQRect(clip);
+    fInvalid = QRegion();
+    SurfaceChanged(region);
     auto dc = std::make_unique<TQtImageDC>(fSurface);
-    dc->State().Clip = TRegion(clip);
-    dc->SetBaseClip(QRegion(ToQRect(clip)));
+    TRegion r;
+    for (const QRect& q : region) r.Unite(FromQRect(q));
+    dc->State().Clip = r;
+    dc->SetBaseClip(region);
     return Keep(std::move(dc));
 }
 
@@ -596,6 +602,8 @@ void TQtNativeWindow::ReleaseDC(HDC dc) {
 }
 
 void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& clip) {
+    // What waits for a repaint moves with the pixels it covers.
+    fInvalid += (fInvalid & ToQRect(area)).translated(dx, dy) & ToQRect(clip);
     TQtSurface& s = Surface();
     EndSurfacePainter(s);
     QImage& img = SurfaceImage(s);

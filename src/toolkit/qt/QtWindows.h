@@ -150,6 +150,9 @@ private:
     };
     QRegion fPresented;
     TPresentKey fPresentKey;
+    // What the toolkit asked to repaint since the last paint began, as a region (the toolkit keeps
+    // only its bounding rectangle): a paint draws only here. Everything until the first paint.
+    QRegion fInvalid{QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29)};
     uint64_t fSeenWrites = 0; // the surface's write count that fPresented accounts for
     // Whether the painter draws on a backing store that keeps the widget's pixels between paints
     // (false for a grab or a widget that something may cover).
