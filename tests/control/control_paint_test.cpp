@@ -40,6 +40,39 @@ TEST(ControlPaint, GoldenImages) {
     }
 }
 
+// A paint draws only what was invalidated, as a region rather than its bounding rectangle, and a
+// line met only in part composes only those columns: repainting pieces over scribbled pixels gives
+// back the window painted whole, for every painting rule.
+TEST(ControlPaint, PiecesRepaintAsTheWholeWindow) {
+    struct TPieces {
+        const char* name;
+        std::vector<tk::TRect> rects; // fractions of the window, in 1/8
+    };
+    const std::vector<TPieces> pieces = {
+        {"a column", {{3, 0, 4, 8}}},
+        {"the right edge", {{7, 0, 8, 8}}},
+        {"a box inside", {{2, 2, 5, 6}}},
+        {"a row and a column", {{0, 1, 8, 2}, {6, 0, 7, 8}}},
+        {"two corners", {{0, 0, 2, 2}, {6, 6, 8, 8}}},
+    };
+    for (const TPaintCase& c : PaintCases())
+        for (const TPieces& piece : pieces) {
+            TPainted p(c.width, c.height);
+            c.setup(*p.memo);
+            p.memo->Invalidate();
+            const tk::TImageData whole = p.Shot();
+            tk::TImageData& pixels = p.Window().Surface().Pixels;
+            for (const tk::TRect& f : piece.rects) {
+                const tk::TRect r(f.Left * c.width / 8, f.Top * c.height / 8, f.Right * c.width / 8,
+                                  f.Bottom * c.height / 8);
+                for (int y = r.Top; y < r.Bottom; ++y)
+                    for (int x = r.Left; x < r.Right; ++x) pixels.At(x, y) = tk::OpaquePixel(0xFF00FF);
+                tk::InvalidateRect(p.memo->Handle(), &r, false);
+            }
+            EXPECT_EQ(p.Shot(), whole) << c.name << ", " << piece.name;
+        }
+}
+
 // What is painted and what is hit-tested agree: the caret stands at the left edge of the character
 // box painted for it, whatever the alignment.
 TEST(ControlPaint, CaretStandsWhereItsCharacterIsPainted) {
