@@ -6,6 +6,9 @@
 #include "VelaMemo/toolkit/controls/WinApi.h"
 #include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
+#include <functional>
+#include <vector>
+
 namespace vela::test {
 namespace {
 
@@ -53,6 +56,41 @@ TEST(ControlScroll, SmallMoveScrollsThePixelsAndRepaintsOnlyTheUncoveredStrip) {
     EXPECT_EQ(s.Pending(), tk::TRect(0, 100 - 17, 200, 100));
     EXPECT_EQ(s.memo->TopOrigin(), 17);
     EXPECT_EQ(s.memo->DisplayStartNav()->VisibleLineNumber(), 1);
+}
+
+// What waits for a repaint moves with the pixels a scroll moves, and the uncovered strip joins it
+// without the rest of the window: typing past the right edge (the view then jumps sideways) and
+// Enter past the bottom leave the window as a full repaint paints it.
+TEST(ControlScroll, ScrollWithAPendingRepaintEqualsAFullRepaint) {
+    struct TStep {
+        const char* name;
+        std::function<void(TScrolled&)> act;
+    };
+    const std::vector<TStep> steps = {
+        {"a letter", [](TScrolled& s) { tk::headless::Type(s.memo, u"w"); }},
+        {"a tab", [](TScrolled& s) { tk::headless::Type(s.memo, u"\t"); }},
+        {"Enter", [](TScrolled& s) { tk::headless::PressKey(s.memo, tk::VK_RETURN, {}, u'\r'); }},
+    };
+    for (const TStep& step : steps) {
+        TScrolled s;
+        s.memo->SetWordWrap(false);
+        s.memo->SetTabStops(4);
+        UnicodeString text = Numbered(12);
+        text += u"\r\nend";
+        s.memo->SetText(text);
+        tk::headless::Focus(s.memo);
+        s.memo->SetSelStart(6); // after "line 0"
+        s.Paint();
+        for (int i = 0; i < 40; ++i) {
+            step.act(s);
+            s.Paint();
+            const tk::TImageData painted = s.Window().Surface().Pixels;
+            s.memo->Invalidate();
+            s.Paint();
+            ASSERT_EQ(s.Window().Surface().Pixels, painted) << step.name << " " << i;
+        }
+        EXPECT_TRUE(s.memo->LeftOrigin() > 0 || s.memo->TopOrigin() > 0) << step.name << ": the view moved";
+    }
 }
 
 TEST(ControlScroll, MovesBeyondSixteenBitsAndFixedPicturesRepaintEverything) {

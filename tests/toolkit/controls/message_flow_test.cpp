@@ -20,6 +20,7 @@ public:
     bool vertBar = false;
     DWORD extraStyle = 0, extraExStyle = 0;
     TRect lastPaint;
+    TColor fill = clNone; // when set, each paint first fills the whole client area with it
 
     void KeyDown(WORD& key, TShiftState shift) override {
         TCustomControl::KeyDown(key, shift);
@@ -103,6 +104,10 @@ protected:
     void Paint() override {
         lastPaint = Canvas()->ClipRect();
         log.push_back("Paint");
+        if (fill != clNone) {
+            Canvas()->Brush().SetColor(fill);
+            Canvas()->FillRect(ClientRect());
+        }
         Canvas()->Brush().SetColor(clRed);
         Canvas()->FillRect(TRect(0, 0, 20, 10));
         Canvas()->Font().SetColor(clBlue);
@@ -186,6 +191,33 @@ TEST_F(MessageFlow, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
     TRect pending;
     GetUpdateRect(probe->Handle(), &pending, false);
     EXPECT_EQ(pending, TRect(0, 0, 120, 15));
+}
+
+// A paint reaches only the invalidated pieces, not everything within their bounds, and a piece still
+// waiting when the window scrolls is painted where the scroll moved it.
+TEST_F(MessageFlow, APaintDrawsOnlyTheInvalidatedPiecesWhereAScrollMovedThem) {
+    headless::RunPaints();
+    THeadlessWindow* w = headless::WindowOf(probe);
+    probe->fill = clLime;
+    TRect a(5, 5, 10, 10), b(40, 40, 50, 50);
+    InvalidateRect(probe->Handle(), &a, false);
+    ScrollWindow(probe->Handle(), 0, 15, nullptr, nullptr);
+    InvalidateRect(probe->Handle(), &b, false);
+    headless::RunPaints();
+    const COLORREF lime = ColorToRGB(clLime);
+    struct TProbePoint {
+        int x, y;
+        bool painted;
+    };
+    for (TProbePoint p : std::vector<TProbePoint>{
+             {100, 7, true},   // the uncovered band
+             {7, 22, true},    // a, moved down with the pixels
+             {45, 45, true},   // b
+             {7, 27, false},   // below a's new place
+             {30, 30, false},  // inside the bounds of everything painted, in no piece
+             {100, 55, false}, // the bottom right corner
+         })
+        EXPECT_EQ(w->Pixel(p.x, p.y) == lime, p.painted) << p.x << "," << p.y;
 }
 
 TEST_F(MessageFlow, KeysReachTheHandlersAfterTheApplicationEvents) {
