@@ -10,6 +10,8 @@
 #include "toolkit/qt/QtTestApp.h"
 #include "VelaMemo/toolkit/qt/QtWindows.h"
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vela::test {
 namespace {
@@ -114,6 +118,67 @@ TEST(ControlPaintQt, ScrolledWindowEqualsARepaint) {
         q.memo->Invalidate();
         tk::UpdateWindow(q.memo->Handle());
         EXPECT_EQ(scrolled, q.Grab()) << "top " << m.top << " left " << m.left;
+    }
+}
+
+// Painted by the widget's own paint events, which draw straight into the backing store while the
+// window's own copy catches up only when needed: after scrolls by a line, by a page and sideways,
+// typing past the right edge and a repaint from outside a paint event, the store holds what painting
+// everything anew gives, and so does a grab.
+TEST(ControlPaintQt, StoreAfterScrollsAndTypingEqualsARepaint) {
+    TQtMemo q(200, 100);
+    q.memo->SetWordWrap(false);
+    UnicodeString text;
+    for (int i = 0; i < 60; ++i)
+        text += UnicodeString(size_t(i % 7 + 1), u'a' + char16_t(i % 26)) + u"\tline\r\n";
+    q.memo->SetText(text + UnicodeString(60, u'z'));
+    QWidget* client = tk::qt::ClientWidget(q.memo->Handle());
+    ASSERT_TRUE(client);
+    auto paint = [&] {
+        tk::Application().ProcessMessages();
+        QApplication::processEvents();
+        client->repaint();
+    };
+    auto store = [&] {
+        QBackingStore* bs = client->backingStore();
+        const auto* image = bs ? dynamic_cast<QImage*>(bs->paintDevice()) : nullptr;
+        return image ? image->copy(QRect(client->mapTo(client->window(), QPoint(0, 0)), client->size()))
+                           .convertToFormat(QImage::Format_RGB32)
+                     : QImage();
+    };
+    const int lh = q.memo->fLineHeight;
+    struct TStep {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<TStep> steps = {
+        {"a line down", [&] { q.memo->SetTopLeft(lh, 0, 0); }},
+        {"a few pixels down", [&] { q.memo->SetTopLeft(lh + 5, 0, 0); }},
+        {"a page down", [&] { q.memo->SetTopLeft(lh + 5 + 7 * lh, 0, 0); }},
+        {"sideways", [&] { q.memo->SetTopLeft(lh, 13, 0); }},
+        {"a line up", [&] { q.memo->SetTopLeft(0, 13, 0); }},
+        {"typed past the right edge",
+         [&] {
+             q.memo->SetSelStart(q.memo->GetTextLen());
+             for (int i = 0; i < 12; ++i) q.memo->SetSelTextBuf(u"w");
+         }},
+        {"painted outside a paint event, then scrolled",
+         [&] {
+             q.memo->setParBackgnd(0, tk::clYellow);
+             tk::UpdateWindow(q.memo->Handle());
+             q.memo->SetTopLeft(q.memo->fTopOrigin + lh, q.memo->fDisplayLeft, 0);
+         }},
+    };
+    paint();
+    for (const TStep& step : steps) {
+        step.act();
+        paint();
+        const QImage after = store();
+        ASSERT_FALSE(after.isNull());
+        EXPECT_EQ(after, q.Grab().convertToFormat(QImage::Format_RGB32)) << step.name << ": grabbed";
+        q.memo->Invalidate();
+        paint();
+        EXPECT_EQ(after, store()) << step.name << ": painted anew";
     }
 }
 

@@ -174,6 +174,11 @@ std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double 
     s->Image = NewImage(width, height, s->Ratio);
     return s;
 }
+std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels) {
+    auto s = std::make_shared<TQtSurface>();
+    s->Image = std::move(pixels);
+    return s;
+}
 QImage& SurfaceImage(TQtSurface& surface) {
     return surface.Image;
 }

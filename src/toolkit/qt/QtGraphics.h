@@ -123,6 +123,9 @@ private:
 
 // Makes a surface of a logical size (white) at a device pixel ratio.
 std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double devicePixelRatio);
+// A surface over pixels that someone else owns (an image made over their memory, ratio 1): drawing
+// on it draws on them. The pixels must outlive every context drawing on it.
+std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels);
 // The surface's image, its logical size and ratio.
 QImage& SurfaceImage(TQtSurface& surface);
 double SurfaceRatio(const TQtSurface& surface);

@@ -99,19 +99,34 @@ bool TQtClientWidget::event(QEvent* e) {
 void TQtClientWidget::paintEvent(QPaintEvent* e) {
     if (!fOwner) return;
     HWND w = Window();
-    if (w && IsWindow(w)) DispatchPaint(w);
-    if (!fOwner) return;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    fOwner->Surface();
+    // A backing store that kept what was copied last time needs only the pixels changed since, and
+    // the window's paint goes straight into it; any other device is given the surface's pixels.
+    const bool retained = fOwner->BackingStoreRetains(p);
+    if (retained) {
+        QImage view = fOwner->StoreView();
+        if (!view.isNull()) fOwner->fDirect = WrapQtSurface(std::move(view));
+        fOwner->fDirectRegion = e->region();
+    } else {
+        fOwner->CatchUp(e->region());
+    }
+    if (w && IsWindow(w)) DispatchPaint(w);
+    if (!fOwner) return;
+    fOwner->fDirect.reset();
     TQtSurface& s = fOwner->Surface();
     EndSurfacePainter(s);
-    // A backing store that kept what was copied last time needs only the pixels changed since.
-    const bool retained = fOwner->BackingStoreRetains(p);
     const QRegion copy = retained ? e->region() - fOwner->fPresented : e->region();
     for (const QRect& r : copy)
         p.drawImage(QRectF(r), SurfaceImage(s),
                     QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
     QRegion overlay;
+    if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn)
+        overlay += fOwner->CaretRect();
+    if (!fOwner->fPreedit.isEmpty()) overlay += fOwner->PreeditRect();
+    SaveUnder(overlay);
+    overlay = QRegion();
     if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn) {
         p.setCompositionMode(QPainter::RasterOp_NotDestination);
         p.fillRect(fOwner->CaretRect(), Qt::black);
@@ -131,6 +146,11 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     if (retained) fOwner->fPresented = (fOwner->fPresented | e->region()) - overlay;
 }
 
+void TQtClientWidget::SaveUnder(const QRegion& overlay) {
+    // What the store holds under an overlay goes to the surface before the overlay covers it.
+    if (fOwner) fOwner->CatchUp(overlay);
+}
+
 // The surface follows the client size; what still fits is kept, the toolkit repaints the rest.
 void TQtClientWidget::resizeEvent(QResizeEvent*) {
     if (fOwner) fOwner->Surface();
@@ -138,10 +158,10 @@ void TQtClientWidget::resizeEvent(QResizeEvent*) {
 
 // While hidden, the widget's place in the store is painted by others.
 void TQtClientWidget::showEvent(QShowEvent*) {
-    if (fOwner) fOwner->fPresented = QRegion();
+    if (fOwner) fOwner->ForgetPresented();
 }
 void TQtClientWidget::hideEvent(QHideEvent*) {
-    if (fOwner) fOwner->fPresented = QRegion();
+    if (fOwner) fOwner->ForgetPresented();
 }
 
 bool TQtClientWidget::eventFilter(QObject*, QEvent* e) {
@@ -154,7 +174,7 @@ bool TQtClientWidget::eventFilter(QObject*, QEvent* e) {
     case QEvent::ChildAdded:
     case QEvent::ChildRemoved:
     case QEvent::ParentChange:
-        if (fOwner) fOwner->fPresented = QRegion();
+        if (fOwner) fOwner->ForgetPresented();
         break;
     default:
         break;
@@ -168,7 +188,7 @@ void TQtClientWidget::WatchCovers() {
         if (o == this || std::find(fWatched.begin(), fWatched.end(), o) != fWatched.end()) return;
         o->installEventFilter(this);
         fWatched.emplace_back(o);
-        if (fOwner) fOwner->fPresented = QRegion();
+        if (fOwner) fOwner->ForgetPresented();
     };
     for (QWidget* a = parentWidget(); a; a = a->isWindow() ? nullptr : a->parentWidget()) {
         watch(a);
@@ -491,8 +511,8 @@ TQtSurface& TQtNativeWindow::Surface() {
     const int dw = w > 0 && h > 0 ? std::max(1, qCeil(w * ratio)) : 0;
     const int dh = w > 0 && h > 0 ? std::max(1, qCeil(h * ratio)) : 0;
     if (img.width() != dw || img.height() != dh || SurfaceRatio(*fSurface) != ratio) {
+        ForgetPresented();
         ResizeSurface(*fSurface, w, h, ratio);
-        fPresented = QRegion();
     }
     return *fSurface;
 }
@@ -572,12 +592,24 @@ void TQtNativeWindow::Drop(HDC dc) {
 
 HDC TQtNativeWindow::BeginPaint(const TRect& clip) {
     Surface();
-    if (SurfaceWrites(*fSurface) != fSeenWrites) fPresented = QRegion();
     // The paint draws what was asked for inside the toolkit's rectangle, nothing else of it.
     const QRegion region = fInvalid & ToQRect(clip);
     fInvalid = QRegion();
-    SurfaceChanged(region);
-    auto dc = std::make_unique<TQtImageDC>(fSurface);
+    std::unique_ptr<TQtImageDC> dc;
+    if (fDirect) {
+        // Straight into the store, which then holds the window's pixels there; the surface is behind.
+        fPresented |= region;
+        fStale |= region;
+        // Qt shows what its paint event was for; anything beyond is shown by the next one.
+        const QRegion beyond = region - fDirectRegion;
+        if (fClient && !beyond.isEmpty()) fClient->update(beyond);
+        dc = std::make_unique<TQtImageDC>(fDirect);
+    } else {
+        if (SurfaceWrites(*fSurface) != fSeenWrites) ForgetPresented();
+        CatchUp(region);
+        SurfaceChanged(region);
+        dc = std::make_unique<TQtImageDC>(fSurface);
+    }
     TRegion r;
     for (const QRect& q : region) r.Unite(FromQRect(q));
     dc->State().Clip = r;
@@ -593,6 +625,8 @@ void TQtNativeWindow::EndPaint(HDC dc) {
 
 HDC TQtNativeWindow::GetDC() {
     Surface();
+    // Drawing outside a paint may read or change any pixel of the surface.
+    CatchUp(fStale);
     return Keep(std::make_unique<TQtImageDC>(fSurface));
 }
 
@@ -608,6 +642,8 @@ void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& cli
     EndSurfacePainter(s);
     QImage& img = SurfaceImage(s);
     if (img.isNull()) return;
+    if (ScrollStore(dx, dy, ToQRect(area), ToQRect(area) & ToQRect(clip))) return;
+    CatchUp(ToQRect(area) | ToQRect(clip));
     if (SurfaceRatio(s) == 1 && img.depth() == 32) {
         // Rows move in place, in the order that never overwrites a row still to be read.
         const QRect from = ToQRect(area) & img.rect();
@@ -733,6 +769,13 @@ bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
     fClient->WatchCovers();
     if (device->devType() != QInternal::Image || MayBeCovered(c) ||
         c->window()->testAttribute(Qt::WA_TranslucentBackground)) {
+        // Something may have painted over the window's pixels in the store: they are painted again.
+        const QRegion lost = fStale;
+        fStale = QRegion();
+        for (const QRect& q : lost) {
+            const TRect t = FromQRect(q);
+            InvalidateRect(fWindow, &t, false);
+        }
         fPresented = QRegion();
         return false;
     }
@@ -747,10 +790,95 @@ bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
     key.Ratio = c->devicePixelRatioF();
     // Drawing outside a paint (a window device context) may have changed any pixel.
     if (!(key == fPresentKey) || SurfaceWrites(*fSurface) != fSeenWrites) {
-        fPresented = QRegion();
+        ForgetPresented();
         fPresentKey = key;
         fSeenWrites = SurfaceWrites(*fSurface);
     }
+    return true;
+}
+
+QImage TQtNativeWindow::StoreView() {
+    QWidget* c = fClient;
+    QBackingStore* store = c ? c->backingStore() : nullptr;
+    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return QImage();
+    const auto* image = static_cast<const QImage*>(device);
+    TPresentKey key;
+    key.Device = device;
+    key.Bits = image->constBits();
+    key.Stride = image->bytesPerLine();
+    key.StoreSize = image->size();
+    key.WidgetSize = c->size();
+    key.Offset = c->mapTo(c->window(), QPoint(0, 0));
+    key.Ratio = c->devicePixelRatioF();
+    const QImage& own = SurfaceImage(*fSurface);
+    // Only pixels of the same size and layout are drawn and copied alike in both.
+    if (!(key == fPresentKey) || key.Ratio != 1 || SurfaceRatio(*fSurface) != 1 ||
+        image->format() != own.format() || image->depth() != 32 || own.size() != key.WidgetSize ||
+        !QRect(QPoint(0, 0), key.StoreSize).contains(QRect(key.Offset, key.WidgetSize)))
+        return QImage();
+    // The store's memory is written through without detaching it from the store.
+    auto* bits = const_cast<uchar*>(image->constBits()) + key.Offset.y() * key.Stride + key.Offset.x() * 4;
+    QImage view(bits, key.WidgetSize.width(), key.WidgetSize.height(), key.Stride, image->format());
+    view.setDotsPerMeterX(3780);
+    view.setDotsPerMeterY(3780);
+    return view;
+}
+
+void TQtNativeWindow::CatchUp(const QRegion& r) {
+    const QRegion behind = fStale & r;
+    if (behind.isEmpty()) return;
+    fStale -= behind;
+    const QImage view = StoreView();
+    if (view.isNull()) {
+        // The store no longer holds them: the window paints them again.
+        fPresented -= behind;
+        for (const QRect& q : behind) {
+            const TRect t = FromQRect(q);
+            InvalidateRect(fWindow, &t, false);
+        }
+        return;
+    }
+    EndSurfacePainter(*fSurface);
+    QImage& own = SurfaceImage(*fSurface);
+    const QRect bounds = own.rect();
+    for (const QRect& q : behind) {
+        const QRect part = q & bounds;
+        if (part.isEmpty()) continue;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memcpy(own.scanLine(y) + size_t(part.left()) * 4, view.constScanLine(y) + size_t(part.left()) * 4,
+                        size_t(part.width()) * 4);
+    }
+}
+
+void TQtNativeWindow::ForgetPresented() {
+    CatchUp(fStale);
+    fPresented = QRegion();
+}
+
+bool TQtNativeWindow::ScrollStore(int dx, int dy, const QRect& area, const QRect& within) {
+    if (!fClient) return false;
+    QImage view = StoreView();
+    if (view.isNull()) return false;
+    const QRect to = area.translated(dx, dy) & within & view.rect();
+    const QRect from = to.translated(-dx, -dy);
+    if (to.isEmpty() || !view.rect().contains(from) || !(QRegion(from) - fPresented).isEmpty()) return false;
+    // Rows move in place, in the order that never overwrites a row still to be read.
+    const size_t bytes = size_t(to.width()) * 4;
+    uchar* bits = view.bits();
+    const qsizetype stride = view.bytesPerLine();
+    auto moveRow = [&](int y) {
+        std::memmove(bits + y * stride + size_t(to.left()) * 4, bits + (y - dy) * stride + size_t(to.left() - dx) * 4,
+                     bytes);
+    };
+    if (dy > 0)
+        for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
+    else
+        for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
+    // The store holds the moved pixels; the surface, left as it was, is behind over all of them.
+    fPresented = (fPresented - within) | to;
+    fStale = (fStale - within) | to;
+    fClient->update(within);
     return true;
 }
 

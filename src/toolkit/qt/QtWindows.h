@@ -67,6 +67,7 @@ private:
     // Asks the window about text dragged over it (drop false) or drops it; true when it takes it.
     bool OfferText(const QMimeData* data, QPoint at, bool drop);
     void Key(QKeyEvent* e, bool down);
+    void SaveUnder(const QRegion& overlay);
     void Mouse(QMouseEvent* e, UINT msgLeft);
 };
 
@@ -150,6 +151,23 @@ private:
     };
     QRegion fPresented;
     TPresentKey fPresentKey;
+    // The surface is the window's own copy of its pixels; where the store holds them (fPresented), a
+    // paint during the widget's paint event draws straight into the store and the surface catches up
+    // only when something needs it: fStale (inside fPresented) is where it is behind the store.
+    QRegion fStale;
+    // While the widget paints: its part of the store, drawn on directly, and what Qt paints now.
+    std::shared_ptr<TQtSurface> fDirect;
+    QRegion fDirectRegion;
+    // The widget's part of the store over its own memory, when the store still holds what fPresented
+    // says (a null image otherwise).
+    QImage StoreView();
+    // Brings the surface up to date over r; where the store no longer holds the pixels, the window
+    // is asked to paint them again.
+    void CatchUp(const QRegion& r);
+    // The store no longer counts as holding anything of the window.
+    void ForgetPresented();
+    // Moves the pixels of a scroll in the store alone; false when the store does not hold them all.
+    bool ScrollStore(int dx, int dy, const QRect& area, const QRect& within);
     // What the toolkit asked to repaint since the last paint began, as a region (the toolkit keeps
     // only its bounding rectangle): a paint draws only here. Everything until the first paint.
     QRegion fInvalid{QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29)};
@@ -157,7 +175,10 @@ private:
     // Whether the painter draws on a backing store that keeps the widget's pixels between paints
     // (false for a grab or a widget that something may cover).
     bool BackingStoreRetains(QPainter& painter);
-    void SurfaceChanged(const QRegion& r) { fPresented -= r; }
+    void SurfaceChanged(const QRegion& r) {
+        fPresented -= r;
+        fStale -= r;
+    }
     HDC Keep(std::unique_ptr<TDeviceContext> dc);
     void Drop(HDC dc);
     void ScrollAction(int bar, int action);

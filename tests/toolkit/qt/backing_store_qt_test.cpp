@@ -71,6 +71,17 @@ TEST_F(QtBackingStore, HoldsTheWindowsPixelsAfterEveryKindOfChange) {
              const TRect all = c.ClientRect();
              ScrollWindow(c.Handle(), 0, -12, &all, &all);
          }},
+        {"the window scrolled sideways with a part waiting for its paint",
+         [](TDemoControl& c) {
+             const TRect all = c.ClientRect(), part{20, 20, 60, 40};
+             InvalidateRect(c.Handle(), &part, false);
+             ScrollWindow(c.Handle(), -7, 0, &all, &all);
+         }},
+        {"the window scrolled by more than its height",
+         [](TDemoControl& c) {
+             const TRect all = c.ClientRect();
+             ScrollWindow(c.Handle(), 0, all.Height() + 5, &all, &all);
+         }},
         {"a box drawn outside painting",
          [](TDemoControl& c) {
              HDC dc = GetDC(c.Handle());
