@@ -514,8 +514,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 if (n > 0 && partial.Skips(justified)) {
                     // A run that cannot reach the composed columns only moves the current point;
                     // glyphs may stray from their cells by a character's size.
-                    const int32_t endX =
-                        PutTextEnd(tdc, P.x, text + o, n, fMaxOneShotChars, rightLimit, showSpaces, fSpaceWidth, upper);
+                    const int32_t endX = PutTextEnd(tdc, P.x, text + o, n, fMaxOneShotChars, rightLimit,
+                                                    showSpaces, fSpaceWidth, upper);
                     const int32_t slack = tm.tmHeight + tm.tmMaxCharWidth;
                     if (endX + slack <= partial.Left || P.x - slack >= partial.Right) {
                         P.x = endX;
@@ -597,8 +597,8 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
                 if (fCollpsHandler) fCollpsHandler->PaintLine(this, tdc, fDisplayLeft, lh, *par, L);
                 if (partial.Active) {
                     if (partial.Right > partial.Left)
-                        tk::BitBlt(dc, partial.Left, y, partial.Right - partial.Left, lh, tdc, partial.Left, 0,
-                                   tk::SRCCOPY);
+                        tk::BitBlt(dc, partial.Left, y, partial.Right - partial.Left, lh, tdc, partial.Left,
+                                   0, tk::SRCCOPY);
                     partial.End();
                 } else {
                     tk::BitBlt(dc, 0, y, fLineWidth, lh, tdc, 0, 0, tk::SRCCOPY);

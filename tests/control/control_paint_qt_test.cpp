@@ -7,8 +7,8 @@
 #include "VelaMemo/control/VelaMemoStrings.h"
 #include "VelaMemo/navigation_layout/DisplayCoords.h"
 #include "VelaMemo/toolkit/controls/WinApi.h"
-#include "toolkit/qt/QtTestApp.h"
 #include "VelaMemo/toolkit/qt/QtWindows.h"
+#include "toolkit/qt/QtTestApp.h"
 
 #include <QApplication>
 #include <QBackingStore>

@@ -1,7 +1,7 @@
 // Scrolling, the caret and input methods: how the origins move and what the window repaints, the
 // scroll bars and their scale factors, the scroll messages, resizing and the caret's geometry and life.
-#include "MemoProbe.h"
 #include "ControlFixture.h"
+#include "MemoProbe.h"
 
 #include "VelaMemo/toolkit/controls/WinApi.h"
 #include "VelaMemo/toolkit/headless/HeadlessWindows.h"

@@ -846,8 +846,8 @@ void TQtNativeWindow::CatchUp(const QRegion& r) {
         const QRect part = q & bounds;
         if (part.isEmpty()) continue;
         for (int y = part.top(); y <= part.bottom(); ++y)
-            std::memcpy(own.scanLine(y) + size_t(part.left()) * 4, view.constScanLine(y) + size_t(part.left()) * 4,
-                        size_t(part.width()) * 4);
+            std::memcpy(own.scanLine(y) + size_t(part.left()) * 4,
+                        view.constScanLine(y) + size_t(part.left()) * 4, size_t(part.width()) * 4);
     }
 }
 
@@ -868,8 +868,8 @@ bool TQtNativeWindow::ScrollStore(int dx, int dy, const QRect& area, const QRect
     uchar* bits = view.bits();
     const qsizetype stride = view.bytesPerLine();
     auto moveRow = [&](int y) {
-        std::memmove(bits + y * stride + size_t(to.left()) * 4, bits + (y - dy) * stride + size_t(to.left() - dx) * 4,
-                     bytes);
+        std::memmove(bits + y * stride + size_t(to.left()) * 4,
+                     bits + (y - dy) * stride + size_t(to.left() - dx) * 4, bytes);
     };
     if (dy > 0)
         for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
