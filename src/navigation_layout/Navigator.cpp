@@ -32,9 +32,10 @@ void TVelaNavigator::Invalidate() {
 }
 
 void TVelaNavigator::Bind(int32_t parNb) {
+    TParagraphsList& list = List();
     fParNb = parNb;
-    fPar = List().Par(parNb);
-    fShiftGeneration = List().ShiftGeneration();
+    fPar = list.Par(parNb);
+    fShiftGeneration = list.ShiftGeneration();
     if (fNavLines) fNavLines->LLPar = fPar;
 }
 
@@ -94,8 +95,12 @@ void TVelaNavigator::SetPos(int32_t a) {
 }
 
 void TVelaNavigator::SetParNumber(int32_t v) {
-    ParInfo* par = List().getParPointers(v);
-    Bind(v);
+    TParagraphsList& list = List();
+    ParInfo* par = list.getParPointers(v);
+    fParNb = v;
+    fPar = par;
+    fShiftGeneration = list.ShiftGeneration();
+    if (fNavLines) fNavLines->LLPar = fPar;
     fPos = par->StartOffset;
     fOffset = 0;
     fDynNb = 0;
