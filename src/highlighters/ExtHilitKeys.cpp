@@ -213,23 +213,8 @@ void TCustomExtHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNaviga
             const bool anyPlain = !index.any.empty, anyUpper = up && !index.anyUpper.empty;
             bool prevDel = from == 0 || isDel[std::min<char16_t>(text[from - 1], 255)];
             if (!anyPlain && !anyUpper && !anyWordUpper) {
-                // Only whole words compared with case: one look-up per word start, and the rest of a
-                // word is passed over up to the next delimiter.
-                for (int32_t x = 0; x < n;) {
-                    if (prevDel) {
-                        const char16_t c = plain[x];
-                        if (index.word.MayBegin(c, x + 1 < n ? plain[x + 1] : 0))
-                            index.word.Collect(plain, x, n, hits);
-                        prevDel = isDel[c < 255 ? c : 255];
-                        ++x;
-                        continue;
-                    }
-                    while (x < n && !isDel[plain[x] < 255 ? plain[x] : 255]) ++x;
-                    if (x < n) {
-                        prevDel = true;
-                        ++x;
-                    }
-                }
+                // Only whole words compared with case: one look-up at each position after a delimiter.
+                if (anyWord) index.word.CollectAfterDelimiters(plain, n, prevDel, isDel, hits);
             } else {
                 for (int32_t x = 0; x < n; ++x) {
                     if (prevDel) {

@@ -5,11 +5,52 @@
 #include "VelaMemo/highlighters/HilitProperties.h"
 #include "VelaMemo/highlighting/KeyEngineWork.h"
 
+#include <algorithm>
 #include <climits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vela {
 
 using namespace keyengine;
+
+namespace {
+
+bool NumberStart(char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'$';
+}
+
+// The first position from `at` (at least 1) below end where a word begins with a digit or "$": the
+// character there is no delimiter and the one before it is one; end when there is none.
+int32_t NextNumberWord(const char16_t* text, const uint8_t* table, int32_t at, int32_t end) {
+    auto isDel = [&](int32_t x) { return table[text[x] < 255 ? text[x] : 255] != 0; };
+    while (at < end) {
+#if defined(__SSE2__)
+        // Eight characters at a time up to the next digit or "$".
+        const __m128i zero = _mm_setzero_si128(), nine = _mm_set1_epi16(9);
+        const __m128i digit0 = _mm_set1_epi16(u'0'), dollar = _mm_set1_epi16(u'$');
+        while (end - at >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            const __m128i digits = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, digit0), nine), zero);
+            const auto bits =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digits, _mm_cmpeq_epi16(v, dollar))));
+            if (bits != 0) {
+                at += static_cast<int32_t>(__builtin_ctz(bits) >> 1);
+                break;
+            }
+            at += 8;
+        }
+        if (at >= end) break;
+#endif
+        if (NumberStart(text[at]) && !isDel(at) && isDel(at - 1)) return at;
+        ++at;
+    }
+    return end;
+}
+
+} // namespace
 
 TNumberHighlighter::TNumberHighlighter(tk::TComponent* AOwner) : TCustomExtHighlighter(AOwner) {
     fContext = 3000;
@@ -99,6 +140,21 @@ void TNumberHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator
             if (p > 0 && !isDel(p - 1))
                 while (p < len && !isDel(p)) ++p;
             continue;
+        }
+        if (!NumberStart(text[p])) {
+            // The words before the next one that begins like a number, the next entry and the stretch
+            // end are no numbers, and no word of them meets an attribute change at its start.
+            const int32_t lim = std::min(e, nextB());
+            const int32_t q = NextNumberWord(text, table, p + 1, lim);
+            if (q >= lim) {
+                if (lim >= e) break;
+                // On from the first word that begins at or after the entry.
+                p = lim;
+                if (!isDel(p - 1))
+                    while (p < len && !isDel(p)) ++p;
+                continue;
+            }
+            p = q;
         }
         const int32_t s = p;
         while (p < len && !isDel(p)) ++p;

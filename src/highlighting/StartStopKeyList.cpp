@@ -11,16 +11,6 @@ TStartStopKeyList::~TStartStopKeyList() {
     Clear();
 }
 
-StartStopInfo* TStartStopKeyList::Items(int32_t index) {
-    if (index < 0 || index >= Count()) throw tk::ERangeError();
-    return &fItems[index];
-}
-
-const StartStopInfo* TStartStopKeyList::Items(int32_t index) const {
-    if (index < 0 || index >= Count()) throw tk::ERangeError();
-    return &fItems[index];
-}
-
 void TStartStopKeyList::Clear() {
     fItems.clear();
     fGWOpt = WordOpt(woMatchCase);

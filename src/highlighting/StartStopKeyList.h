@@ -2,9 +2,11 @@
 #pragma once
 
 #include "VelaMemo/highlighting/KeywordList.h"
+#include "VelaMemo/toolkit/rtl/SysUtils.h"
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace vela {
 
@@ -54,8 +56,11 @@ public:
 
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
     // Element access; records never move while the list grows.  Raises ERangeError outside the list.
-    StartStopInfo* Items(int32_t index);
-    const StartStopInfo* Items(int32_t index) const;
+    StartStopInfo* Items(int32_t index) { return const_cast<StartStopInfo*>(std::as_const(*this).Items(index)); }
+    const StartStopInfo* Items(int32_t index) const {
+        if (index < 0 || index >= Count()) throw tk::ERangeError();
+        return &fItems[static_cast<size_t>(index)];
+    }
 
     int16_t LongestStartKey() const { return fLongestStartKey; }
     int16_t LongestStopKey() const { return fLongestStopKey; }

@@ -21,10 +21,6 @@ TVelaNavigator::~TVelaNavigator() {
     if (OnFree) OnFree(this);
 }
 
-TParagraphsList& TVelaNavigator::List() const {
-    return *fVMemo->IParList();
-}
-
 void TVelaNavigator::Assign(const TVelaNavigator& source) {
     CopyPosition(source);
 }
@@ -36,9 +32,10 @@ void TVelaNavigator::Invalidate() {
 }
 
 void TVelaNavigator::Bind(int32_t parNb) {
+    TParagraphsList& list = List();
     fParNb = parNb;
-    fPar = List().Par(parNb);
-    fShiftGeneration = List().ShiftGeneration();
+    fPar = list.Par(parNb);
+    fShiftGeneration = list.ShiftGeneration();
     if (fNavLines) fNavLines->LLPar = fPar;
 }
 
@@ -97,28 +94,17 @@ void TVelaNavigator::SetPos(int32_t a) {
     fPos = a;
 }
 
-int32_t TVelaNavigator::ParNumber() {
-    if (!fPar) Resolve();
-    return fParNb;
-}
-
 void TVelaNavigator::SetParNumber(int32_t v) {
-    ParInfo* par = List().getParPointers(v);
-    Bind(v);
+    TParagraphsList& list = List();
+    ParInfo* par = list.getParPointers(v);
+    fParNb = v;
+    fPar = par;
+    fShiftGeneration = list.ShiftGeneration();
+    if (fNavLines) fNavLines->LLPar = fPar;
     fPos = par->StartOffset;
     fOffset = 0;
     fDynNb = 0;
     fParLine = 0;
-}
-
-ParInfo* TVelaNavigator::Par() {
-    if (!fPar) Resolve();
-    return Fresh();
-}
-
-int32_t TVelaNavigator::ParOffset() {
-    if (!fPar) Resolve();
-    return fOffset;
 }
 
 void TVelaNavigator::SetParOffset(int32_t v) {
@@ -262,14 +248,10 @@ void TVelaNavigator::SetVisibleLineNumber(int32_t a) {
     BindLine(p, a);
 }
 
-int32_t TVelaNavigator::DynNb() {
-    if (!fPar) Resolve();
-    if (fDynNb < 0) {
-        const TDynInfoArray& d = GetDynArray(*fPar);
-        fDynNb = 0;
-        while (fDynNb < static_cast<int32_t>(d.size()) && d[fDynNb].DynOffset < fOffset) ++fDynNb;
-    }
-    return fDynNb;
+void TVelaNavigator::CountDynNb() {
+    const TDynInfoArray& d = GetDynArray(*fPar);
+    fDynNb = 0;
+    while (fDynNb < static_cast<int32_t>(d.size()) && d[fDynNb].DynOffset < fOffset) ++fDynNb;
 }
 
 void TVelaNavigator::SetDynNb(int32_t v) {
@@ -285,12 +267,6 @@ void TVelaNavigator::SetDynNb(int32_t v) {
     fDynNb = -1;
     SetParOffset(par->ParExtra->DynCodes[v - 1].DynOffset);
     fDynNb = v;
-}
-
-const DynInfoRec* TVelaNavigator::GetpDynInfo() {
-    int32_t nb = DynNb();
-    if (nb > 0) return &fPar->ParExtra->DynCodes[nb - 1];
-    return GetStartDynAttrib(*fPar);
 }
 
 int32_t TVelaNavigator::Context() {
@@ -355,13 +331,6 @@ void TVelaNavigator::RemoveDyn() {
     TDynInfoArray& d = par->ParExtra->DynCodes;
     d.erase(d.begin() + nb);
     fParLine = -1;
-}
-
-void TVelaNavigator::RightOfDyn() {
-    int32_t nb = DynNb();
-    const TDynInfoArray& d = GetDynArray(*fPar);
-    while (nb < static_cast<int32_t>(d.size()) && d[nb].DynOffset == fOffset) ++nb;
-    fDynNb = nb;
 }
 
 bool TVelaNavigator::AdvanceDyn() {

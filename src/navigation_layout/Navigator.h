@@ -27,9 +27,15 @@ public:
     void Invalidate();
 
     void SetPos(int32_t a) final;
-    int32_t ParNumber() final;
+    int32_t ParNumber() final {
+        if (!fPar) Resolve();
+        return fParNb;
+    }
     void SetParNumber(int32_t v);
-    int32_t ParOffset() final;
+    int32_t ParOffset() final {
+        if (!fPar) Resolve();
+        return fOffset;
+    }
     void SetParOffset(int32_t v);
     int32_t ParLine() final;
     void SetParLine(int32_t v);
@@ -40,10 +46,22 @@ public:
     int32_t VisibleLineNumber();
     void SetVisibleLineNumber(int32_t a);
     bool IsVisible();
-    int32_t DynNb() final;
+    // The record index is counted on first use and kept while the navigator moves forward.
+    int32_t DynNb() final {
+        if (!fPar) Resolve();
+        if (fDynNb < 0) CountDynNb();
+        return fDynNb;
+    }
     void SetDynNb(int32_t v);
-    ParInfo* Par() final;
-    const DynInfoRec* GetpDynInfo() final;
+    ParInfo* Par() final {
+        if (!fPar) Resolve();
+        return Fresh();
+    }
+    const DynInfoRec* GetpDynInfo() final {
+        const int32_t nb = DynNb();
+        if (nb > 0) return &fPar->ParExtra->DynCodes[nb - 1];
+        return GetStartDynAttrib(*fPar);
+    }
     DynInfoRec GetDynInfo() { return *GetpDynInfo(); }
     const DynInfoRec* pDynAttr() { return GetpDynInfo(); }
     DynInfoRec DynAttr() { return *GetpDynInfo(); }
@@ -64,7 +82,14 @@ public:
     // Dynamic records.
     void AddDyn(const DynInfoRec& rec);
     void RemoveDyn();
-    void RightOfDyn();
+    // Moves past the records at the navigator's offset.
+    void RightOfDyn() {
+        int32_t nb = DynNb();
+        const TDynInfoArray& d = GetDynArray(*fPar);
+        const auto n = static_cast<int32_t>(d.size());
+        while (nb < n && d[nb].DynOffset == fOffset) ++nb;
+        fDynNb = nb;
+    }
     bool AdvanceDyn();
     bool ForwardToDyn(int32_t Max);
     bool BackToDyn(int32_t Min);
@@ -95,8 +120,10 @@ public:
     int32_t fExtra = 0;
 
 private:
-    TParagraphsList& List() const;
+    TParagraphsList& List() const { return *fVMemo->IParList(); }
     void Resolve();
+    // Counts the records before the offset into fDynNb.
+    void CountDynNb();
     void Bind(int32_t parNb);
     // The bound record, its StartOffset and StartLine including every shift made since it was bound.
     ParInfo* Fresh() {

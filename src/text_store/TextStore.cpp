@@ -57,8 +57,7 @@ int32_t vmStrBufSize(const char16_t* p) {
 
 // ---- accessors -----------------------------------------------------------------------------------
 
-void SetParExtras(ParInfo& par) {
-    if (par.HasExtra()) return;
+void CreateParExtras(ParInfo& par) {
     auto* x = new ParExtraInfo;
     x->ParLength = par.ParLength;
     x->FirstLine = CompactFirstLine(par);
@@ -68,10 +67,6 @@ void SetParExtras(ParInfo& par) {
     par.ParState.Include(vmpHasExtra);
 }
 
-int32_t GetParLength(const ParInfo& par) {
-    return par.HasExtra() ? par.ParExtra->ParLength : par.ParLength;
-}
-
 void SetParLength(ParInfo& par, int32_t n) {
     if (!par.HasExtra() && n < 65535) {
         par.ParLength = static_cast<uint16_t>(n);
@@ -79,10 +74,6 @@ void SetParLength(ParInfo& par, int32_t n) {
     }
     SetParExtras(par);
     par.ParExtra->ParLength = n;
-}
-
-int32_t GetLineCount(const ParInfo& par) {
-    return par.HasExtra() ? static_cast<int32_t>(par.ParExtra->Lines.size()) + 1 : 1;
 }
 
 LineInfo GetFirstLine(const ParInfo& par) {
@@ -99,17 +90,12 @@ void SetFirstLine(ParInfo& par, const LineInfo& line) {
     par.ParExtra->FirstLine = line;
 }
 
-int32_t GetDynCount(const ParInfo& par) {
-    return par.HasExtra() ? static_cast<int32_t>(par.ParExtra->DynCodes.size()) : 0;
-}
-
 void SetDynCount(ParInfo& par, int32_t n) {
     if (n > 0) SetParExtras(par);
     if (par.HasExtra()) par.ParExtra->DynCodes.resize(n > 0 ? n : 0);
 }
 
-TDynInfoArray& GetDynArray(ParInfo& par) {
-    if (par.HasExtra()) return par.ParExtra->DynCodes;
+TDynInfoArray& EmptyDynArray() {
     gNoDyns.clear();
     return gNoDyns;
 }
@@ -118,10 +104,6 @@ void SetParDyns(ParInfo& par, const TDynInfoArray& dyns) {
     if (!par.HasExtra() && dyns.empty()) return;
     SetParExtras(par);
     par.ParExtra->DynCodes = dyns;
-}
-
-const DynInfoRec* GetStartDynAttrib(const ParInfo& par) {
-    return par.HasExtra() ? par.ParExtra->StartDynAttrib : &DefaultDynInfo;
 }
 
 void RemoveRef(const DynInfoRec* rec) {
@@ -306,17 +288,6 @@ void vmsGetParLevels(const ParInfo& par, int32_t line, int32_t& StartLevel, int3
 
 // ---- attribute records and style codes -----------------------------------------------------------
 
-int16_t DynToLevel(const DynInfoRec& rec) {
-    return (rec.DynStyle & (vmdsActive | vmdsContentDependent)) == (vmdsActive | vmdsContentDependent)
-               ? rec.Level
-               : -1;
-}
-int32_t DynToContext(const DynInfoRec& rec) {
-    return rec.Active() ? rec.Context : 0;
-}
-int32_t DynToCollapseLevel(const DynInfoRec& rec) {
-    return rec.Active() ? rec.CollpsLevel : 0;
-}
 
 void XORStyleCode(TVelaFontStyles& style, char16_t ch) {
     switch (ch) {

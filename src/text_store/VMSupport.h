@@ -416,19 +416,38 @@ public:
     ParInfo* LLPar = nullptr;
 };
 
-// Free accessors over a paragraph record; they create the extension on demand.
-int32_t GetParLength(const ParInfo& par);
+// Free accessors over a paragraph record; they create the extension on demand. The readers are
+// inline: the passes call them for nearly every character they look at.
+// Gives a paragraph without extension its extension (the inline SetParExtras tests first).
+void CreateParExtras(ParInfo& par);
+inline void SetParExtras(ParInfo& par) {
+    if (!par.HasExtra()) CreateParExtras(par);
+}
+inline int32_t GetParLength(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->ParLength : par.ParLength;
+}
 void SetParLength(ParInfo& par, int32_t n);
-int32_t GetLineCount(const ParInfo& par);
+inline int32_t GetLineCount(const ParInfo& par) {
+    return par.HasExtra() ? static_cast<int32_t>(par.ParExtra->Lines.size()) + 1 : 1;
+}
 LineInfo GetFirstLine(const ParInfo& par);
 void SetFirstLine(ParInfo& par, const LineInfo& line);
-int32_t GetDynCount(const ParInfo& par);
+inline int32_t GetDynCount(const ParInfo& par) {
+    return par.HasExtra() ? static_cast<int32_t>(par.ParExtra->DynCodes.size()) : 0;
+}
 void SetDynCount(ParInfo& par, int32_t n);
+// The shared empty array that GetDynArray hands out for a paragraph without extension, emptied again
+// on each call.
+TDynInfoArray& EmptyDynArray();
 // The paragraph's own array (not a copy); a shared empty array for a paragraph without extension,
 // which callers must not resize.
-TDynInfoArray& GetDynArray(ParInfo& par);
+inline TDynInfoArray& GetDynArray(ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->DynCodes : EmptyDynArray();
+}
 void SetParDyns(ParInfo& par, const TDynInfoArray& dyns);
-const DynInfoRec* GetStartDynAttrib(const ParInfo& par);
+inline const DynInfoRec* GetStartDynAttrib(const ParInfo& par) {
+    return par.HasExtra() ? par.ParExtra->StartDynAttrib : &DefaultDynInfo;
+}
 // copy: store a new counted heap copy of rec; else rec must be a counted heap record and gains a
 // reference. A null rec means DefaultDynInfo.
 void SetStartDynAttrib(ParInfo& par, const DynInfoRec* rec, bool copy);
@@ -440,7 +459,6 @@ int32_t vmsGetParForegnd(const ParInfo& par);
 int32_t vmsGetParBackgnd(const ParInfo& par);
 void vmsSetParForegnd(ParInfo& par, int32_t color);
 void vmsSetParBackgnd(ParInfo& par, int32_t color);
-void SetParExtras(ParInfo& par);
 // Gives the paragraph an exact copy of its text (null for an empty one); par null means item index.
 void MakeOwnTextBuffer(TParagraphsList& list, int32_t index, ParInfo* par);
 bool vmsGetParCollapsed(const ParInfo& par, int32_t level);
@@ -453,9 +471,18 @@ bool vmsParCollapsedUpTo(const ParInfo& par, int32_t level);
 // Folding-bar levels of display line `line` of the paragraph.
 void vmsGetParLevels(const ParInfo& par, int32_t line, int32_t& StartLevel, int32_t& EndLevel,
                      int32_t& BarLevel, bool& Collapsed);
-int16_t DynToLevel(const DynInfoRec& rec);
-int32_t DynToContext(const DynInfoRec& rec);
-int32_t DynToCollapseLevel(const DynInfoRec& rec);
+// The key level of an entry made by a key, else -1.
+inline int16_t DynToLevel(const DynInfoRec& rec) {
+    return (rec.DynStyle & (vmdsActive | vmdsContentDependent)) == (vmdsActive | vmdsContentDependent)
+               ? rec.Level
+               : -1;
+}
+inline int32_t DynToContext(const DynInfoRec& rec) {
+    return rec.Active() ? rec.Context : 0;
+}
+inline int32_t DynToCollapseLevel(const DynInfoRec& rec) {
+    return rec.Active() ? rec.CollpsLevel : 0;
+}
 // Drops one reference of a shared start record, freeing it at the last; ignores null and the default.
 void RemoveRef(const DynInfoRec* rec);
 void XORStyleCode(TVelaFontStyles& style, char16_t ch);
