@@ -549,16 +549,15 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         return done(tokenEnd);
     }
     if (c == cxInTag || c == cxPlainTag) {
+        // An attribute before the bracket: the start search marks it first, and the bracket is found on
+        // a later round (one marked now would go with the stretch's old entries on that round).
+        const bool attributesFirst = c == cxInTag && DynToLevel(d) < vmMaxKeyLevel;
         int32_t x = o1;
-        bool attributeFirst = false;
         while (x <= o2 && x < len && text[x] != u'>') {
-            attributeFirst = attributeFirst || text[x] == u'=';
+            if (attributesFirst && text[x] == u'=') return false;
             ++x;
         }
         if (x > o2 || x >= len) return false;
-        // An attribute before the bracket: the start search marks it first, and the bracket is found on
-        // a later round (one marked now would go with the stretch's old entries on that round).
-        if (attributeFirst && c == cxInTag && DynToLevel(d) < vmMaxKeyLevel) return false;
         RemoveKeyStyles(*par, o1 + 1, x + 1);
         AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         if (range == 0 && c == cxInTag)
