@@ -118,6 +118,17 @@ bool TEmailHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
             if (fUnwrapQuotedText) par->ParState.Include(vmpNoWrap);
             par->ParState.Exclude(vmpFormatted);
             ForgetDynNb(Nav1);
+            // With nothing else to find in the paragraph and the search reaching its end, the quote ends
+            // there at once, as the stop search would end it: the paragraph's start attribute resumes.
+            if (fStartStopKeys->Count() == 0 && !fSubHighlighter && prefix > 0 && dyn.size() == 1 &&
+                Nav2.ParNumber() == parNb && Nav2.ParOffset() >= len) {
+                DynInfoRec back = *GetStartDynAttrib(*par);
+                back.DynOffset = len;
+                back.StartKlen = 0;
+                dyn.push_back(back);
+                PlaceAt(Nav2, parNb, len);
+                return true;
+            }
             PlaceAt(Nav2, parNb, prefix);
             return true;
         }
