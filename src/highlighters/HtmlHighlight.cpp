@@ -468,6 +468,8 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         return false;
     }
     const int32_t c = d.Context;
+    // Right after a tag's opening bracket only the start search goes on (with the tag's name).
+    if (c == cxAfterBracket) return false;
     ParInfo* par = Nav1.Par();
     const int32_t parNb = Nav1.ParNumber();
     const int32_t len = GetParLength(*par);
