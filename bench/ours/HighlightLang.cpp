@@ -9,6 +9,9 @@
 #include "VelaMemo/highlighters/SQLHilit.h"
 #include "VelaMemo/highlighters/UrlHighlight.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace bench::ours {
@@ -87,6 +90,29 @@ const char* ClassName(Language l) {
     return "";
 }
 
+// A hash of every attribute of every paragraph (and the attribute each paragraph starts under), so that
+// two builds can be shown to colour the input the same.
+uint64_t AttributeHash(vela::TParagraphsList& list) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int32_t p = 0; p < list.Count(); ++p) {
+        vela::ParInfo& par = *list.Par(p);
+        const int32_t n = vela::GetDynCount(par);
+        mix(&n, sizeof n);
+        const vela::DynInfoRec* start = vela::GetStartDynAttrib(par);
+        if (start != &vela::DefaultDynInfo) {
+            vela::DynInfoRec s = *start;
+            s.DynOffset = 0; // a shared start record's reference count
+            mix(&s, sizeof s);
+        }
+        if (n > 0) mix(vela::GetDynArray(par).data(), sizeof(vela::DynInfoRec) * static_cast<size_t>(n));
+    }
+    return h;
+}
+
 // Every paragraph of the input highlighted at once in a control without a window: the start/stop and
 // keyword passes of the language's highlighter.
 Result Highlight(const Context& ctx, Language l) {
@@ -110,6 +136,9 @@ Result Highlight(const Context& ctx, Language l) {
                 attributes = 0;
                 vela::TParagraphsList& list = *memo->IParList();
                 for (int32_t p = 0; p < list.Count(); ++p) attributes += vela::GetDynCount(*list.Par(p));
+                if (const char* e = std::getenv("VELA_BENCH_ATTRIBUTE_HASH"); e && std::strcmp(e, "1") == 0)
+                    std::fprintf(stderr, "attribute hash %s: %016llx\n", LanguageName(l),
+                                 static_cast<unsigned long long>(AttributeHash(list)));
                 memo->SetHighlighter(nullptr);
             }
             memo.reset();
@@ -126,7 +155,10 @@ Result Highlight(const Context& ctx, Language l) {
 
 Rows HighlightLanguages(const Context& ctx) {
     Rows rows;
+    // VELA_BENCH_LANGUAGE=NAME runs only that language's row (for profiles).
+    const char* only = std::getenv("VELA_BENCH_LANGUAGE");
     for (Language l : kLanguages) {
+        if (only && *only && std::strcmp(only, LanguageName(l)) != 0) continue;
         Result r;
         try {
             r = Highlight(ctx, l);

@@ -21,6 +21,15 @@ bool IsQuote(const DynInfoRec& d, int32_t SSBase) {
     return k < 0 && (k & 32767) - SSBase >= 0 && (k & 32767) - SSBase < TEmailHighlighter::kLevels;
 }
 
+// Moves the navigator to a paragraph offset, right of the entries there (counted by halving).
+void PlaceAt(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
+    nav.SetParNumber(parNb);
+    ForgetDynNb(nav);
+    ParInfo* par = nav.Par();
+    nav.SetPos(par->StartOffset + offset);
+    nav.fDynNb = EntriesUpTo(*par, offset);
+}
+
 } // namespace
 
 TEmailHighlighter::TEmailHighlighter(tk::TComponent* AOwner) : TCustomExtHighlighter(AOwner) {
@@ -99,16 +108,28 @@ bool TEmailHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
             e.Context = fContext + level;
             e.StartKlen = static_cast<uint16_t>(prefix);
             e.StopKLen = 0;
-            if (!dyn.empty() && dyn[0].DynOffset == 0)
+            if (!dyn.empty() && dyn[0].DynOffset == 0) {
                 dyn[0] = e;
-            else
+            } else {
+                // Room for the entry the quote's end adds at the paragraph end too.
+                dyn.reserve(dyn.size() + 2);
                 dyn.insert(dyn.begin(), e);
+            }
             if (fUnwrapQuotedText) par->ParState.Include(vmpNoWrap);
             par->ParState.Exclude(vmpFormatted);
             ForgetDynNb(Nav1);
-            ForgetDynNb(Nav2);
-            Nav2.SetParNumber(parNb);
-            GoToOffset(Nav2, prefix);
+            // With nothing else to find in the paragraph and the search reaching its end, the quote ends
+            // there at once, as the stop search would end it: the paragraph's start attribute resumes.
+            if (fStartStopKeys->Count() == 0 && !fSubHighlighter && prefix > 0 && dyn.size() == 1 &&
+                Nav2.ParNumber() == parNb && Nav2.ParOffset() >= len) {
+                DynInfoRec back = *GetStartDynAttrib(*par);
+                back.DynOffset = len;
+                back.StartKlen = 0;
+                dyn.push_back(back);
+                PlaceAt(Nav2, parNb, len);
+                return true;
+            }
+            PlaceAt(Nav2, parNb, prefix);
             return true;
         }
         if (fUnwrapQuotedText && par->ParState.Contains(vmpNoWrap)) {
@@ -123,6 +144,8 @@ bool TEmailHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
             Nav1.RightOfDyn();
         }
     }
+    // Without start/stop keys of its own or a chained highlighter there is nothing more to find.
+    if (fStartStopKeys->Count() == 0 && !fSubHighlighter) return false;
     return TCustomExtHighlighter::FindStart(Nav1, Nav2, SSBase + kLevels);
 }
 
@@ -130,7 +153,10 @@ bool TEmailHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
 bool TEmailHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     Nav1.RightOfDyn();
     const DynInfoRec d = *Nav1.GetpDynInfo();
-    if (!fActive || !IsQuote(d, SSBase)) return TCustomExtHighlighter::FindStop(Nav1, Nav2, SSBase + kLevels);
+    if (!fActive || !IsQuote(d, SSBase)) {
+        if (fStartStopKeys->Count() == 0 && !fSubHighlighter) return false;
+        return TCustomExtHighlighter::FindStop(Nav1, Nav2, SSBase + kLevels);
+    }
     ParInfo* par = Nav1.Par();
     const int32_t len = GetParLength(*par);
     if (Nav2.ParNumber() != Nav1.ParNumber() || Nav2.ParOffset() < len) return false;
@@ -158,9 +184,7 @@ bool TEmailHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
         idx = GetDynCount(*pars.Par(p));
     }
     e.StartKlen = 0;
-    ForgetDynNb(Nav2);
-    Nav2.SetParNumber(Nav1.ParNumber());
-    GoToOffset(Nav2, len);
+    PlaceAt(Nav2, Nav1.ParNumber(), len);
     Nav2.AddDyn(e);
     par->ParState.Exclude(vmpFormatted);
     ForgetDynNb(Nav1);

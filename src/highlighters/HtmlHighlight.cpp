@@ -7,7 +7,9 @@
 #include "VelaMemo/highlighting/MemoKeys.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace vela {
 
@@ -187,10 +189,50 @@ int32_t AttributeValueEnd(const char16_t* text, int32_t len, int32_t from) {
     return v;
 }
 
+// Moves the navigator to a paragraph offset, right of the entries there.  The record index is found
+// by halving instead of walking the paragraph's entries.
 void MoveTo(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
-    ForgetDynNb(nav);
     nav.SetParNumber(parNb);
-    GoToOffset(nav, offset);
+    ForgetDynNb(nav);
+    ParInfo* par = nav.Par();
+    nav.SetPos(par->StartOffset + offset);
+    nav.fDynNb = EntriesUpTo(*par, offset);
+}
+
+// The navigator's record index counted again after the entries changed: left of the entries at its
+// offset, as a navigator that forgot it counts it.
+void RecountDynNb(TVelaNavigator& nav) {
+    ParInfo* par = nav.Par();
+    nav.fDynNb = EntriesBefore(*par, nav.ParOffset());
+}
+
+// The elements by name length and first letter, each bucket in the table's order, so that the first
+// element of a bucket that fits is the first of the table.
+struct ElementIndex {
+    static constexpr int32_t kMaxLen = 10;
+    std::vector<int16_t> buckets[kMaxLen + 1][27];
+    ElementIndex() {
+        for (int32_t i = 0; i < THtmlHighlighter::kElementCount; ++i) {
+            const std::u16string_view name(THtmlHighlighter::Elements[i].Element);
+            if (name.size() > static_cast<size_t>(kMaxLen)) throw std::logic_error("element name too long");
+            buckets[name.size()][Slot(name[0])].push_back(static_cast<int16_t>(i));
+        }
+    }
+    static int32_t Slot(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' : 26; }
+    // The first element named name that a closing tag may name when closing; -1 when none.
+    int32_t Find(std::u16string_view name, bool closing) const {
+        if (name.empty() || name.size() > static_cast<size_t>(kMaxLen)) return -1;
+        for (int16_t i : buckets[name.size()][Slot(name[0])]) {
+            const HtmlElementRecord& e = THtmlHighlighter::Elements[i];
+            if (name == e.Element && (!closing || e.Complement)) return i;
+        }
+        return -1;
+    }
+};
+
+const ElementIndex& ElementTable() {
+    static const ElementIndex index;
+    return index;
 }
 
 // Finds needle in text[from, to) (to exclusive for the needle's start; the needle must fit before end).
@@ -302,7 +344,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     int32_t o1 = Nav1.ParOffset();
     const int32_t o2 = Nav2.ParNumber() == parNb ? std::min(Nav2.ParOffset(), len) : len;
     auto done = [&](int32_t nav2At) {
-        ForgetDynNb(Nav1);
+        RecountDynNb(Nav1);
         MoveTo(Nav2, parNb, nav2At);
         return true;
     };
@@ -366,24 +408,17 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     while (nameEnd < len && text[nameEnd] != u'\t' && text[nameEnd] != u' ' && text[nameEnd] != u'>')
         ++nameEnd;
     const int32_t n = nameEnd - o1;
-    std::u16string name;
-    if (n > 0) {
-        const char16_t* up = memo.HostKeys()->GetUpText(par, parNb, o1, n);
-        name.assign(up, up + n);
-    }
+    // The upper-cased name stays valid until the next upper-casing, after the look-ups below.
+    std::u16string_view bare;
+    if (n > 0) bare = std::u16string_view(memo.HostKeys()->GetUpText(par, parNb, o1, n), static_cast<size_t>(n));
     int32_t element = -1;
     bool closing = false, takesAttributes = true;
-    std::u16string_view bare(name);
     if (fXMLSyntax) {
         element = 1;
     } else {
         closing = !bare.empty() && bare[0] == u'/';
         if (closing) bare.remove_prefix(1);
-        for (int32_t i = 0; i < kElementCount; ++i)
-            if (bare == Elements[i].Element && (!closing || Elements[i].Complement)) {
-                element = i;
-                break;
-            }
+        element = ElementTable().Find(bare, closing);
     }
     // An extra tag name of the keyword list, which also restyles a known one.
     const TKeyInfoLen* keyword = nullptr;
@@ -433,6 +468,8 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         return false;
     }
     const int32_t c = d.Context;
+    // Right after a tag's opening bracket only the start search goes on (with the tag's name).
+    if (c == cxAfterBracket) return false;
     ParInfo* par = Nav1.Par();
     const int32_t parNb = Nav1.ParNumber();
     const int32_t len = GetParLength(*par);
@@ -443,7 +480,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
     // entry left between Nav1 and the stop's end.
     const int32_t rangeFrom = Nav1.DynNb() > 0 ? d.DynOffset + d.StartKlen : 0;
     auto done = [&](int32_t nav2At) {
-        ForgetDynNb(Nav1);
+        RecountDynNb(Nav1);
         MoveTo(Nav2, parNb, nav2At);
         return true;
     };
@@ -514,8 +551,14 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         return done(tokenEnd);
     }
     if (c == cxInTag || c == cxPlainTag) {
+        // An attribute before the bracket: the start search marks it first, and the bracket is found on
+        // a later round (one marked now would go with the stretch's old entries on that round).
+        const bool attributesFirst = c == cxInTag && DynToLevel(d) < vmMaxKeyLevel;
         int32_t x = o1;
-        while (x <= o2 && x < len && text[x] != u'>') ++x;
+        while (x <= o2 && x < len && text[x] != u'>') {
+            if (attributesFirst && text[x] == u'=') return false;
+            ++x;
+        }
         if (x > o2 || x >= len) return false;
         RemoveKeyStyles(*par, o1 + 1, x + 1);
         AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
