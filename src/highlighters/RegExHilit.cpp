@@ -190,6 +190,8 @@ void TRegExHighlighter::SetRegExStartStop(bool v) {
 void TRegExHighlighter::AcquireKeys() {
     const int32_t count = fKeywords->Count();
     fKeysAcquired = false;
+    fLiterals.Clear();
+    fKeyIsLiteral.assign(static_cast<size_t>(count), false);
     fKeysRE.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (!fKeysRE[i]) fKeysRE[i] = std::make_unique<TRegExpr>();
@@ -201,6 +203,15 @@ void TRegExHighlighter::AcquireKeys() {
         re.Expression = fKeywords->getKeywords(i);
         re.Compile();
     }
+    // Plain literals (as compiled, after the r ranges) are left to the literal set.
+    UnicodeString literal;
+    for (int32_t i = 0; i < count; ++i) {
+        const TRegExpr& re = *fKeysRE[i];
+        const UnicodeString source = re.ModifierR ? WithRussianRanges(re.Expression) : re.Expression;
+        if (PlainLiteral(source, re.ModifierI, re.ModifierX, literal))
+            fKeyIsLiteral[i] = fLiterals.Add(i, literal, re.ModifierI);
+    }
+    fLiterals.Build();
     fAcquiredGeneration = fKeywords->Generation();
     fKeysAcquired = true;
 }
@@ -451,19 +462,24 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     const int32_t len = GetParLength(*par);
     if (len == 0) return;
     const char16_t* text = ParChars(*par);
-    struct Match {
-        int32_t k, p, n;
-    };
-    std::vector<Match> matches;
+    std::vector<TRegExMatch>& matches = fMatches;
+    matches.clear();
+    const bool literalsFound = fLiteralScan && !fLiterals.Empty() && fLiterals.Scan(text, len, matches);
     for (int32_t k = 0; k < static_cast<int32_t>(fKeysRE.size()); ++k) {
+        if (literalsFound && fKeyIsLiteral[k]) continue;
         TRegExpr& re = *fKeysRE[k];
         for (int32_t from = 0; from <= len && re.Exec(text, len, from);) {
             if (re.MatchLen > 0) matches.push_back({k, re.MatchPos, re.MatchLen});
             from = re.MatchPos + std::max(1, re.MatchLen);
         }
     }
+    // Applied keyword by keyword in list order, each keyword's matches from left to right: where the
+    // matches of two keywords overlap, the earlier keyword's is taken.
+    if (literalsFound)
+        std::sort(matches.begin(), matches.end(),
+                  [](const TRegExMatch& a, const TRegExMatch& b) { return a.k != b.k ? a.k < b.k : a.p < b.p; });
     bool any = false;
-    for (const Match& m : matches) any = Accept(memo, parNb, m.k, m.p, m.n, KeywordBase, SSBase) || any;
+    for (const TRegExMatch& m : matches) any = Accept(memo, parNb, m.k, m.p, m.n, KeywordBase, SSBase) || any;
     if (any) InvalidateNavs(memo.INavigators(), par->StartOffset, parNb);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/RegExLiterals.h"
 
 #include <memory>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // The start and stop texts of the start/stop keys are expressions too.
     bool RegExStartStop() const { return fRegExStartStop; }
     void SetRegExStartStop(bool v);
+    // Keyword expressions that are plain literals are searched together, in one pass over a paragraph
+    // (on by default); off, every expression searches the paragraph alone.  The matches are the same.
+    bool LiteralScan() const { return fLiteralScan; }
+    void SetLiteralScan(bool v) { fLiteralScan = v; }
 
     // Builds one expression per keyword (raises on an invalid one, before any text is touched).
     void AcquireKeys();
@@ -73,6 +78,11 @@ private:
                 int32_t SSBase);
 
     std::vector<std::unique_ptr<TRegExpr>> fKeysRE;
+    // The keywords whose expressions are plain literals, and the set that searches for them.
+    std::vector<bool> fKeyIsLiteral;
+    TRegExLiteralSet fLiterals;
+    bool fLiteralScan = true;
+    std::vector<TRegExMatch> fMatches; // scratch of ApplyParagraph
     std::vector<std::pair<std::unique_ptr<TRegExpr>, std::unique_ptr<TRegExpr>>> fSSRE;
     bool fKeysAcquired = false;
     uint64_t fAcquiredGeneration = 0;
