@@ -123,13 +123,22 @@ void TRegExpr::Compile() {
 }
 
 bool TRegExpr::Exec(const char16_t* text, int32_t len, int32_t from) {
+    return Run(text, len, from, 0);
+}
+
+// Anchored at match time, the search runs in the interpreter (the JIT code serves unanchored searches).
+bool TRegExpr::ExecAt(const char16_t* text, int32_t len, int32_t at) {
+    return Run(text, len, at, PCRE2_ANCHORED);
+}
+
+bool TRegExpr::Run(const char16_t* text, int32_t len, int32_t from, uint32_t options) {
     Impl& m = *fImpl;
     if (!m.Current(*this)) Compile();
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
     const int rc = pcre2_match(m.code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
-                               static_cast<size_t>(from), 0, m.data, m.context);
+                               static_cast<size_t>(from), options, m.data, m.context);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) {
         PCRE2_UCHAR buffer[256];
@@ -153,6 +162,10 @@ void TRegExpr::Compile() {
                         u" cannot be used: this build has no expression engine");
 }
 bool TRegExpr::Exec(const char16_t*, int32_t, int32_t) {
+    Compile();
+    return false;
+}
+bool TRegExpr::ExecAt(const char16_t*, int32_t, int32_t) {
     Compile();
     return false;
 }
@@ -208,8 +221,9 @@ void TRegExHighlighter::AcquireKeys() {
     for (int32_t i = 0; i < count; ++i) {
         const TRegExpr& re = *fKeysRE[i];
         const UnicodeString source = re.ModifierR ? WithRussianRanges(re.Expression) : re.Expression;
-        if (PlainLiteral(source, re.ModifierI, re.ModifierX, literal))
-            fKeyIsLiteral[i] = fLiterals.Add(i, literal, re.ModifierI);
+        uint8_t edges = leNone;
+        if (PlainLiteral(source, re.ModifierI, re.ModifierX, literal, &edges))
+            fKeyIsLiteral[i] = fLiterals.Add(i, literal, re.ModifierI, edges);
     }
     fLiterals.Build();
     fAcquiredGeneration = fKeywords->Generation();
@@ -464,7 +478,7 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     const char16_t* text = ParChars(*par);
     std::vector<TRegExMatch>& matches = fMatches;
     matches.clear();
-    const bool literalsFound = fLiteralScan && !fLiterals.Empty() && fLiterals.Scan(text, len, matches);
+    const bool literalsFound = fLiteralScan && !fLiterals.Empty() && fLiterals.Scan(text, len, matches, this);
     for (int32_t k = 0; k < static_cast<int32_t>(fKeysRE.size()); ++k) {
         if (literalsFound && fKeyIsLiteral[k]) continue;
         TRegExpr& re = *fKeysRE[k];
@@ -481,6 +495,11 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     bool any = false;
     for (const TRegExMatch& m : matches) any = Accept(memo, parNb, m.k, m.p, m.n, KeywordBase, SSBase) || any;
     if (any) InvalidateNavs(memo.INavigators(), par->StartOffset, parNb);
+}
+
+int32_t TRegExHighlighter::MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) {
+    TRegExpr& re = *fKeysRE[k];
+    return re.ExecAt(text, len, p) ? re.MatchLen : 0;
 }
 
 bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,

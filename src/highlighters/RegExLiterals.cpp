@@ -30,17 +30,54 @@ char16_t AsciiLower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
+bool IsAsciiWord(char16_t c) {
+    return IsAsciiAlnum(c) || c == u'_';
+}
+
+enum class EdgeTest { Holds, Fails, Unknown };
+
+// Whether a word boundary lies between two characters (a side outside the text counts as no word
+// character); unknown when either lies beyond ASCII, whose word characters are the engine's to say.
+EdgeTest BoundaryBetween(const char16_t* text, int32_t len, int32_t before, int32_t after) {
+    const bool hasBefore = before >= 0, hasAfter = after < len;
+    if ((hasBefore && text[before] >= 0x80) || (hasAfter && text[after] >= 0x80)) return EdgeTest::Unknown;
+    const bool w1 = hasBefore && IsAsciiWord(text[before]), w2 = hasAfter && IsAsciiWord(text[after]);
+    return w1 != w2 ? EdgeTest::Holds : EdgeTest::Fails;
+}
+
+// The word boundaries a literal asks for around text[p, p + n).
+EdgeTest Edges(const char16_t* text, int32_t len, int32_t p, int32_t n, uint8_t edges) {
+    EdgeTest result = EdgeTest::Holds;
+    if (edges & leWordBefore) {
+        const EdgeTest t = BoundaryBetween(text, len, p - 1, p);
+        if (t == EdgeTest::Fails) return t;
+        if (t == EdgeTest::Unknown) result = t;
+    }
+    if (edges & leWordAfter) {
+        const EdgeTest t = BoundaryBetween(text, len, p + n - 1, p + n);
+        if (t == EdgeTest::Fails) return t;
+        if (t == EdgeTest::Unknown) result = t;
+    }
+    return result;
+}
+
 } // namespace
 
-bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended, UnicodeString& literal) {
+bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended, UnicodeString& literal,
+                  uint8_t* edges) {
     literal.clear();
+    if (edges) *edges = leNone;
     for (size_t i = 0; i < expression.size(); ++i) {
         char16_t c = expression[i];
         if (c == u'\\') {
             // A backslash before ASCII punctuation or a blank takes the character as it is; before a
-            // letter or digit it starts an escape sequence.
+            // letter or digit it starts an escape sequence, of which only \b at either end is taken.
             if (i + 1 == expression.size()) return false;
             c = expression[++i];
+            if (c == u'b' && edges && (i == 1 || i + 1 == expression.size())) {
+                *edges |= i == 1 ? leWordBefore : leWordAfter;
+                continue;
+            }
             if (c >= 0x80 || c < 0x20 || IsAsciiAlnum(c)) return false;
         } else if (std::u16string_view(u"^$.[]|()?*+{}").find(c) != std::u16string_view::npos) {
             return false;
@@ -58,12 +95,12 @@ void TRegExLiteralSet::Clear() {
     fCaseless.Clear();
 }
 
-bool TRegExLiteralSet::Add(int32_t k, const UnicodeString& literal, bool caseless) {
+bool TRegExLiteralSet::Add(int32_t k, const UnicodeString& literal, bool caseless, uint8_t edges) {
     Automaton& a = caseless ? fCaseless : fExact;
     UnicodeString text = literal;
     if (caseless) std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
     if (!a.Fits(text)) return false;
-    a.Add(k, text);
+    a.Add(k, text, edges);
     return true;
 }
 
@@ -72,9 +109,10 @@ void TRegExLiteralSet::Build() {
     fCaseless.Build(true);
 }
 
-bool TRegExLiteralSet::Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out) {
+bool TRegExLiteralSet::Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out,
+                            IRegExConfirm* confirm) {
     const size_t mark = out.size();
-    if (fExact.Scan(text, len, out) && fCaseless.Scan(text, len, out)) return true;
+    if (fExact.Scan(text, len, out, confirm) && fCaseless.Scan(text, len, out, confirm)) return true;
     out.resize(mark);
     return false;
 }
@@ -90,8 +128,8 @@ bool TRegExLiteralSet::Automaton::Fits(const UnicodeString& literal) const {
     return (fTotalLength + literal.size() + 1) * classes <= kTableBudget;
 }
 
-void TRegExLiteralSet::Automaton::Add(int32_t k, const UnicodeString& literal) {
-    fLiterals.push_back({k, literal});
+void TRegExLiteralSet::Automaton::Add(int32_t k, const UnicodeString& literal, uint8_t edges) {
+    fLiterals.push_back({k, literal, edges});
     fTotalLength += literal.size();
     for (char16_t c : literal) {
         auto at = std::lower_bound(fChars.begin(), fChars.end(), c);
@@ -183,7 +221,8 @@ void TRegExLiteralSet::Automaton::Build(bool caseless) {
     }
 }
 
-bool TRegExLiteralSet::Automaton::Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out) {
+bool TRegExLiteralSet::Automaton::Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out,
+                                       IRegExConfirm* confirm) {
     if (fLiterals.empty()) return true;
     std::fill(fNext.begin(), fNext.end(), 0);
     const uint32_t* delta = fDelta.data();
@@ -206,8 +245,16 @@ bool TRegExLiteralSet::Automaton::Scan(const char16_t* text, int32_t len, std::v
             const int32_t n = static_cast<int32_t>(fLiterals[li].text.size());
             const int32_t p = i + 1 - n;
             if (p < fNext[li]) continue; // overlaps this literal's previous match
-            out.push_back({fLiterals[li].k, p, n});
-            fNext[li] = i + 1;
+            const Literal& lit = fLiterals[li];
+            int32_t m = n;
+            if (lit.edges != leNone) {
+                const EdgeTest t = Edges(text, len, p, n, lit.edges);
+                if (t == EdgeTest::Fails) continue;
+                if (t == EdgeTest::Unknown) m = confirm ? confirm->MatchAt(lit.k, text, len, p) : 0;
+                if (m == 0) continue;
+            }
+            out.push_back({lit.k, p, m});
+            fNext[li] = p + m;
         }
     }
     return true;

@@ -11,14 +11,29 @@ namespace vela {
 
 using tk::UnicodeString;
 
+// Word-boundary assertions (\b) at the very start or the very end of an otherwise plain literal.
+enum TLiteralEdges : uint8_t { leNone = 0, leWordBefore = 1, leWordAfter = 2 };
+
 // The text a plain literal expression stands for: no operator, class, group, anchor or option setting,
 // and escapes only of ASCII punctuation; with the extended syntax, no blank and no comment sign.  A
-// caseless literal qualifies only when it is all ASCII.  False for any other expression.
-bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended, UnicodeString& literal);
+// caseless literal qualifies only when it is all ASCII.  With edges, a word boundary may also open or
+// close the expression (told in *edges).  False for any other expression.
+bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended, UnicodeString& literal,
+                  uint8_t* edges = nullptr);
 
 // One match: keyword k at paragraph offset p, n characters.
 struct TRegExMatch {
     int32_t k, p, n;
+};
+
+// Decides what the literal set cannot: the length of keyword k's match starting exactly at offset p of
+// the text, 0 for none (a word boundary next to a character beyond ASCII is left to the engine).
+class IRegExConfirm {
+public:
+    virtual int32_t MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) = 0;
+
+protected:
+    ~IRegExConfirm() = default;
 };
 
 // Literals searched in one pass over a text (an Aho-Corasick automaton over the characters they use).
@@ -29,13 +44,15 @@ struct TRegExMatch {
 class TRegExLiteralSet {
 public:
     void Clear();
-    // Whether literal k fits the automaton's size budget; when it does not, it is left out.
-    bool Add(int32_t k, const UnicodeString& literal, bool caseless);
+    // Whether literal k fits the automaton's size budget; when it does not, it is left out.  A literal with
+    // edges matches only where its word boundaries hold (ASCII word characters: letters, digits and _).
+    bool Add(int32_t k, const UnicodeString& literal, bool caseless, uint8_t edges = leNone);
     void Build();
     bool Empty() const { return fExact.Empty() && fCaseless.Empty(); }
-    // Appends the matches of every literal in text[0, len), in no particular order.  False, with nothing
-    // appended, for a text holding a surrogate code unit: its matches are left to the expression engine.
-    bool Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out);
+    // Appends the matches of every literal in text[0, len), in no particular order; confirm decides the
+    // word boundaries next to characters beyond ASCII.  False, with nothing appended, for a text holding
+    // a surrogate code unit: its matches are left to the expression engine.
+    bool Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out, IRegExConfirm* confirm);
 
 private:
     class Automaton {
@@ -43,9 +60,9 @@ private:
         void Clear();
         bool Empty() const { return fLiterals.empty(); }
         bool Fits(const UnicodeString& literal) const;
-        void Add(int32_t k, const UnicodeString& literal);
+        void Add(int32_t k, const UnicodeString& literal, uint8_t edges);
         void Build(bool caseless);
-        bool Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out);
+        bool Scan(const char16_t* text, int32_t len, std::vector<TRegExMatch>& out, IRegExConfirm* confirm);
 
     private:
         uint32_t ClassOf(char16_t c) const;
@@ -53,6 +70,7 @@ private:
         struct Literal {
             int32_t k;
             UnicodeString text;
+            uint8_t edges;
         };
         std::vector<Literal> fLiterals;
         std::vector<char16_t> fChars; // the distinct characters of the literals, sorted

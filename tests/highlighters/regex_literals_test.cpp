@@ -18,6 +18,35 @@ namespace {
 struct Lit {
     std::u16string text;
     bool caseless;
+    uint8_t edges = leNone;
+};
+
+// The expression of a literal: its characters, escaped where the engine gives them a meaning.
+std::u16string ExpressionOf(const Lit& lit) {
+    std::u16string e = lit.edges & leWordBefore ? u"\\b" : u"";
+    for (char16_t c : lit.text) {
+        if (std::u16string_view(u"\\^$.|?*+()[]{}").find(c) != std::u16string_view::npos) e += u'\\';
+        e += c;
+    }
+    if (lit.edges & leWordAfter) e += u"\\b";
+    return e;
+}
+
+// The word boundaries the set leaves open, decided by the engine.
+struct EngineConfirm : IRegExConfirm {
+    explicit EngineConfirm(const std::vector<Lit>& lits) {
+        for (const Lit& lit : lits) {
+            res.push_back(std::make_unique<TRegExpr>());
+            res.back()->Expression = ExpressionOf(lit);
+            res.back()->ModifierI = lit.caseless;
+        }
+    }
+    int32_t MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) override {
+        ++asked;
+        return res[k]->ExecAt(text, len, p) ? res[k]->MatchLen : 0;
+    }
+    std::vector<std::unique_ptr<TRegExpr>> res;
+    int asked = 0;
 };
 
 std::vector<std::tuple<int32_t, int32_t, int32_t>> Sorted(const std::vector<TRegExMatch>& ms) {
@@ -34,11 +63,7 @@ std::vector<TRegExMatch> EngineMatches(const std::vector<Lit>& lits, const std::
     const int32_t len = static_cast<int32_t>(text.size());
     for (int32_t k = 0; k < static_cast<int32_t>(lits.size()); ++k) {
         TRegExpr re;
-        for (char16_t c : lits[k].text) {
-            if (std::u16string_view(u"\\^$.|?*+()[]{}").find(c) != std::u16string_view::npos)
-                re.Expression += u'\\';
-            re.Expression += c;
-        }
+        re.Expression = ExpressionOf(lits[k]);
         re.ModifierI = lits[k].caseless;
         for (int32_t from = 0; from <= len && re.Exec(text.data(), len, from);) {
             if (re.MatchLen > 0) out.push_back({k, re.MatchPos, re.MatchLen});
@@ -49,14 +74,16 @@ std::vector<TRegExMatch> EngineMatches(const std::vector<Lit>& lits, const std::
 }
 
 std::vector<TRegExMatch> SetMatches(const std::vector<Lit>& lits, const std::u16string& text,
-                                    bool* scanned = nullptr) {
+                                    bool* scanned = nullptr, int* asked = nullptr) {
     TRegExLiteralSet set;
     for (int32_t k = 0; k < static_cast<int32_t>(lits.size()); ++k)
-        EXPECT_TRUE(set.Add(k, lits[k].text, lits[k].caseless));
+        EXPECT_TRUE(set.Add(k, lits[k].text, lits[k].caseless, lits[k].edges));
     set.Build();
+    EngineConfirm confirm(lits);
     std::vector<TRegExMatch> out;
-    const bool ok = set.Scan(text.data(), static_cast<int32_t>(text.size()), out);
+    const bool ok = set.Scan(text.data(), static_cast<int32_t>(text.size()), out, &confirm);
     if (scanned) *scanned = ok;
+    if (asked) *asked = confirm.asked;
     return out;
 }
 
@@ -71,6 +98,7 @@ TEST(RegExLiterals, WhichExpressionsArePlainLiterals) {
         const char16_t* expr;
         bool caseless, extended;
         const char16_t* literal; // nullptr: not a plain literal
+        uint8_t edges = leNone;
     } cases[] = {
         {u"int", false, false, u"int"},
         {u"co_await", true, false, u"co_await"},
@@ -96,15 +124,27 @@ TEST(RegExLiterals, WhichExpressionsArePlainLiterals) {
         {u"a\\", false, false, nullptr},
         {u"", false, false, nullptr},
         {u"\U0001F600", false, false, nullptr},
+        {u"\\bint\\b", true, false, u"int", leWordBefore | leWordAfter},
+        {u"\\b<=", false, false, u"<=", leWordBefore},
+        {u"if\\b", false, false, u"if", leWordAfter},
+        {u"\\\\b", false, false, u"\\b"}, // an escaped backslash, then b
+        {u"a\\bb", false, false, nullptr},
+        {u"\\b", false, false, nullptr},
+        {u"\\b\\b", false, false, nullptr},
     };
     for (const Case& c : cases) {
         std::u16string literal;
-        const bool plain = PlainLiteral(c.expr, c.caseless, c.extended, literal);
+        uint8_t edges = 99;
+        const bool plain = PlainLiteral(c.expr, c.caseless, c.extended, literal, &edges);
         EXPECT_EQ(plain, c.literal != nullptr) << Utf8(c.expr);
         if (plain && c.literal) {
             EXPECT_EQ(literal, c.literal) << Utf8(c.expr);
+            EXPECT_EQ(edges, c.edges) << Utf8(c.expr);
         }
     }
+    // Without room for the word boundaries, an expression holding them is no plain literal.
+    std::u16string literal;
+    EXPECT_FALSE(PlainLiteral(u"\\bint\\b", false, false, literal));
 }
 
 // Literals that overlap each other or themselves, prefixes and suffixes of one another, repeated ones.
@@ -124,6 +164,11 @@ TEST(RegExLiterals, TheSharedPassFindsWhatEachLiteralsOwnSearchFinds) {
         {{{u"\u0444\u0430\u0439\u043B", false}, {u"\u00E9t\u00E9", false}, {u"t", true}},
          u"\u0444\u0430\u0439\u043B \u0424\u0430\u0439\u043B \u00E9t\u00E9 \u00C9T\u00C9 T\u00E9"},
         {{{u"a\tb", false}, {u"\u00A0", false}}, u"a\tb a\u00A0b"},
+        {{{u"int", false, leWordBefore | leWordAfter},
+          {u"in", true, leWordAfter},
+          {u"t", false, leWordBefore},
+          {u"<", false, leWordBefore}},
+         u"int print _int int_ 1int int1 In <int a<b \u00E9int int\u00E9 \u00B5int int\u0660 int"},
     };
     for (const Case& c : cases) {
         bool scanned = false;
@@ -131,9 +176,14 @@ TEST(RegExLiterals, TheSharedPassFindsWhatEachLiteralsOwnSearchFinds) {
             << Utf8(c.text);
         EXPECT_TRUE(scanned);
     }
-    // Random literals over a few letters in both cases, on random text of the same letters.
+    // The engine is asked about word boundaries next to characters beyond ASCII only.
+    int asked = -1;
+    SetMatches({{u"ab", false, leWordBefore | leWordAfter}}, u"ab xab ab_ ab", nullptr, &asked);
+    EXPECT_EQ(asked, 0);
+    // Random literals over a few letters in both cases, with and without word boundaries, on random text
+    // of the same letters and a few others.
     std::mt19937 rng(7);
-    const std::u16string letters = u"abAB\u212Aks";
+    const std::u16string letters = u"abAB\u212Aks_ \u00E9";
     auto word = [&](int maxLen) {
         std::u16string w;
         for (int n = std::uniform_int_distribution<int>(1, maxLen)(rng); n > 0; --n)
@@ -146,7 +196,9 @@ TEST(RegExLiterals, TheSharedPassFindsWhatEachLiteralsOwnSearchFinds) {
             const bool caseless = rng() % 2;
             std::u16string w = word(4);
             if (caseless) std::replace(w.begin(), w.end(), u'\u212A', u'k');
-            lits.push_back({w, caseless});
+            if (caseless) w.erase(std::remove(w.begin(), w.end(), u'\u00E9'), w.end());
+            if (w.empty()) w = u"a";
+            lits.push_back({w, caseless, static_cast<uint8_t>(rng() % 4)});
         }
         const std::u16string text = word(40);
         ASSERT_EQ(Sorted(SetMatches(lits, text)), Sorted(EngineMatches(lits, text))) << "round " << round;
@@ -227,6 +279,9 @@ TEST(RegExHighlighter, LiteralsSearchedTogetherOrAloneHighlightAlike) {
         {{{u"kelvin", 0, 'K'}, {u"\\d+", kWhole, 'D'}}, u"KELVIN \u212Aelvin 12 3a", "KKKKKK.KKKKKK.DD..."},
         {{{u"ab", kCase, 'A'}, {u"\\w\\S", kCase, 'W'}}, u"ab \U0001F600 ab", "AA....AA"},
         {{{u"\u0430-\u044F", kCase, 'R'}}, u"\u0430-\u044F\u0451 \u0430-\u044F", "RRRR....", true},
+        {{{u"\\bint\\b", kCase, 'I'}, {u"\\bpr", kCase, 'P'}},
+         u"int print_int \u00E9int int",
+         "III.PP.............III"},
     };
     for (const Case& c : cases) {
         const std::string together = Highlighted(c.keys, c.text, true, c.russian);
@@ -236,9 +291,10 @@ TEST(RegExHighlighter, LiteralsSearchedTogetherOrAloneHighlightAlike) {
     }
     // Random keyword lists, literals beside expressions, on random text.
     std::mt19937 rng(11);
-    const std::vector<const char16_t*> pool = {u"ab",   u"a",  u"ba", u"aab", u"B", u"bab", u"a+b", u"b\\w",
-                                               u"\\d+", u"12", u"1",  u"a1",  u"x", u"xa",  u"A"};
-    const std::u16string letters = u"abAB1 2x.";
+    const std::vector<const char16_t*> pool = {u"ab",   u"a",        u"ba",   u"aab",  u"B",   u"bab", u"a+b",
+                                               u"b\\w", u"\\d+",     u"12",   u"1",    u"a1",  u"x",   u"xa",
+                                               u"A",    u"\\bab\\b", u"\\ba", u"b\\b", u"\\b1"};
+    const std::u16string letters = u"abAB1 2x._\u00E9";
     for (int round = 0; round < 200; ++round) {
         std::vector<Key> keys;
         for (int n = std::uniform_int_distribution<int>(1, 6)(rng); n > 0; --n) {
