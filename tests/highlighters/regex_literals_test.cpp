@@ -197,7 +197,7 @@ TEST(RegExLiterals, TheSharedPassFindsWhatEachLiteralsOwnSearchFinds) {
             std::u16string w = word(4);
             if (caseless) std::replace(w.begin(), w.end(), u'\u212A', u'k');
             if (caseless) w.erase(std::remove(w.begin(), w.end(), u'\u00E9'), w.end());
-            if (w.empty()) w = u"a";
+            if (w.empty()) w.push_back(u'a');
             lits.push_back({w, caseless, static_cast<uint8_t>(rng() % 4)});
         }
         const std::u16string text = word(40);
@@ -306,4 +306,26 @@ TEST(RegExHighlighter, LiteralsSearchedTogetherOrAloneHighlightAlike) {
         for (int n = 0; n < 30; ++n) text += letters[rng() % letters.size()];
         ASSERT_EQ(Highlighted(keys, text, true), Highlighted(keys, text, false)) << "round " << round;
     }
+}
+
+// Literals beyond the shared pass's size budget are searched by the engine, with the same result.
+TEST(RegExHighlighter, LiteralsBeyondTheSizeBudgetStillMatch) {
+    std::vector<std::u16string> words;
+    for (char16_t w = 0; w < 600; ++w) {
+        std::u16string s;
+        for (char16_t i = 0; i < 8; ++i) s += static_cast<char16_t>(0x4E00 + w * 8 + i);
+        words.push_back(s);
+    }
+    TRegExLiteralSet set;
+    bool refused = false;
+    for (int32_t k = 0; k < static_cast<int32_t>(words.size()); ++k)
+        refused = !set.Add(k, words[k], false) || refused;
+    EXPECT_TRUE(refused);
+    std::vector<Key> keys;
+    for (const std::u16string& w : words) keys.push_back({w.c_str(), kCase, 'W'});
+    std::u16string text = words.front();
+    text.append(u" ").append(words.back());
+    const std::string together = Highlighted(keys, text, true);
+    EXPECT_EQ(together, Highlighted(keys, text, false));
+    EXPECT_EQ(together.substr(0, together.find('\n')), "WWWWWWWW.WWWWWWWW");
 }
