@@ -490,8 +490,9 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     // Applied keyword by keyword in list order, each keyword's matches from left to right: where the
     // matches of two keywords overlap, the earlier keyword's is taken.
     if (literalsFound)
-        std::sort(matches.begin(), matches.end(),
-                  [](const TRegExMatch& a, const TRegExMatch& b) { return a.k != b.k ? a.k < b.k : a.p < b.p; });
+        std::sort(matches.begin(), matches.end(), [](const TRegExMatch& a, const TRegExMatch& b) {
+            return a.k != b.k ? a.k < b.k : a.p < b.p;
+        });
     bool any = false;
     for (const TRegExMatch& m : matches) any = Accept(memo, parNb, m.k, m.p, m.n, KeywordBase, SSBase) || any;
     if (any) InvalidateNavs(memo.INavigators(), par->StartOffset, parNb);
