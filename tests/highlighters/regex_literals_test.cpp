@@ -303,7 +303,10 @@ TEST(RegExHighlighter, LiteralsSearchedTogetherOrAloneHighlightAlike) {
                 {pool[rng() % pool.size()], options[rng() % 4], static_cast<char>('A' + keys.size())});
         }
         std::u16string text;
-        for (int n = 0; n < 30; ++n) text += letters[rng() % letters.size()];
+        for (int n = 0; n < 40; ++n) {
+            if (rng() % 10 == 0) text += u"\r\n"; // several paragraphs
+            text += letters[rng() % letters.size()];
+        }
         ASSERT_EQ(Highlighted(keys, text, true), Highlighted(keys, text, false)) << "round " << round;
     }
 }
@@ -328,4 +331,63 @@ TEST(RegExHighlighter, LiteralsBeyondTheSizeBudgetStillMatch) {
     const std::string together = Highlighted(keys, text, true);
     EXPECT_EQ(together, Highlighted(keys, text, false));
     EXPECT_EQ(together.substr(0, together.find('\n')), "WWWWWWWW.WWWWWWWW");
+}
+
+// A keyword turning from a literal into an expression and back is searched the right way after each
+// change, and edits re-highlight as a fresh parse does.
+TEST(RegExHighlighter, LiteralKeywordChangesAndEditsMatchAFreshParse) {
+    TRegExHighlighter h(nullptr);
+    Configure(h, {{u"ab", kCase, 'A'}, {u"b+", kCase, 'B'}});
+    HlMemo memo;
+    memo.SetHighlighter(&h);
+    LoadText(memo, u"ab abb bb a.c");
+    const struct {
+        const char16_t* first;
+        const char16_t* second;
+        const char* want;
+    } steps[] = {
+        {u"ab", u"b+", "AA.AA..BB...."},
+        {u"a.c", u"b+", ".B..BB.BB.AAA"},
+        {u"a\\.c", u"bb", "....BB.BB.AAA"},
+        {u"bb", u"ab", "BB..AA.AA...."},
+    };
+    for (const auto& s : steps) {
+        h.Keywords()->setKeywords(0, s.first);
+        h.Keywords()->setKeywords(1, s.second);
+        memo.ReApplyKeywords();
+        ParseAll(memo);
+        EXPECT_EQ(Contexts(memo, 0), s.want) << Utf8(s.first) << " " << Utf8(s.second);
+    }
+    memo.SetHighlighter(nullptr);
+    // Random edits of a text with overlapping literals and an expression among them.
+    const std::vector<Key> keys = {
+        {u"ab", kCase, 'A'}, {u"\\bba\\b", kCase, 'B'}, {u"a+", kCase, 'R'}, {u"b", kWhole, 'C'}};
+    const std::u16string pieces[] = {u"a", u"b", u"ab", u" ", u"\r\n", u"_", u"\u00E9"};
+    std::mt19937 rng(5);
+    TRegExHighlighter live(nullptr), fresh(nullptr);
+    Configure(live, keys);
+    Configure(fresh, keys);
+    HlMemo edited;
+    edited.SetHighlighter(&live);
+    std::u16string text = u"ab ba aab b\r\nba_b ab";
+    LoadText(edited, text);
+    ParseAll(edited);
+    for (int step = 0; step < 200; ++step) {
+        int32_t from = static_cast<int32_t>(rng() % (text.size() + 1));
+        if (from > 0 && from < static_cast<int32_t>(text.size()) && text[from - 1] == u'\r') --from;
+        int32_t to =
+            std::min<int32_t>(static_cast<int32_t>(text.size()), from + static_cast<int32_t>(rng() % 3));
+        if (to > 0 && to < static_cast<int32_t>(text.size()) && text[to - 1] == u'\r') --to;
+        const std::u16string insert = pieces[rng() % std::size(pieces)];
+        text.replace(from, to - from, insert);
+        EditAndReparse(edited, from, to, insert);
+        ParseAll(edited);
+        HlMemo once;
+        once.SetHighlighter(&fresh);
+        LoadText(once, text);
+        ParseAll(once);
+        ASSERT_EQ(DumpHighlight(edited), DumpHighlight(once)) << "step " << step;
+        once.SetHighlighter(nullptr);
+    }
+    edited.SetHighlighter(nullptr);
 }
