@@ -123,13 +123,22 @@ void TRegExpr::Compile() {
 }
 
 bool TRegExpr::Exec(const char16_t* text, int32_t len, int32_t from) {
+    return Run(text, len, from, 0);
+}
+
+// Anchored at match time, the search runs in the interpreter (the JIT code serves unanchored searches).
+bool TRegExpr::ExecAt(const char16_t* text, int32_t len, int32_t at) {
+    return Run(text, len, at, PCRE2_ANCHORED);
+}
+
+bool TRegExpr::Run(const char16_t* text, int32_t len, int32_t from, uint32_t options) {
     Impl& m = *fImpl;
     if (!m.Current(*this)) Compile();
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
     const int rc = pcre2_match(m.code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
-                               static_cast<size_t>(from), 0, m.data, m.context);
+                               static_cast<size_t>(from), options, m.data, m.context);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) {
         PCRE2_UCHAR buffer[256];
@@ -153,6 +162,10 @@ void TRegExpr::Compile() {
                         u" cannot be used: this build has no expression engine");
 }
 bool TRegExpr::Exec(const char16_t*, int32_t, int32_t) {
+    Compile();
+    return false;
+}
+bool TRegExpr::ExecAt(const char16_t*, int32_t, int32_t) {
     Compile();
     return false;
 }
@@ -190,6 +203,8 @@ void TRegExHighlighter::SetRegExStartStop(bool v) {
 void TRegExHighlighter::AcquireKeys() {
     const int32_t count = fKeywords->Count();
     fKeysAcquired = false;
+    fLiterals.Clear();
+    fKeyIsLiteral.assign(static_cast<size_t>(count), false);
     fKeysRE.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (!fKeysRE[i]) fKeysRE[i] = std::make_unique<TRegExpr>();
@@ -201,6 +216,16 @@ void TRegExHighlighter::AcquireKeys() {
         re.Expression = fKeywords->getKeywords(i);
         re.Compile();
     }
+    // Plain literals (as compiled, after the r ranges) are left to the literal set.
+    UnicodeString literal;
+    for (int32_t i = 0; i < count; ++i) {
+        const TRegExpr& re = *fKeysRE[i];
+        const UnicodeString source = re.ModifierR ? WithRussianRanges(re.Expression) : re.Expression;
+        uint8_t edges = leNone;
+        if (PlainLiteral(source, re.ModifierI, re.ModifierX, literal, &edges))
+            fKeyIsLiteral[i] = fLiterals.Add(i, literal, re.ModifierI, edges);
+    }
+    fLiterals.Build();
     fAcquiredGeneration = fKeywords->Generation();
     fKeysAcquired = true;
 }
@@ -451,20 +476,31 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     const int32_t len = GetParLength(*par);
     if (len == 0) return;
     const char16_t* text = ParChars(*par);
-    struct Match {
-        int32_t k, p, n;
-    };
-    std::vector<Match> matches;
+    std::vector<TRegExMatch>& matches = fMatches;
+    matches.clear();
+    const bool literalsFound = fLiteralScan && !fLiterals.Empty() && fLiterals.Scan(text, len, matches, this);
     for (int32_t k = 0; k < static_cast<int32_t>(fKeysRE.size()); ++k) {
+        if (literalsFound && fKeyIsLiteral[k]) continue;
         TRegExpr& re = *fKeysRE[k];
         for (int32_t from = 0; from <= len && re.Exec(text, len, from);) {
             if (re.MatchLen > 0) matches.push_back({k, re.MatchPos, re.MatchLen});
             from = re.MatchPos + std::max(1, re.MatchLen);
         }
     }
+    // Applied keyword by keyword in list order, each keyword's matches from left to right: where the
+    // matches of two keywords overlap, the earlier keyword's is taken.
+    if (literalsFound)
+        std::sort(matches.begin(), matches.end(), [](const TRegExMatch& a, const TRegExMatch& b) {
+            return a.k != b.k ? a.k < b.k : a.p < b.p;
+        });
     bool any = false;
-    for (const Match& m : matches) any = Accept(memo, parNb, m.k, m.p, m.n, KeywordBase, SSBase) || any;
+    for (const TRegExMatch& m : matches) any = Accept(memo, parNb, m.k, m.p, m.n, KeywordBase, SSBase) || any;
     if (any) InvalidateNavs(memo.INavigators(), par->StartOffset, parNb);
+}
+
+int32_t TRegExHighlighter::MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) {
+    TRegExpr& re = *fKeysRE[k];
+    return re.ExecAt(text, len, p) ? re.MatchLen : 0;
 }
 
 bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n,

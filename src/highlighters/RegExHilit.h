@@ -4,6 +4,7 @@
 #pragma once
 
 #include "VelaMemo/highlighters/ExtHilit.h"
+#include "VelaMemo/highlighters/RegExLiterals.h"
 
 #include <memory>
 #include <vector>
@@ -31,14 +32,18 @@ public:
     // Searches text[0, len) from 0-based offset `from`; on success MatchPos (0-based) and MatchLen hold
     // the whole match.
     bool Exec(const char16_t* text, int32_t len, int32_t from);
+    // Whether a match starts exactly at 0-based offset at of text[0, len) (then MatchPos = at).
+    bool ExecAt(const char16_t* text, int32_t len, int32_t at);
     int32_t MatchPos = -1, MatchLen = 0;
 
 private:
+    bool Run(const char16_t* text, int32_t len, int32_t from, uint32_t options);
+
     struct Impl;
     std::unique_ptr<Impl> fImpl;
 };
 
-class TRegExHighlighter : public TExtHighlighter {
+class TRegExHighlighter : public TExtHighlighter, private IRegExConfirm {
 public:
     explicit TRegExHighlighter(tk::TComponent* AOwner);
     ~TRegExHighlighter() override;
@@ -52,6 +57,10 @@ public:
     // The start and stop texts of the start/stop keys are expressions too.
     bool RegExStartStop() const { return fRegExStartStop; }
     void SetRegExStartStop(bool v);
+    // Keyword expressions that are plain literals are searched together, in one pass over a paragraph
+    // (on by default); off, every expression searches the paragraph alone.  The matches are the same.
+    bool LiteralScan() const { return fLiteralScan; }
+    void SetLiteralScan(bool v) { fLiteralScan = v; }
 
     // Builds one expression per keyword (raises on an invalid one, before any text is touched).
     void AcquireKeys();
@@ -71,8 +80,14 @@ private:
     void ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase);
     bool Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
                 int32_t SSBase);
+    int32_t MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) override;
 
     std::vector<std::unique_ptr<TRegExpr>> fKeysRE;
+    // The keywords whose expressions are plain literals, and the set that searches for them.
+    std::vector<bool> fKeyIsLiteral;
+    TRegExLiteralSet fLiterals;
+    bool fLiteralScan = true;
+    std::vector<TRegExMatch> fMatches; // scratch of ApplyParagraph
     std::vector<std::pair<std::unique_ptr<TRegExpr>, std::unique_ptr<TRegExpr>>> fSSRE;
     bool fKeysAcquired = false;
     uint64_t fAcquiredGeneration = 0;
