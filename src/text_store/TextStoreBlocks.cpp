@@ -23,6 +23,14 @@ constexpr uint8_t kFlagBits = (1 << vmbCollapsed) | (1 << vmbEndBlock) | (1 << v
 // The bits that give a record's place among the blocks; folding changes none of them.
 constexpr uint8_t kShapeBits = vmbLevelMask | (1 << vmbEndBlock) | (1 << vmbStartBlock);
 
+// Declaring or removing a block changes no text: the start/stop parse stays as current as it was,
+// however far back the modified range reaches.
+struct TKeepParsed {
+    int32_t& parsed;
+    const int32_t was = parsed;
+    ~TKeepParsed() { parsed = was; }
+};
+
 } // namespace
 
 // ---- hidden runs and block ends ------------------------------------------------------------------
@@ -56,8 +64,8 @@ int32_t TParagraphsList::ChunkMinEnd(int32_t chunk) const {
     return m;
 }
 
-void TParagraphsList::ForgetBlockEnds(int32_t from, int32_t to) {
-    if (fBlockEnds.empty() || fCount == 0) return;
+void TParagraphsList::ForgetBlockEnds(int32_t from, int32_t to, bool retake) {
+    if (fCount == 0 || (fBlockEnds.empty() && !retake)) return;
     bool aligned = fBlockEnds.size() == fList.size();
     for (size_t c = 0; aligned && c < fList.size(); ++c)
         aligned = fBlockEnds[c].chunk == nullptr || fBlockEnds[c].chunk == fList[c];
@@ -73,7 +81,11 @@ void TParagraphsList::ForgetBlockEnds(int32_t from, int32_t to) {
     from = vmMaxOf(from, 0);
     to = vmMinOf(to, fCount - 1);
     if (from > to) return;
-    for (int32_t c = ChunkOf(from), last = ChunkOf(to); c <= last; ++c) fBlockEnds[c] = TBlockEnds();
+    for (int32_t c = ChunkOf(from), last = ChunkOf(to); c <= last; ++c) {
+        fBlockEnds[c] = TBlockEnds();
+        // A block change has just walked its range: the summaries are taken now, not at the next fold.
+        if (retake) ChunkMinEnd(c);
+    }
 }
 
 int32_t TParagraphsList::BlockEndPar(int32_t start, int32_t a) const {
@@ -110,6 +122,7 @@ bool TParagraphsList::BlockEndsCurrent() const {
 }
 
 void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
+    const TKeepParsed keep{fLastStartStopParsed};
     if (StartPar >= StopPar) return;
     ParInfo& start = *getParPointers(StartPar);
     getParPointers(StopPar);
@@ -202,10 +215,11 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
         fVisibleLineCount += shown;
         fModLinesOffset += shown;
     }
-    ForgetBlockEnds(StartPar, vmMaxOf(last, StopPar + 1));
+    ForgetBlockEnds(StartPar, vmMaxOf(last, StopPar + 1), true);
 }
 
 void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
+    const TKeepParsed keep{fLastStartStopParsed};
     ParInfo* par = getParPointers(ParNumber);
     const int32_t L = BlockLevel(par->BlockState);
     if (L == 0) return;
@@ -255,7 +269,7 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
         lp.BlockState.Include(vmbEndBlock);
         if (lp.HasExtra()) lp.ParExtra->StopBlockCount = static_cast<uint8_t>(L - 1 - lastOldEnd);
     }
-    ForgetBlockEnds(s, last);
+    ForgetBlockEnds(s, last, true);
 }
 
 bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, bool Collapse) {

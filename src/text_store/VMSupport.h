@@ -419,9 +419,9 @@ private:
     };
     mutable std::vector<TBlockEnds> fBlockEnds;
     int32_t ChunkMinEnd(int32_t chunk) const;
-    // Drops the summaries of the chunks holding paragraphs from .. to, and puts the others back in
-    // their chunks' places when chunks came or went.
-    void ForgetBlockEnds(int32_t from, int32_t to);
+    // Drops the summaries of the chunks holding paragraphs from .. to (retake: takes them again at
+    // once), and puts the others back in their chunks' places when chunks came or went.
+    void ForgetBlockEnds(int32_t from, int32_t to, bool retake = false);
 };
 
 // The display lines of one paragraph. Line 0 of a paragraph without extension is built in a cache,
