@@ -79,7 +79,8 @@ Rows FoldInMiddle(const Context& ctx) {
                 both.perOp.push_back(s);
                 (collapse ? folds : unfolds).perOp.push_back(s);
                 // folded, the block's lines after its head are hidden
-                if (memo.IParList()->Par(par + 1)->ParState.Contains(vela::vmpHidden) != collapse) return false;
+                if (memo.IParList()->Par(par + 1)->ParState.Contains(vela::vmpHidden) != collapse)
+                    return false;
             }
             const double s = SecondsSince(all);
             both.runs.push_back(s);
@@ -114,10 +115,11 @@ Rows FoldInMiddle(const Context& ctx) {
             for (int k = 0; k < 3; ++k)
                 for (int u = 0; u < 2; ++u) {
                     Result& r = apart[k][u];
-                    r.note = std::string(u == 0 ? "folds" : "unfolds") + " alone, by clicks on the sign at line " +
-                             std::to_string(heads[k]) + ", paint after each";
-                    rows.push_back({std::string("ours: ") + (u == 0 ? "fold " : "unfold ") + where[k], std::move(r),
-                                    std::string(u == 0 ? "fold, " : "unfold, ") + where[k]});
+                    r.note = std::string(u == 0 ? "folds" : "unfolds") +
+                             " alone, by clicks on the sign at line " + std::to_string(heads[k]) +
+                             ", paint after each";
+                    rows.push_back({std::string("ours: ") + (u == 0 ? "fold " : "unfold ") + where[k],
+                                    std::move(r), std::string(u == 0 ? "fold, " : "unfold, ") + where[k]});
                 }
         }
 #else

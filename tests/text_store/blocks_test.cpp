@@ -482,7 +482,8 @@ TEST(Blocks, BlockEndsAndHiddenRunsMatchAWalkUnderEdits) {
                 for (int32_t lv = 1; lv <= 4; ++lv) {
                     int32_t q = p;
                     while (q < count - 1 && vmsGetParBlockEndLevel(*list.Par(q)) >= lv) ++q;
-                    ASSERT_EQ(ends[k++], q) << "seed " << seed << ": " << log << "from " << p << " level " << lv;
+                    ASSERT_EQ(ends[k++], q)
+                        << "seed " << seed << ": " << log << "from " << p << " level " << lv;
                 }
             try {
                 CheckAll(list);
