@@ -51,6 +51,29 @@ int32_t TParagraphsList::NextVisiblePar(int32_t p) const {
     return fCount;
 }
 
+int32_t TParagraphsList::LastParAtLine(int32_t line) const {
+    if (fCount == 0 || ParStartLine(0) > line) return 0;
+    // Line numbers never decrease from paragraph to paragraph: halve over the chunks' first records,
+    // then within the chunk, reading each record's line as its chunk's pending shift and fold give it.
+    int32_t lo = 0, hi = UsedChunks() - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo + 1) / 2;
+        if (ParStartLine(fFirst[mid]) <= line)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    int32_t a = fFirst[lo], b = fFirst[lo + 1] - 1;
+    while (a < b) {
+        const int32_t mid = a + (b - a + 1) / 2;
+        if (ParStartLine(mid) <= line)
+            a = mid;
+        else
+            b = mid - 1;
+    }
+    return a;
+}
+
 int32_t TParagraphsList::ChunkMinEnd(int32_t chunk) const {
     const auto* first = reinterpret_cast<const ParInfo*>(fList[chunk]);
     const int32_t n = CountIn(chunk);

@@ -358,6 +358,8 @@ public:
     // summary of their block ends, kept per chunk and made again for a chunk that an edit or a block
     // change touched. BlockEndsCurrent tells whether every kept summary agrees with its records.
     int32_t NextVisiblePar(int32_t p) const;
+    // The last paragraph whose StartLine is at most `line` (0 when none), found by halving.
+    int32_t LastParAtLine(int32_t line) const;
     int32_t BlockEndPar(int32_t start, int32_t a) const;
     bool BlockEndsCurrent() const;
 

@@ -434,9 +434,9 @@ TEST(Blocks, RandomEditsKeepFoldsWhole) {
     }
 }
 
-// The block ends and hidden runs that the store finds by chunk, against a walk over every record:
-// on small chunks, with every chunk's summary taken before each step, so that a step that leaves
-// one out of date shows. Folds stay deferred until the walk reads their records.
+// The block ends, hidden runs and line lookups that the store finds by chunk, against a walk over
+// every record: on small chunks, with every chunk's summary taken before each step, so that a step
+// that leaves one out of date shows. Folds stay deferred until the walk reads their records.
 TEST(Blocks, BlockEndsAndHiddenRunsMatchAWalkUnderEdits) {
     for (uint32_t seed = 1; seed <= 400; ++seed) {
         std::mt19937 rng(seed);
@@ -469,6 +469,9 @@ TEST(Blocks, BlockEndsAndHiddenRunsMatchAWalkUnderEdits) {
             // Asked before anything reads the records, so that deferred folds are still deferred.
             std::vector<int32_t> next(count + 1), ends;
             for (int32_t p = -1; p < count; ++p) next[p + 1] = list.NextVisiblePar(p);
+            std::vector<int32_t> atLine;
+            for (int32_t l = -1; l <= list.fVisibleLineCount + 1; ++l)
+                atLine.push_back(list.LastParAtLine(l));
             for (int32_t p = 0; p < count; ++p)
                 for (int32_t lv = 1; lv <= 4; ++lv) ends.push_back(list.BlockEndPar(p, lv));
             ASSERT_TRUE(list.BlockEndsCurrent()) << "seed " << seed << ": " << log;
@@ -477,6 +480,11 @@ TEST(Blocks, BlockEndsAndHiddenRunsMatchAWalkUnderEdits) {
                 int32_t q = p + 1;
                 while (q < count && list.Par(q)->ParState.Contains(vmpHidden)) ++q;
                 ASSERT_EQ(next[p + 1], q) << "seed " << seed << ": " << log << "after " << p;
+            }
+            for (int32_t l = -1; l <= list.fVisibleLineCount + 1; ++l) {
+                int32_t q = 0;
+                while (q < count - 1 && list.Par(q + 1)->StartLine <= l) ++q;
+                ASSERT_EQ(atLine[l + 1], q) << "seed " << seed << ": " << log << "line " << l;
             }
             for (int32_t p = 0; p < count; ++p)
                 for (int32_t lv = 1; lv <= 4; ++lv) {
