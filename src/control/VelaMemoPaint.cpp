@@ -610,10 +610,9 @@ void TVelaMemo::PaintText(tk::HDC dc, const tk::TRect& region, const TvmDrawLine
             // 11. The next line.
             ++line;
             if (++li >= lineCount) {
-                do {
-                    ++p;
-                    if (p < count) layOut(p);
-                } while (p < count && pars.Par(p)->ParState.Contains(vmpHidden));
+                // Hidden paragraphs take no line: the next visible one, past whole folded chunks.
+                p = pars.NextVisiblePar(p);
+                if (p < count) layOut(p);
                 if (p >= count) break;
                 par = pars.Par(p);
                 lines.LLPar = par;

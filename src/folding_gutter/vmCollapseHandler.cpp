@@ -192,7 +192,6 @@ void TvmCollapseHandler::BeforeMessage(TVelaMemo& memo) {
                 fNav->Expand(false);
             else
                 fNav->Collapse(false);
-            if (memo.HandleAllocated()) memo.Invalidate();
             DetachNav();
         }
         fMouseDown = true;

@@ -1,6 +1,8 @@
 // Paragraph blocks: ranges of whole paragraphs declared collapsible, nested up to level 31.
 #include "VelaMemo/text_store/VMSupport.h"
 
+#include <unordered_map>
+
 namespace vela {
 
 namespace {
@@ -18,10 +20,132 @@ bool InFoldedBlock(const ParInfo& par) {
 }
 
 constexpr uint8_t kFlagBits = (1 << vmbCollapsed) | (1 << vmbEndBlock) | (1 << vmbStartBlock);
+// The bits that give a record's place among the blocks; folding changes none of them.
+constexpr uint8_t kShapeBits = vmbLevelMask | (1 << vmbEndBlock) | (1 << vmbStartBlock);
+
+// Declaring or removing a block changes no text: the start/stop parse stays as current as it was,
+// however far back the modified range reaches.
+struct TKeepParsed {
+    int32_t& parsed;
+    const int32_t was = parsed;
+    ~TKeepParsed() { parsed = was; }
+};
 
 } // namespace
 
+// ---- hidden runs and block ends ------------------------------------------------------------------
+
+int32_t TParagraphsList::NextVisiblePar(int32_t p) const {
+    for (int32_t q = vmMaxOf(p + 1, 0); q < fCount;) {
+        const int32_t c = ChunkOf(q);
+        const int32_t next = fFirst[c + 1];
+        // Every record of a chunk whose fold is deferred is hidden; the fold stays deferred.
+        if (!FoldPending(c)) {
+            // Hidden is no field that a pending shift changes: the records are read as stored.
+            const auto* par = reinterpret_cast<const ParInfo*>(fList[c]) + (q - fFirst[c]);
+            for (; q < next; ++q, ++par)
+                if (!Hidden(*par)) return q;
+        }
+        q = next;
+    }
+    return fCount;
+}
+
+int32_t TParagraphsList::LastParAtLine(int32_t line) const {
+    if (fCount == 0 || ParStartLine(0) > line) return 0;
+    // Line numbers never decrease from paragraph to paragraph: halve over the chunks' first records,
+    // then within the chunk, reading each record's line as its chunk's pending shift and fold give it.
+    int32_t lo = 0, hi = UsedChunks() - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo + 1) / 2;
+        if (ParStartLine(fFirst[mid]) <= line)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    int32_t a = fFirst[lo], b = fFirst[lo + 1] - 1;
+    while (a < b) {
+        const int32_t mid = a + (b - a + 1) / 2;
+        if (ParStartLine(mid) <= line)
+            a = mid;
+        else
+            b = mid - 1;
+    }
+    return a;
+}
+
+int32_t TParagraphsList::ChunkMinEnd(int32_t chunk) const {
+    const auto* first = reinterpret_cast<const ParInfo*>(fList[chunk]);
+    const int32_t n = CountIn(chunk);
+    if (fBlockEnds.size() < fList.size()) fBlockEnds.resize(fList.size());
+    TBlockEnds& e = fBlockEnds[chunk];
+    const uint8_t fb = first->BlockState.bits & kShapeBits, lb = first[n - 1].BlockState.bits & kShapeBits;
+    if (e.chunk == fList[chunk] && e.count == n && e.firstBits == fb && e.lastBits == lb) return e.minEnd;
+    int32_t m = 32;
+    for (const ParInfo* par = first; par < first + n; ++par) m = vmMinOf(m, vmsGetParBlockEndLevel(*par));
+    e = TBlockEnds{fList[chunk], n, fb, lb, static_cast<int8_t>(m)};
+    return m;
+}
+
+void TParagraphsList::ForgetBlockEnds(int32_t from, int32_t to, bool retake) {
+    if (fCount == 0 || (fBlockEnds.empty() && !retake)) return;
+    bool aligned = fBlockEnds.size() == fList.size();
+    for (size_t c = 0; aligned && c < fList.size(); ++c)
+        aligned = fBlockEnds[c].chunk == nullptr || fBlockEnds[c].chunk == fList[c];
+    if (!aligned) {
+        // Chunks came or went: each summary goes back to its chunk's new place.
+        std::unordered_map<const uint8_t*, TBlockEnds> byChunk;
+        for (const TBlockEnds& e : fBlockEnds)
+            if (e.chunk) byChunk.emplace(e.chunk, e);
+        fBlockEnds.assign(fList.size(), TBlockEnds());
+        for (size_t c = 0; c < fList.size(); ++c)
+            if (auto it = byChunk.find(fList[c]); it != byChunk.end()) fBlockEnds[c] = it->second;
+    }
+    from = vmMaxOf(from, 0);
+    to = vmMinOf(to, fCount - 1);
+    if (from > to) return;
+    for (int32_t c = ChunkOf(from), last = ChunkOf(to); c <= last; ++c) {
+        fBlockEnds[c] = TBlockEnds();
+        // A block change has just walked its range: the summaries are taken now, not at the next fold.
+        if (retake) ChunkMinEnd(c);
+    }
+}
+
+int32_t TParagraphsList::BlockEndPar(int32_t start, int32_t a) const {
+    if (start < 0 || start >= fCount) throw tk::ERangeError();
+    if (vmsGetParBlockEndLevel(*PeekPar(start)) < a) return start;
+    for (int32_t p = start + 1; p < fCount;) {
+        const int32_t c = ChunkOf(p);
+        const int32_t next = fFirst[c + 1];
+        if (p == fFirst[c] && ChunkMinEnd(c) >= a) {
+            p = next;
+            continue;
+        }
+        const auto* par = reinterpret_cast<const ParInfo*>(fList[c]) + (p - fFirst[c]);
+        for (; p < next; ++p, ++par)
+            if (vmsGetParBlockEndLevel(*par) < a) return p;
+    }
+    return fCount - 1;
+}
+
+bool TParagraphsList::BlockEndsCurrent() const {
+    for (size_t c = 0; c < fBlockEnds.size() && c < fList.size(); ++c) {
+        const TBlockEnds& e = fBlockEnds[c];
+        if (!e.chunk || e.chunk != fList[c] || static_cast<int32_t>(c) >= UsedChunks()) continue;
+        const auto* first = reinterpret_cast<const ParInfo*>(fList[c]);
+        const int32_t n = CountIn(static_cast<int32_t>(c));
+        if (e.count != n || e.firstBits != (first->BlockState.bits & kShapeBits) ||
+            e.lastBits != (first[n - 1].BlockState.bits & kShapeBits))
+            continue; // taken again when next asked for
+        int32_t m = 32;
+        for (const ParInfo* par = first; par < first + n; ++par) m = vmMinOf(m, vmsGetParBlockEndLevel(*par));
+        if (m != e.minEnd) return false;
+    }
+    return true;
+}
+
 void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
+    const TKeepParsed keep{fLastStartStopParsed};
     if (StartPar >= StopPar) return;
     ParInfo& start = *getParPointers(StartPar);
     getParPointers(StopPar);
@@ -114,9 +238,11 @@ void TParagraphsList::MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar) {
         fVisibleLineCount += shown;
         fModLinesOffset += shown;
     }
+    ForgetBlockEnds(StartPar, vmMaxOf(last, StopPar + 1), true);
 }
 
 void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
+    const TKeepParsed keep{fLastStartStopParsed};
     ParInfo* par = getParPointers(ParNumber);
     const int32_t L = BlockLevel(par->BlockState);
     if (L == 0) return;
@@ -166,6 +292,7 @@ void TParagraphsList::RemoveCollapsibleBlock(int32_t ParNumber) {
         lp.BlockState.Include(vmbEndBlock);
         if (lp.HasExtra()) lp.ParExtra->StopBlockCount = static_cast<uint8_t>(L - 1 - lastOldEnd);
     }
+    ForgetBlockEnds(s, last, true);
 }
 
 bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, bool Collapse) {
@@ -202,7 +329,7 @@ bool TParagraphsList::CollapseExpandBlock(int32_t StartingParNb, int32_t Level, 
         const int32_t c = ChunkOf(p);
         // A chunk wholly inside the block is folded later, when one of its records is read; unfolded
         // again before that, it is as it was and shows the lines it showed.
-        if (p == fFirst[c] && Collapse && BlockCoversChunk(c, a)) {
+        if (p == fFirst[c] && Collapse && ChunkMinEnd(c) >= a) {
             if (fShifts.size() < fList.size()) fShifts.resize(fList.size());
             if (FoldPending(c)) ApplyFold(c);
             TChunkShift& sh = fShifts[c];

@@ -52,6 +52,7 @@ void CheckStoreIntegrity(TParagraphsList& list, const UnicodeString& suffix) {
 void CheckStoreInvariants(TParagraphsList& list) {
     list.ApplyPendingFolds();
     if (!list.ChunksConsistent()) throw tk::Exception(tk::U("Record chunks out of order"));
+    if (!list.BlockEndsCurrent()) throw tk::Exception(tk::U("Block end summary out of date"));
     if (list.Count() < 1) throw tk::Exception(tk::U("The store holds no paragraph"));
     std::unordered_map<const DynInfoRec*, int32_t> refs;
     for (int32_t p = 0; p < list.Count(); ++p) {

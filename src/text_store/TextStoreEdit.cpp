@@ -123,6 +123,9 @@ void TParagraphsList::InsertBuf(const char16_t* t, TvmStorePos& Nav1, TvmStorePo
     LengthChange = e.LengthChange;
     LinesChange = e.LinesChange;
     RemovedDyn = e.RemovedDyn;
+    // The block ends of the new paragraphs, of the one after them, and of the records that moved
+    // chunk with them: the tail of the last chunk touched, which is less than one chunk.
+    ForgetBlockEnds(e.P, e.P + e.i + 1 + fElementsPerBuffer);
     FinishEdit(e);
 }
 

@@ -351,6 +351,18 @@ public:
     int32_t fLoadPosition = 0;
     int32_t fSavePosition = 0;
 
+    // Hidden runs and block ends without a walk over every record. NextVisiblePar answers the first
+    // paragraph after p that is not hidden (Count() when none), passing a chunk whose fold is still
+    // deferred whole and leaving it deferred. BlockEndPar answers the last paragraph of the level-a
+    // block whose first paragraph is `start`: chunks that the block covers whole are passed by a
+    // summary of their block ends, kept per chunk and made again for a chunk that an edit or a block
+    // change touched. BlockEndsCurrent tells whether every kept summary agrees with its records.
+    int32_t NextVisiblePar(int32_t p) const;
+    // The last paragraph whose StartLine is at most `line` (0 when none), found by halving.
+    int32_t LastParAtLine(int32_t line) const;
+    int32_t BlockEndPar(int32_t start, int32_t a) const;
+    bool BlockEndsCurrent() const;
+
 private:
     // What a chunk's records still owe: a fold of every one of them (FoldLevel > 0: each gets that
     // level's collapsed flag and vmpHidden, and StartLine FoldBase), then the shift of StartOffset
@@ -397,6 +409,21 @@ private:
     void AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyles startStyle);
     void ReleasePar(ParInfo& par);
     void ShiftStartLines(int32_t fromPar, int32_t change);
+
+    // The lowest level at which a block ends among a chunk's records (a record that ends no block
+    // counts its own level), for the chunk it was taken from while that chunk held `count` records
+    // whose first and last carried the block bits `firstBits` and `lastBits`.
+    struct TBlockEnds {
+        const uint8_t* chunk = nullptr;
+        int32_t count = -1;
+        uint8_t firstBits = 0, lastBits = 0;
+        int8_t minEnd = 0;
+    };
+    mutable std::vector<TBlockEnds> fBlockEnds;
+    int32_t ChunkMinEnd(int32_t chunk) const;
+    // Drops the summaries of the chunks holding paragraphs from .. to (retake: takes them again at
+    // once), and puts the others back in their chunks' places when chunks came or went.
+    void ForgetBlockEnds(int32_t from, int32_t to, bool retake = false);
 };
 
 // The display lines of one paragraph. Line 0 of a paragraph without extension is built in a cache,

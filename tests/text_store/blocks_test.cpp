@@ -434,6 +434,74 @@ TEST(Blocks, RandomEditsKeepFoldsWhole) {
     }
 }
 
+// The block ends, hidden runs and line lookups that the store finds by chunk, against a walk over
+// every record: on small chunks, with every chunk's summary taken before each step, so that a step
+// that leaves one out of date shows. Folds stay deferred until the walk reads their records.
+TEST(Blocks, BlockEndsAndHiddenRunsMatchAWalkUnderEdits) {
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        std::mt19937 rng(seed);
+        auto memo = Paragraphs(30, static_cast<uint16_t>(2 + seed % 4));
+        TParagraphsList& list = *memo->fParagraphs;
+        std::string log;
+        for (int step = 0; step < 50; ++step) {
+            const int32_t n = list.Count();
+            for (int32_t p = 0; p < n; ++p) list.BlockEndPar(p, 1 + static_cast<int32_t>(rng() % 3));
+            const int32_t a = rng() % n, b = rng() % n, op = rng() % 7;
+            if (op == 0) {
+                list.MakeCollapsibleBlock(std::min(a, b), std::max(a, b));
+                log += "m" + std::to_string(std::min(a, b)) + "," + std::to_string(std::max(a, b)) + " ";
+            } else if (op == 1) {
+                list.RemoveCollapsibleBlock(a);
+                log += "r" + std::to_string(a) + " ";
+            } else if (op <= 3) {
+                const int32_t level = 1 + rng() % 3;
+                const bool collapse = op == 2;
+                list.CollapseExpandPar(a, level, level + rng() % 2, collapse);
+                log += (collapse ? "F" : "U") + std::to_string(a) + " ";
+            } else {
+                const int32_t from = rng() % (list.fTextLen + 1),
+                              to = std::min(list.fTextLen, from + int32_t(rng() % 12));
+                if (!Editable(*memo, from) || !Editable(*memo, to)) continue;
+                EditAt(*memo, from, to, rng() % 5);
+                log += "e" + std::to_string(from) + "-" + std::to_string(to) + " ";
+            }
+            const int32_t count = list.Count();
+            // Asked before anything reads the records, so that deferred folds are still deferred.
+            std::vector<int32_t> next(count + 1), ends;
+            for (int32_t p = -1; p < count; ++p) next[p + 1] = list.NextVisiblePar(p);
+            std::vector<int32_t> atLine;
+            for (int32_t l = -1; l <= list.fVisibleLineCount + 1; ++l)
+                atLine.push_back(list.LastParAtLine(l));
+            for (int32_t p = 0; p < count; ++p)
+                for (int32_t lv = 1; lv <= 4; ++lv) ends.push_back(list.BlockEndPar(p, lv));
+            ASSERT_TRUE(list.BlockEndsCurrent()) << "seed " << seed << ": " << log;
+            size_t k = 0;
+            for (int32_t p = -1; p < count; ++p) {
+                int32_t q = p + 1;
+                while (q < count && list.Par(q)->ParState.Contains(vmpHidden)) ++q;
+                ASSERT_EQ(next[p + 1], q) << "seed " << seed << ": " << log << "after " << p;
+            }
+            for (int32_t l = -1; l <= list.fVisibleLineCount + 1; ++l) {
+                int32_t q = 0;
+                while (q < count - 1 && list.Par(q + 1)->StartLine <= l) ++q;
+                ASSERT_EQ(atLine[l + 1], q) << "seed " << seed << ": " << log << "line " << l;
+            }
+            for (int32_t p = 0; p < count; ++p)
+                for (int32_t lv = 1; lv <= 4; ++lv) {
+                    int32_t q = p;
+                    while (q < count - 1 && vmsGetParBlockEndLevel(*list.Par(q)) >= lv) ++q;
+                    ASSERT_EQ(ends[k++], q)
+                        << "seed " << seed << ": " << log << "from " << p << " level " << lv;
+                }
+            try {
+                CheckAll(list);
+            } catch (const tk::Exception& e) {
+                FAIL() << "seed " << seed << ": " << log << Utf8(e.Message());
+            }
+        }
+    }
+}
+
 // Blocks declared over any range: ranges that cross existing blocks, start or end on hidden paragraphs,
 // or pile up past the deepest level.
 
