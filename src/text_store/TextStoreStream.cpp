@@ -366,13 +366,14 @@ void TParagraphsList::TStreamLoader::AppendedState(int32_t from) {
 
 void TParagraphsList::TStreamLoader::Scan() {
     paused = false;
+    const int64_t stepStart = readTotal;
     for (;;) {
         // Plain characters only extend the paragraph; skip them in a tight loop.
         const char16_t* p = SkipPlain(buf + j, buf + filled, special);
         j = static_cast<int32_t>(p - buf);
         if (j == filled) {
             if (readTotal >= C) break;
-            if (readTotal >= pauseAt && L.fCount > firstPar) {
+            if (readTotal >= pauseAt && readTotal > stepStart && L.fCount > firstPar) {
                 paused = true;
                 break;
             }

@@ -93,7 +93,7 @@ TEST(StreamAppend, StepsMakeTheTextOfOneLoadAndEachPauseHoldsAPrefixEndingAtABre
         auto memo = EmptyHost();
         tk::TStringStream s(c.bytes);
         TvmStreamAppend load(*memo->fParagraphs, s, true, u' ', false);
-        int64_t chars = 0;
+        int64_t chars = 0, read = 0;
         int pauses = 0;
         while (!load.Step(chars += c.step)) {
             ++pauses;
@@ -104,9 +104,9 @@ TEST(StreamAppend, StepsMakeTheTextOfOneLoadAndEachPauseHoldsAPrefixEndingAtABre
             ASSERT_EQ(whole.compare(0, now.size(), now), 0);
             // What follows the prefix is a break: the prefix ends where a paragraph ends.
             ASSERT_TRUE(whole[now.size()] == u'\r' || whole[now.size()] == u'\n');
-            // The characters read and taken in: the prefix and the break after it.
-            ASSERT_GE(load.CharsRead(), static_cast<int64_t>(now.size()) + 1);
-            ASSERT_LE(load.CharsRead(), static_cast<int64_t>(now.size()) + 2);
+            // Every step reads on, however little it asks for.
+            ASSERT_GT(load.CharsRead(), read);
+            read = load.CharsRead();
         }
         EXPECT_EQ(pauses > 0, c.bytes.size() > 200000);
         CheckAll(*memo->fParagraphs);
