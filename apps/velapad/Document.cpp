@@ -219,7 +219,7 @@ QString TPadDocument::Load(const QString& path, QString* notice) {
     return Apply(path, file, notice);
 }
 
-QString TPadDocument::Apply(const QString& path, const TDecodedFile& file, QString* notice) {
+QString TPadDocument::Apply(const QString& path, const TDecodedFile& file, QString* notice, bool inBackground) {
     if (!file.Read.Error.isEmpty()) return file.Read.Error;
     const TSniffResult& sniff = file.Sniff;
     if (sniff.Binary)
@@ -230,13 +230,18 @@ QString TPadDocument::Apply(const QString& path, const TDecodedFile& file, QStri
     // with the style of its first break throughout.
     if (!sniff.HasBreaks) format.LineBreak = fOnDisk ? fFormat.LineBreak : vela::vbLF;
     try {
-        LoadIntoMemo(*fMemo, file, format);
+        if (inBackground)
+            LoadIntoMemoInBackground(*fMemo, file, format);
+        else
+            LoadIntoMemo(*fMemo, file, format);
     } catch (const std::exception& e) {
         return QStringLiteral("Cannot read “%1”: %2").arg(path, QString::fromUtf8(e.what()));
     }
     fMemo->SetLineBreak(format.LineBreak);
     fFormat = format;
     fPath = QFileInfo(path).absoluteFilePath();
+    // Saved undo records stand for the whole text.
+    if (fKeepUndo) fMemo->FinishLoading();
     const QString undoNote = fKeepUndo ? LoadUndoBeside(*fMemo, fPath, file.Read.Bytes) : QString();
     if (notice) {
         QStringList notes;
@@ -279,6 +284,8 @@ void TPadDocument::BindToNewFile(const QString& path) {
 QString TPadDocument::SaveTo(const QString& path) {
     // Only part of the file is in the control yet: saving it would cut the file short.
     if (fLoading) return QStringLiteral("Cannot save “%1” while it is still being read.").arg(DisplayName());
+    // The text the control still appends is read first: the file gets all of it.
+    fMemo->FinishLoading();
     QByteArray bytes;
     try {
         bytes = SaveFromMemo(*fMemo, fFormat);

@@ -71,7 +71,9 @@ public:
     // empty string; a notice about how the file was read goes to notice.
     // A file above BackgroundLoadSize() shows its first lines at once, read-only, and is read and
     // decoded on another thread meanwhile: Loading() holds until LoadFinished reports the end (an
-    // error there leaves the preview, which the window then closes).
+    // error there leaves the preview, which the window then closes). The control then appends the
+    // decoded text in the background, editable from the start; saving, printing, exporting and
+    // searching read the rest first.
     QString Load(const QString& path, QString* notice = nullptr);
     bool Loading() const { return fLoading; }
     static qint64 BackgroundLoadSize();
@@ -135,7 +137,9 @@ private:
     void FitStyles();
 
     // Puts a read file into the control; answers an error message or an empty string.
-    QString Apply(const QString& path, const TDecodedFile& file, QString* notice);
+    // inBackground: the control shows the first screen at once and appends the rest while the window
+    // runs (LoadFromStreamAsync).
+    QString Apply(const QString& path, const TDecodedFile& file, QString* notice, bool inBackground = false);
     QString StartBackgroundLoad(const QString& path);
     void FinishBackgroundLoad(const TDecodedFile& file);
 };

@@ -1,6 +1,7 @@
 // Opening a large file without holding up the window: its first lines are shown at once, read-only,
-// while another thread reads and decodes the whole file; the control then takes the text in one load,
-// keeping the caret and the view where the user left them.
+// while another thread reads and decodes the whole file; the control then loads the decoded text in
+// the background (its first screen at once, the rest in chunks while the window runs), keeping the
+// caret and the view where the user left them.
 #include "Document.h"
 
 #include "FirstPaint.h"
@@ -93,8 +94,9 @@ void TPadDocument::FinishBackgroundLoad(const TDecodedFile& file) {
     fCancelLoad.reset();
     fMemo->SetReadOnly(fReadOnlyBefore);
     QString notice;
-    const QString error = Apply(fPath, file, &notice);
+    const QString error = Apply(fPath, file, &notice, true);
     if (error.isEmpty()) {
+        fMemo->FinishLoadingUpTo(caret);
         fMemo->SetSelStart(std::min(caret, fMemo->CharCount()));
         fMemo->SetTopLeft(top, left, 0);
         emit SelectionMoved();

@@ -392,6 +392,31 @@ void LoadIntoMemo(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFo
     memo.SetModified(false);
 }
 
+namespace {
+
+// A read-only stream over decoded text that it keeps (a shared copy of the string, not its units).
+class TTextStream : public tk::TCustomMemoryStream {
+public:
+    explicit TTextStream(QString text) : fText(std::move(text)) {
+        SetPointer(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(fText.utf16())), fText.size() * 2);
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+
+private:
+    QString fText;
+};
+
+} // namespace
+
+void LoadIntoMemoInBackground(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format) {
+    if (!file.Decoded) return LoadIntoMemo(memo, file, format);
+    PrepareLoad(memo, format);
+    memo.SetEncoding(TEncoding::Unicode());
+    memo.LoadFromStreamAsync(std::make_unique<TTextStream>(file.Text), false);
+    memo.SetEncoding(TEncoding::UTF8());
+    memo.SetModified(false);
+}
+
 QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format) {
     memo.SetLineBreak(format.LineBreak);
     tk::TEncoding* encoding = format.EncodingOrDefault();

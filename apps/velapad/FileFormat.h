@@ -90,6 +90,9 @@ TPreview ReadPreview(const QString& path, qint64 maxBytes);
 void LoadIntoMemo(vela::TVelaMemo& memo, const QByteArray& bytes, const TFileFormat& format);
 // Loads a decoded file (the UTF-8 text when decoded, else the bytes in format).
 void LoadIntoMemo(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format);
+// Loads a decoded file as LoadIntoMemo does, but the control takes UTF-8 text in the background: its
+// first screen at once, the rest in chunks while the application runs (other encodings load at once).
+void LoadIntoMemoInBackground(vela::TVelaMemo& memo, const TDecodedFile& file, const TFileFormat& format);
 // The control's text as bytes of the given format.
 QByteArray SaveFromMemo(vela::TVelaMemo& memo, const TFileFormat& format);
 // The line (1-based) of the first character that bytes saved in format do not give back, 0 when all

@@ -139,7 +139,11 @@ bool TPadWindow::ExportRtf(const QString& path) {
 }
 
 bool TPadWindow::WholeTextIn(TPadDocument& doc) {
-    if (!doc.Loading()) return true;
+    if (!doc.Loading()) {
+        // Text the control still appends is read now: the output needs all of it.
+        doc.Memo().FinishLoading();
+        return true;
+    }
     fPrompts->Tell(
         QStringLiteral("“%1” is still being read; try again once it is open.").arg(doc.DisplayName()));
     return false;

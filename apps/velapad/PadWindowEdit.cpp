@@ -182,6 +182,8 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
     fLastOptions = options;
     fLastSearchByBar = true;
     vela::TVelaMemo& memo = d->Memo();
+    // A search goes round the whole text: the part still being appended comes in first.
+    memo.FinishLoading();
     bool found;
     if (!options.RegularExpression) {
         // From the end of the selection forward or its start backward, then once round from the other
@@ -202,7 +204,9 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
     } else {
         TTextSearch search;
         if (!PrepareSearch(search, pattern, options)) return false;
-        const UnicodeString text = memo.Text();
+        // Searching takes the whole text: what is still being appended comes in first.
+    memo.FinishLoading();
+    const UnicodeString text = memo.Text();
         const auto [selStart, selEnd] = SelectionRange(memo);
         TMatch m = search.Find(View(text), backward ? selStart : selEnd, backward);
         if (!m.Found()) m = search.Find(View(text), backward ? int32_t(text.size()) : 0, backward);
@@ -233,6 +237,8 @@ bool TPadWindow::Replace(const QString& pattern, const QString& replacement, con
     if (memo.ReadOnly()) return false;
     TTextSearch search;
     if (!PrepareSearch(search, pattern, options)) return false;
+    // Searching takes the whole text: what is still being appended comes in first.
+    memo.FinishLoading();
     const UnicodeString text = memo.Text();
     const auto [selStart, selEnd] = SelectionRange(memo);
     const TMatch m = search.Find(View(text), selStart, false);
@@ -249,6 +255,8 @@ int TPadWindow::ReplaceAll(const QString& pattern, const QString& replacement,
     if (memo.ReadOnly()) return 0;
     TTextSearch search;
     if (!PrepareSearch(search, pattern, options)) return 0;
+    // Searching takes the whole text: what is still being appended comes in first.
+    memo.FinishLoading();
     const UnicodeString text = memo.Text();
     // The span from the first match to the end of the last is rebuilt and put back in one edit.
     std::u16string rebuilt;

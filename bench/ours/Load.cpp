@@ -141,6 +141,7 @@ Rows LoadText(const Context& ctx) {
         rows.push_back({"ours: headless", IntoControl(ctx, Backend::Headless, false)});
     rows.push_back({"ours: store only", IntoStore(ctx)});
     rows.push_back({"ours: navigator scan", NavigatorScan(ctx)});
+    for (NamedResult& r : AsyncLoad(ctx)) rows.push_back(std::move(r));
     return rows;
 }
 

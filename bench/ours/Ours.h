@@ -39,6 +39,10 @@ Rows ExportSource(const Context& ctx, bool rtf);
 
 // FindTxt of a word that is only at the end of the 100 MB text, with and without MatchCase.
 Rows FindWord(const Context& ctx);
+// LoadFromFileAsync of the text file and of ten of it in one file: the first painted screen and the
+// whole text in, beside reading and widening the large file.
+Rows AsyncLoad(const Context& ctx);
+
 // The limit beside it: a memmem scan of the text widened to UTF-16 for the same word.
 Result ScanUtf16(const Context& ctx);
 

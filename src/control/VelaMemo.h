@@ -592,6 +592,35 @@ public:
     void Loaded() override;
     void Notification(tk::TComponent* c, tk::TOperation operation) override;
 
+    // ---- loading in the background (VelaMemoLoad.cpp) ----
+    // Loads a stream as LoadFromStream does, but takes only the first screen's text at once: the
+    // control shows it and can be edited at once, and the rest is appended in chunks on the
+    // user-interface thread while the application serves its queue (as background layout runs;
+    // layout and parsing of the appended text follow UpdateMode). The control owns the stream.
+    // OnProgress reports the chunks (LoadingContent() and FormatCompleted() tell the position read).
+    // The load is not undoable; edits made meanwhile are, and their undo records hold none of the
+    // appended text. Ctrl+End, Ctrl+A and keys near the end of the loaded text finish the load as far
+    // as they need; an application that needs the whole text (to save, search, export or print it)
+    // calls FinishLoading first. Another load, Clear or destroying the control stops the load.
+    // A stream that fails keeps the text read until then, consistent: the load ends, LoadFailure()
+    // holds the stream's exception and OnLoadEnd is raised, as it is at every end of a load except a
+    // cancelled one.
+    void LoadFromStreamAsync(std::unique_ptr<tk::TStream> Stream, bool Ascii);
+    void LoadFromFileAsync(const UnicodeString& FileName, bool Ascii);
+    // A load started by LoadFromStreamAsync is still appending text.
+    bool LoadingInBackground() const;
+    // Reads the rest of the text now; true when the whole stream is in (false after a failure or a
+    // cancelled load).
+    bool FinishLoading();
+    // Reads until the text goes past position Pos or is complete; true when Pos is inside the text
+    // loaded or the whole stream is in.
+    bool FinishLoadingUpTo(int32_t Pos);
+    // Stops the load: the text read so far stays, ended at the last paragraph break read.
+    void CancelLoading();
+    // The exception of the stream that ended the last background load, or none.
+    std::exception_ptr LoadFailure() const { return fLoadFailure; }
+    tk::TNotifyEvent OnLoadEnd;
+
 protected:
     // ---- owned state ----
     std::unique_ptr<TParagraphsList> fParagraphs;
@@ -769,6 +798,25 @@ protected:
     TVelaNavigator *fKeptStart = nullptr, *fKeptStop = nullptr;
     bool fKeptColumns = false;
     int32_t fKeptStartOver = 0, fKeptStopOver = 0;
+
+private:
+    // ---- loading in the background (VelaMemoLoad.cpp) ----
+    struct TLoadJob;
+    struct TBackgroundLoader;
+    struct TBackgroundLoaderDeleter {
+        void operator()(TBackgroundLoader* p) const;
+    };
+    std::unique_ptr<TBackgroundLoader, TBackgroundLoaderDeleter> fLoader;
+    std::exception_ptr fLoadFailure;
+    // One chunk posted to the user-interface thread.
+    void LoadChunk();
+    // Steps for at least one step and at most Millis, or until the text passes UpTo.
+    void LoadSteps(uint32_t Millis, int32_t UpTo);
+    // Paragraphs From on were appended after the line OldLastLine ended the text.
+    void TakeAppended(int32_t From, int32_t OldLastLine);
+    void EndLoading(std::exception_ptr Failure);
+    // A message about to be handled may need text not yet loaded.
+    void LoadForMessage(const tk::TMessage& Msg);
 
     // ---- painting and scrolling ----
 public:

@@ -1,5 +1,6 @@
 // Loading paragraphs from a plain-text stream and saving them back.
 #include "VelaMemo/text_store/VMSupport.h"
+#include "VelaMemo/text_store/StreamAppend.h"
 
 #include <chrono>
 #include <climits>
@@ -88,7 +89,7 @@ void TParagraphsList::AddLoadedPar(char16_t* text, int32_t length, TVelaFontStyl
     ParInfo par{};
     par.ParText = text;
     par.StartOffset = fTextLen;
-    par.StartLine = fCount;
+    par.StartLine = fCount + fAppendLineShift;
     if (length < 65535 && startStyle == 0) {
         par.ParLength = static_cast<uint16_t>(length);
         Add(&par);
@@ -143,8 +144,17 @@ struct TParagraphsList::TStreamLoader {
     uint32_t deadline = 0;
     bool stoppedAtNul = false;
     bool failed = false;
+    // A load in steps: reading pauses at a full buffer once `pauseAt` characters are read, and only
+    // after a paragraph is finished, so that the store never goes without one.
+    int64_t pauseAt = INT64_MAX;
+    int32_t firstPar = 0;       // the store's paragraph count when the load began
+    bool paused = false;        // the last Scan stopped at pauseAt
+    bool breakPending = false;  // the store's last paragraph ends at a break not yet counted
+    bool bufListed = true;      // buf is in the store's buffer list
 
     void Run();
+    // What the stream holds and which characters need a look.
+    void Begin();
     int32_t TrimmedLength(int32_t from, int32_t to) const;
     // The last paragraph, also after a failure.
     void FinishLast();
@@ -154,6 +164,13 @@ struct TParagraphsList::TStreamLoader {
     void Grow();
     // Reads the first buffer.
     void ReadFirst();
+    // Between steps of a load in steps: the paragraph being read moves to a buffer of its own that no
+    // paragraph of the store points into, and the store holds the text up to the last break read.
+    void Pause();
+    // Takes up a paused load on a store that may have been edited meanwhile.
+    void Resume();
+    // The counters after a step that appended paragraphs [from, fCount).
+    void AppendedState(int32_t from);
     // Scans the characters read, reading on as buffers fill.
     void Scan();
     // A break at j: the second half of a pair, or the end of a paragraph.
@@ -169,16 +186,7 @@ void TParagraphsList::LoadFromStream(tk::TStream& Stream, bool Ascii, char16_t N
 }
 
 void TParagraphsList::TStreamLoader::Run() {
-    startPos = Stream.Position();
-    C = Stream.Size() - startPos;
-    if (C < 0) C = 0;
-    if (!Ascii) C /= 2;
-    width = Ascii ? 1 : 2;
-    // Characters that need a look: the breaks, NUL and, with static format, the style codes.
-    special = (1u << 0) | (1u << 10) | (1u << 13);
-    if (L.fStaticFormat) special |= (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 21);
-    bufFirstPar = L.fCount;
-    deadline = OnProgress ? TickCount() + Interval : 0;
+    Begin();
     try {
         ReadFirst();
         Scan();
@@ -191,6 +199,20 @@ void TParagraphsList::TStreamLoader::Run() {
         throw;
     }
     FinalState();
+}
+
+void TParagraphsList::TStreamLoader::Begin() {
+    startPos = Stream.Position();
+    C = Stream.Size() - startPos;
+    if (C < 0) C = 0;
+    if (!Ascii) C /= 2;
+    width = Ascii ? 1 : 2;
+    // Characters that need a look: the breaks, NUL and, with static format, the style codes.
+    special = (1u << 0) | (1u << 10) | (1u << 13);
+    if (L.fStaticFormat) special |= (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 21);
+    bufFirstPar = L.fCount;
+    firstPar = L.fCount;
+    deadline = OnProgress ? TickCount() + Interval : 0;
 }
 
 int32_t TParagraphsList::TStreamLoader::TrimmedLength(int32_t from, int32_t to) const {
@@ -285,13 +307,76 @@ void TParagraphsList::TStreamLoader::ReadFirst() {
     readTotal = first;
 }
 
+void TParagraphsList::TStreamLoader::Pause() {
+    if (k > 0) {
+        // The finished paragraphs keep the old buffer, trimmed to them when much of it is unused;
+        // the unfinished one moves. Nothing may point into the old buffer's tail after this.
+        const int32_t n = filled - k;
+        const int32_t newCap = n + kFirstBufferChars;
+        char16_t* nb = ReallocChars(nullptr, int64_t(newCap) + 1);
+        std::memcpy(nb, buf + k, static_cast<size_t>(n) * sizeof(char16_t));
+        if (k < kTrimBelow) {
+            offsets.clear();
+            for (int32_t p = bufFirstPar; p < L.fCount; ++p)
+                offsets.push_back(static_cast<int32_t>(L.Par(p)->ParText - buf));
+            char16_t* trimmed = static_cast<char16_t*>(std::realloc(buf, (static_cast<size_t>(k) + 1) * 2));
+            if (trimmed && trimmed != buf) {
+                for (size_t q = 0; q < offsets.size(); ++q)
+                    L.Par(bufFirstPar + static_cast<int32_t>(q))->ParText = trimmed + offsets[q];
+                L.fBufferList.back().Buf = trimmed;
+            }
+        }
+        buf = nb;
+        cap = newCap;
+        j -= k;
+        filled = n;
+        k = 0;
+        bufListed = false;
+    } else if (bufListed) {
+        // No paragraph points into buf: it leaves the store's list, which an edit of the whole text
+        // may empty.
+        L.fBufferList.pop_back();
+        bufListed = false;
+    }
+    bufFirstPar = -1;
+    // The break after the store's last paragraph counts once the text after it comes.
+    L.fTextLen -= 2;
+    breakPending = true;
+}
+
+void TParagraphsList::TStreamLoader::Resume() {
+    if (breakPending) L.fTextLen += 2;
+    breakPending = false;
+    if (!bufListed) {
+        L.fBufferList.push_back(TBufferRecord{buf, 0, 0});
+        bufListed = true;
+    }
+    bufFirstPar = L.fCount;
+    // Paragraphs appended now follow the store's visible lines, whatever edits and layout made of
+    // them.
+    L.fAppendLineShift = L.fVisibleLineCount - L.fCount;
+}
+
+void TParagraphsList::TStreamLoader::AppendedState(int32_t from) {
+    const int32_t added = L.fCount - from;
+    L.fTrueLineCount += added;
+    L.fVisibleLineCount += added;
+    L.fAppendLineShift = 0;
+}
+
 void TParagraphsList::TStreamLoader::Scan() {
+    paused = false;
+    const int64_t stepStart = readTotal;
     for (;;) {
         // Plain characters only extend the paragraph; skip them in a tight loop.
         const char16_t* p = SkipPlain(buf + j, buf + filled, special);
         j = static_cast<int32_t>(p - buf);
         if (j == filled) {
             if (readTotal >= C) break;
+            if (readTotal >= pauseAt && readTotal > stepStart && L.fCount > firstPar) {
+                paused = true;
+                break;
+            }
             Grow();
             continue;
         }
@@ -337,6 +422,82 @@ void TParagraphsList::TStreamLoader::TakeBreak(char16_t c) {
             OnProgress(&L);
         }
     }
+}
+
+// ---- a load in steps ----
+
+TvmStreamAppend::TvmStreamAppend(TParagraphsList& List, tk::TStream& Stream, bool Ascii, char16_t NullReplacement,
+                                 bool DiscardTrailingSpaces)
+    : fList(List), fStream(Stream),
+      fLoader(std::make_unique<TParagraphsList::TStreamLoader>(List, Stream, Ascii, NullReplacement,
+                                                                DiscardTrailingSpaces, fLineBreak, fNoProgress,
+                                                                0)) {}
+
+TvmStreamAppend::~TvmStreamAppend() {
+    // A paused load owns the unfinished paragraph's buffer; every other buffer belongs to the store.
+    if (fStarted && !fDone && !fLoader->bufListed) std::free(fLoader->buf);
+}
+
+int64_t TvmStreamAppend::CharsRead() const {
+    return fLoader->readTotal - (fDone ? 0 : fLoader->filled - fLoader->k);
+}
+
+int64_t TvmStreamAppend::CharsTotal() const {
+    return fStarted ? fLoader->C : 0;
+}
+
+bool TvmStreamAppend::Step(int64_t Chars) {
+    if (fDone) return true;
+    TParagraphsList::TStreamLoader& ld = *fLoader;
+    TParagraphsList& L = fList;
+    const bool first = !fStarted;
+    const int32_t from = L.fCount;
+    ld.pauseAt = Chars;
+    try {
+        if (first) {
+            fStarted = true;
+            L.fAppendLineShift = 0;
+            ld.Begin();
+            ld.ReadFirst();
+        } else {
+            ld.Resume();
+        }
+        ld.Scan();
+        if (ld.paused) {
+            if (first)
+                ld.FinalState();
+            else
+                ld.AppendedState(from);
+            ld.Pause();
+            return false;
+        }
+        ld.FinishLast();
+        if (ld.stoppedAtNul) fStream.SetPosition(ld.startPos + (ld.readTotal - (ld.filled - ld.j)) * ld.width);
+    } catch (...) {
+        // What was read stays, ended by the part of the paragraph read last.
+        fDone = true;
+        ld.failed = true;
+        if (ld.breakPending) {
+            L.fTextLen += 2;
+            ld.breakPending = false;
+        }
+        if (!ld.bufListed && ld.buf) {
+            L.fBufferList.push_back(TBufferRecord{ld.buf, 0, 0});
+            ld.bufListed = true;
+        }
+        ld.FinishLast();
+        if (first)
+            ld.FinalState();
+        else
+            ld.AppendedState(from);
+        throw;
+    }
+    fDone = true;
+    if (first)
+        ld.FinalState();
+    else
+        ld.AppendedState(from);
+    return true;
 }
 
 void TParagraphsList::SaveToStream(tk::TStream& Stream, bool Ascii, bool StripStray,

@@ -252,6 +252,12 @@ protected:
 // The paragraph store. Its f-fields are read and written by the control, layout and parsing code.
 class TParagraphsList : public TDynArray2 {
 public:
+    // ---- loads in steps (StreamAppend.h) ----
+    friend class TvmStreamAppend;
+    // Added to the line number of each paragraph a load appends: how far the store's visible lines
+    // are ahead of its paragraph count when an appending step begins.
+    int32_t fAppendLineShift = 0;
+
     // parsPerChunk other than 1260 only for tests that need many chunks on a small text.
     explicit TParagraphsList(uint16_t parsPerChunk = vmParsPerChunk);
     ~TParagraphsList() override;
