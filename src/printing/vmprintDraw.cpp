@@ -289,6 +289,7 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
     };
 
     // 8. The lines.
+    std::vector<int32_t> dx; // advances of a run, kept from run to run
     for (int32_t i = first; i <= last && i < total; ++i) {
         const int32_t y = vmRound((double(sTop) + double(i - first) * LineSpace) * sZoom);
         const int32_t baseline = y + ascent;
@@ -350,7 +351,6 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
         const int32_t stop = std::min(L.Stop, parLen);
         double x = x0;
         int32_t prev = scaled(x0);
-        std::vector<int32_t> dx;
         auto styleStep = [&] {
             uint8_t s2 = s;
             if (staticFormat)
