@@ -379,8 +379,10 @@ void TVelaMemoPrinter::LayoutBuffer() {
                                int64_t(Px(fGutterWidth, fXPPI)) * (fColumns - 1)) /
                               fColumns;
             fColumnWidth = int32_t(std::clamp<int64_t>(w, 1, INT32_MAX));
+            // FormatText lays the whole buffer out; only what it left (a buffer still locked) is laid
+            // out after it.
             fBufferMemo->FormatText(&fLayoutCanvas, fColumnWidth);
-            fBufferMemo->FormatNow(0, bp.Count() - 1, true, false);
+            fBufferMemo->FormatNow(0, bp.Count() - 1, false, false);
         } else {
             // Paragraphs appended since the last layout; the one they were appended to is laid out again.
             fLayoutCanvas.SetFont(*fBufferMemo->Font());
