@@ -30,13 +30,6 @@ void SetPrintPreviewRunner(TvmPreviewRunner runner) {
     PreviewRunner() = std::move(runner);
 }
 
-int32_t vmRound(double x) {
-    const double r = std::nearbyint(x); // the default rounding mode sends halves to even
-    if (r >= double(INT32_MAX)) return INT32_MAX;
-    if (r <= double(INT32_MIN)) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
 TVelaMemoPrinter::TVelaMemoPrinter(tk::TComponent* AOwner)
     : tk::TComponent(AOwner), fHeaderFont(std::make_unique<tk::TFont>()),
       fFooterFont(std::make_unique<tk::TFont>()), fNumbersFont(std::make_unique<tk::TFont>()) {
@@ -256,6 +249,11 @@ void TVelaMemoPrinter::AppendToBuffer(int32_t MaxPars) {
         TParagraphsList& pars = *src->IParList();
         // Make the attributes of the copied paragraphs complete before they are copied.
         if (!fPlainText) src->DoDynParse(firstPar, lastPar, false);
+        // The text grows once to its full length.
+        size_t length = 0;
+        for (int32_t p = firstPar; p <= lastPar; ++p) length += size_t(GetParLength(*pars.Par(p))) + 2;
+        text.reserve(length);
+        copies.reserve(size_t(lastPar - firstPar + 1));
         for (int32_t p = firstPar; p <= lastPar; ++p) {
             ParInfo& par = *pars.Par(p);
             const int32_t len = GetParLength(par);
@@ -379,8 +377,10 @@ void TVelaMemoPrinter::LayoutBuffer() {
                                int64_t(Px(fGutterWidth, fXPPI)) * (fColumns - 1)) /
                               fColumns;
             fColumnWidth = int32_t(std::clamp<int64_t>(w, 1, INT32_MAX));
+            // FormatText lays the whole buffer out; only what it left (a buffer still locked) is laid
+            // out after it.
             fBufferMemo->FormatText(&fLayoutCanvas, fColumnWidth);
-            fBufferMemo->FormatNow(0, bp.Count() - 1, true, false);
+            fBufferMemo->FormatNow(0, bp.Count() - 1, false, false);
         } else {
             // Paragraphs appended since the last layout; the one they were appended to is laid out again.
             fLayoutCanvas.SetFont(*fBufferMemo->Font());

@@ -10,6 +10,7 @@
 #include "VelaMemo/toolkit/graphics/Graphics.h"
 #include "VelaMemo/toolkit/rtl/Component.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,8 +31,14 @@ using TvmDrawLineEvent =
 using TvmPreviewRunner = std::function<void(TVelaMemoPrinter& Printer)>;
 void SetPrintPreviewRunner(TvmPreviewRunner runner);
 
-// The integer nearest to x, an exact half going to the even neighbour.
-int32_t vmRound(double x);
+// The integer nearest to x, an exact half going to the even neighbour (the default rounding mode),
+// held to the 32-bit range.
+inline int32_t vmRound(double x) {
+    const double r = std::nearbyint(x);
+    if (r >= double(INT32_MAX)) return INT32_MAX;
+    if (r <= double(INT32_MIN)) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
 
 class TVelaMemoPrinter : public tk::TComponent, public IvmsNotify {
 public:

@@ -10,6 +10,9 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vela {
 
@@ -41,27 +44,43 @@ uint8_t StyleCodeBit(char16_t c) {
     }
 }
 
-// Advances of the measuring context's font, read 256 code points at a time on first use.
+// Advances of the measuring font on the measuring context, read 32 code points at a time on first
+// use, and kept for every font used: a text that changes style often reads each font's advances once.
 class TWidthCache {
 public:
     explicit TWidthCache(tk::HDC dc) : fDC(dc) {}
     int32_t Width(char16_t c) {
-        auto& page = fPages[c >> 8];
-        if (page.empty()) Fill(c >> 8, page);
-        return page[c & 0xFF];
+        std::vector<int32_t>& block = (*fTable)[c >> 5];
+        if (block.empty()) Fill(c >> 5, block);
+        return block[c & 0x1F];
     }
-    // The font changed: the pages read so far are read again.
-    void Refill() {
-        for (auto& [n, page] : fPages) Fill(n, page);
+    // The measuring font is now font (selected on the measuring context).
+    void Use(const tk::TFont& font) {
+        fFont = &font;
+        for (auto& [f, table] : fTables)
+            if (f == font.LogFont()) {
+                fTable = table.get();
+                return;
+            }
+        fTables.emplace_back(font.LogFont(), std::make_unique<TTable>());
+        fTable = fTables.back().second.get();
     }
 
 private:
-    void Fill(uint32_t n, std::vector<int32_t>& page) {
-        page.assign(256, 0);
-        tk::GetCharWidth32W(fDC, n << 8, (n << 8) + 255, page.data());
+    using TTable = std::array<std::vector<int32_t>, 2048>;
+    void Fill(uint32_t n, std::vector<int32_t>& block) {
+        block.assign(32, 0);
+        // Read with the measuring font, whatever the context has selected for drawing meanwhile.
+        const tk::HFONT selected = fDC->State().Font;
+        const bool other = selected != fFont->Handle();
+        if (other) tk::SelectObject(fDC, fFont->Handle());
+        tk::GetCharWidth32W(fDC, n << 5, (n << 5) + 31, block.data());
+        if (other) tk::SelectObject(fDC, selected);
     }
     tk::HDC fDC;
-    std::map<uint32_t, std::vector<int32_t>> fPages;
+    const tk::TFont* fFont = nullptr;
+    TTable* fTable = nullptr;
+    std::vector<std::pair<tk::TLogFont, std::unique_ptr<TTable>>> fTables;
 };
 
 // Scales a font for drawing at zoom: a font given by size keeps its size in points (corrected by
@@ -225,11 +244,10 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
             measureFont.SetPixelsPerInch(fYPPI);
             measureFont.SetSize(measureFont.Size());
             tk::SelectObject(mdc, measureFont.Handle());
-            widths.Refill();
         } else {
             tk::SelectObject(dc, measureFont.Handle());
-            widths.Refill();
         }
+        widths.Use(measureFont);
         drawFont.Assign(measureFont);
         ScaleFont(drawFont, sZoom, ref, fYPPI, canvasRes);
         tk::SelectObject(dc, drawFont.Handle());
@@ -289,6 +307,7 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
     };
 
     // 8. The lines.
+    std::vector<int32_t> dx; // advances of a run, kept from run to run
     for (int32_t i = first; i <= last && i < total; ++i) {
         const int32_t y = vmRound((double(sTop) + double(i - first) * LineSpace) * sZoom);
         const int32_t baseline = y + ascent;
@@ -350,7 +369,6 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
         const int32_t stop = std::min(L.Stop, parLen);
         double x = x0;
         int32_t prev = scaled(x0);
-        std::vector<int32_t> dx;
         auto styleStep = [&] {
             uint8_t s2 = s;
             if (staticFormat)

@@ -4,6 +4,7 @@
 #include "VelaMemo/highlighters/CPPHilit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,60 @@ TEST_F(PdfTest, HighlightedTextPrintsWithHeadersAndLinesInOrder) {
         ASSERT_NE(at, std::string::npos) << line;
     }
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), pages);
+}
+
+// The first page of a file rendered by pdftoppm: width, height and RGB pixels (empty when it cannot).
+struct TPageImage {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Is(int x, int y, bool (*test)(int, int, int)) const {
+        const size_t at = (size_t(y) * width + x) * 3;
+        return test(uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2]));
+    }
+};
+TPageImage RenderFirstPage(const fs::path& pdf) {
+    const std::string ppm = RunTool("pdftoppm -r 100 -f 1 -l 1", pdf);
+    TPageImage img;
+    int maxval = 0, used = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &img.width, &img.height, &maxval, &used) < 3 || maxval != 255)
+        return {};
+    img.rgb = ppm.substr(size_t(used) + 1);
+    if (img.rgb.size() < size_t(img.width) * img.height * 3) return {};
+    return img;
+}
+
+TEST_F(PdfTest, RunsKeepTheirColoursAndTextLiesOverItsParagraphBackground) {
+    // Plain text without numbers: every line in the text's own font, told apart by colour only.
+    printer->SetLineNumbers(false);
+    printer->SetPlainText(true);
+    memo->setParBackgnd(1, tk::clYellow);
+    memo->setParForegnd(2, tk::clRed);
+    memo->setParForegnd(3, tk::clBlue);
+    const fs::path pdf = dir / "colours.pdf";
+    PrintTo(pdf);
+    const TPageImage img = RenderFirstPage(pdf);
+    ASSERT_GT(img.width, 0) << "pdftoppm did not render the page";
+    auto yellow = [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; };
+    auto red = [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; };
+    auto blue = [](int r, int g, int b) { return b > 150 && r < 90 && g < 90; };
+    auto dark = [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; };
+    // The rows of the yellow band, and what lies in them.
+    int bandTop = -1, bandBottom = -1, redCount = 0, blueCount = 0, darkInBand = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (img.Is(x, y, yellow)) {
+                if (bandTop < 0) bandTop = y;
+                bandBottom = y;
+            }
+            redCount += img.Is(x, y, red);
+            blueCount += img.Is(x, y, blue);
+        }
+    ASSERT_GE(bandTop, 0) << "no paragraph background";
+    for (int y = bandTop; y <= bandBottom; ++y)
+        for (int x = 0; x < img.width; ++x) darkInBand += img.Is(x, y, dark);
+    EXPECT_GT(darkInBand, 20) << "the text of the paragraph lies under its background";
+    EXPECT_GT(redCount, 20) << "a red paragraph lost its colour";
+    EXPECT_GT(blueCount, 20) << "a blue paragraph lost its colour";
 }
 
 TEST_F(PdfTest, AbortedOrFailedJobLeavesNoFile) {

@@ -142,10 +142,29 @@ class TQtPrinterDC : public TQtPaintingDC<TDeviceContext> {
 public:
     // painter is active on printer; both outlive the context.
     TQtPrinterDC(QPrinter& printer, QPainter& painter);
+    // Draws the text still held back.
+    ~TQtPrinterDC() override;
     TRect DeviceBounds() const override;
     int32_t DeviceCaps(int32_t index) const override;
     TImageData ReadPixels(const TRect& r) const override;
     COLORREF GetDevicePixel(int32_t x, int32_t y) const override;
+
+    // Plain text runs of one font and colour are held back and drawn as one glyph run when anything
+    // else is drawn, the clip changes, the font or colour changes, or the page ends: a PDF page then
+    // carries a few text objects instead of one per run, and nothing is drawn out of order.
+    void DrawTextRun(const TTextRun& run) override;
+    void FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) override;
+    void DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) override;
+    void BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                   COLORREF brush) override;
+    void DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) override;
+    bool CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                        uint32_t rop3) override;
+    void ClipChanged() override;
+    // Draws the text held back now.
+    void Flush();
+    // Forgets the text held back (the job is aborted).
+    void Discard();
 
 protected:
     QPainter* Painter() override;
@@ -153,9 +172,12 @@ protected:
     double DeviceDpi() const override;
 
 private:
+    struct TPendingText;
     QPrinter& fPrinter;
     QPainter& fPainter;
     bool fClipApplied = false;
+    std::optional<QRegion> fAppliedClip; // the clip the painter has
+    std::unique_ptr<TPendingText> fPending;
 };
 
 // The page metrics a printer reports through GetDeviceCaps (device pixels at its resolution).

@@ -1,9 +1,18 @@
 #include "VelaMemo/toolkit/qt/QtGraphics.h"
 
+#include "VelaMemo/toolkit/qt/QtConvert.h"
+
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QRawFont>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tk::qt {
 
@@ -41,7 +50,174 @@ int32_t PrinterDeviceCaps(const QPrinter& printer, int32_t index) {
     }
 }
 
-TQtPrinterDC::TQtPrinterDC(QPrinter& printer, QPainter& painter) : fPrinter(printer), fPainter(painter) {}
+namespace {
+
+// A font at a printer's resolution (its em in device pixels), with the glyph of each character of the
+// basic plane looked up once, in pages of 256 characters made as a text first uses them.
+struct TPrinterFont {
+    QRawFont Raw;
+    std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages;
+
+    static constexpr quint32 kUnknown = 0xFFFFFFFF;
+    // The glyph of c, 0 for none.
+    quint32 Glyph(char16_t c) {
+        if (Pages.empty()) Pages.resize(256);
+        auto& page = Pages[c >> 8];
+        if (!page) {
+            page = std::make_unique<std::array<quint32, 256>>();
+            page->fill(kUnknown);
+        }
+        quint32& g = (*page)[c & 0xFF];
+        if (g == kUnknown) {
+            const QChar ch(c);
+            int n = 1;
+            g = 0;
+            if (!Raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
+        }
+        return g;
+    }
+};
+
+// The printer font of a font, made once on the user-interface thread (the only one that prints).
+TPrinterFont& PrinterFontOf(const TQtFont& font) {
+    static std::map<std::pair<const TQtFont*, double>, TPrinterFont> fonts;
+    const double em = std::max(font.Em, 1.0);
+    auto it = fonts.find({&font, em});
+    if (it == fonts.end()) {
+        QRawFont r = QRawFont::fromFont(font.Font);
+        if (r.isValid()) r.setPixelSize(em);
+        it = fonts.emplace(std::make_pair(&font, em), TPrinterFont{r, {}}).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
+// Glyphs drawn but not yet given to the painter, all in one font and one colour; and the font of the
+// last run, with its printer font.
+struct TQtPrinterDC::TPendingText {
+    TPrinterFont* Font = nullptr;
+    COLORREF Color = 0;
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;
+    std::optional<TLogFont> LastFont;
+    TPrinterFont* LastPrinterFont = nullptr;
+};
+
+TQtPrinterDC::TQtPrinterDC(QPrinter& printer, QPainter& painter)
+    : fPrinter(printer), fPainter(painter), fPending(std::make_unique<TPendingText>()) {}
+
+TQtPrinterDC::~TQtPrinterDC() {
+    try {
+        Flush();
+    } catch (...) {
+    }
+}
+
+void TQtPrinterDC::Flush() {
+    TPendingText& t = *fPending;
+    if (t.Glyphs.isEmpty()) return;
+    QGlyphRun gr;
+    gr.setRawFont(t.Font->Raw);
+    gr.setGlyphIndexes(t.Glyphs);
+    gr.setPositions(t.Positions);
+    t.Glyphs.clear();
+    t.Positions.clear();
+    if (!fPainter.isActive()) return;
+    fPainter.setCompositionMode(QPainter::CompositionMode_Source);
+    fPainter.save();
+    fPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    fPainter.setPen(ToQColor(t.Color));
+    fPainter.drawGlyphRun(QPointF(0, 0), gr);
+    fPainter.restore();
+}
+
+void TQtPrinterDC::Discard() {
+    fPending->Glyphs.clear();
+    fPending->Positions.clear();
+}
+
+void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
+    // Runs with fills, clips or lines of their own are drawn as they come; so are runs with characters
+    // that do not map one to one on glyphs (surrogates, zero-width marks, characters the font lacks).
+    const bool plain = DeviceDpi() != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) && !run.ClipRect &&
+                       !((run.OpaqueBackground || run.Font.Style.Contains(fsUnderline) ||
+                          run.Font.Style.Contains(fsStrikeOut)) &&
+                         run.Width > 0);
+    if (!plain) {
+        Flush();
+        return TQtPaintingDC::DrawTextRun(run);
+    }
+    TPendingText& t = *fPending;
+    if (!t.LastFont || !(*t.LastFont == run.Font)) {
+        t.LastFont = run.Font;
+        t.LastPrinterFont = &PrinterFontOf(QtFont(run.Font));
+    }
+    TPrinterFont* font = t.LastPrinterFont;
+    if (!font->Raw.isValid()) {
+        Flush();
+        return TQtPaintingDC::DrawTextRun(run);
+    }
+    if (!Painter()) return;
+    if (t.Font != font || t.Color != run.TextColor) {
+        Flush();
+        t.Font = font;
+        t.Color = run.TextColor;
+    }
+    const qsizetype held = t.Glyphs.size();
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const char16_t c = run.Text[i];
+        const quint32 g = (c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0) ? 0
+                          : c > 32                                                            ? font->Glyph(c)
+                                                                                              : 1;
+        if (g == 0) {
+            t.Glyphs.resize(held);
+            t.Positions.resize(held);
+            Flush();
+            return TQtPaintingDC::DrawTextRun(run);
+        }
+        if (c <= 32) continue;
+        t.Glyphs.push_back(g);
+        t.Positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
+    }
+}
+
+void TQtPrinterDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
+    Flush();
+    TQtPaintingDC::FillDeviceRect(r, color, rop2);
+}
+
+void TQtPrinterDC::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
+    Flush();
+    TQtPaintingDC::DrawDeviceLine(a, b, pen, rop2);
+}
+
+void TQtPrinterDC::BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                             COLORREF brush) {
+    Flush();
+    TQtPaintingDC::BlitImage(dest, src, srcRect, rop3, brush);
+}
+
+void TQtPrinterDC::DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) {
+    Flush();
+    TQtPaintingDC::DrawImage(dest, src, srcRect);
+}
+
+bool TQtPrinterDC::CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                                  uint32_t rop3) {
+    Flush();
+    return TQtPaintingDC::CopyDeviceRect(dest, src, srcRect, rop3);
+}
+
+void TQtPrinterDC::ClipChanged() {
+    // The same clip set again (a restored state) changes nothing on the page.
+    if (fClipApplied && EffectiveClip() == fAppliedClip) return;
+    Flush();
+    if (QPainter* p = Painter()) {
+        fAppliedClip = EffectiveClip();
+        ApplyClip(*p);
+    }
+}
 
 TRect TQtPrinterDC::DeviceBounds() const {
     return {0, 0, PrinterDeviceCaps(fPrinter, HORZRES), PrinterDeviceCaps(fPrinter, VERTRES)};
@@ -63,6 +239,7 @@ QPainter* TQtPrinterDC::Painter() {
     if (!fPainter.isActive()) return nullptr;
     if (!fClipApplied) {
         fClipApplied = true;
+        fAppliedClip = EffectiveClip();
         ApplyClip(fPainter);
     }
     return &fPainter;

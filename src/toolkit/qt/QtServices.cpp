@@ -242,6 +242,7 @@ public:
         return fDC.get();
     }
     void EndPage() override {
+        if (fDC) fDC->Flush();
         fDC.reset();
         fPainter.restore();
     }
@@ -257,7 +258,7 @@ public:
         fDone = true;
     }
     void Abort() override {
-        if (fDC) fPainter.restore();
+        if (fDC) fDC->Discard(), fPainter.restore();
         fDC.reset();
         fPrinter.abort();
         if (fPainter.isActive()) fPainter.end();
