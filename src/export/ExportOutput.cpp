@@ -137,20 +137,6 @@ char* EncodeRtf(const char16_t* p, size_t n, char* o) {
 
 } // namespace
 
-size_t CopyAscii(const char16_t* p, size_t n, char* o) {
-    using TBytes8 = uint8_t __attribute__((vector_size(8)));
-    size_t i = 0;
-    // Blocks of eight units are tested and narrowed at once; the rest unit by unit.
-    for (; i + 8 <= n; i += 8) {
-        const TUnits8 v = LoadUnits8(p + i);
-        if (AnyLane(v >= 0x80)) break;
-        const TBytes8 bytes = __builtin_convertvector(v, TBytes8);
-        std::memcpy(o + i, &bytes, sizeof bytes);
-    }
-    for (; i < n && p[i] < 0x80; ++i) o[i] = static_cast<char>(p[i]);
-    return i;
-}
-
 void PutInt(std::u16string& line, int64_t v) {
     char buf[24];
     const char* end = PutSigned(buf, v);
@@ -264,7 +250,7 @@ void TUtf8Sink::PutPendingHigh() {
     fOut.Commit(PutMultiByte(o, kReplacement));
 }
 
-void TUtf8Sink::Text(const char16_t* p, size_t n) {
+void TUtf8Sink::Encode(const char16_t* p, size_t n) {
     constexpr size_t kChunk = (TByteOutput::kRoomLimit - 4) / 3;
     while (n) {
         const size_t k = std::min(n, kChunk);
@@ -290,7 +276,7 @@ void TUtf8Sink::Int(int64_t v) {
     Lit(std::string_view(buf, size_t(PutSigned(buf, v) - buf)));
 }
 
-void TRtfSink::Text(const char16_t* p, size_t n) {
+void TRtfSink::Encode(const char16_t* p, size_t n) {
     constexpr size_t kChunk = TByteOutput::kRoomLimit / kRtfUnitBytes;
     while (n) {
         const size_t k = std::min(n, kChunk);

@@ -90,8 +90,6 @@ private:
     char* fLimit;
 };
 
-// Copies the leading ASCII units of p[0..n) to o as bytes; answers how many it copied.
-size_t CopyAscii(const char16_t* p, size_t n, char* o);
 
 // Eight UTF-16 units at once, for the scans that find where a run of ordinary text ends (the
 // compiler maps these to the machine's vector instructions, or to plain code where it has none).
@@ -101,12 +99,35 @@ inline TUnits8 LoadUnits8(const char16_t* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+using TLanes8 = int16_t __attribute__((vector_size(16)));
 // Whether any lane of a comparison's result is set.
-template <class Mask> inline bool AnyLane(Mask m) {
+inline bool AnyLane(TLanes8 m) {
     uint64_t half[2];
-    static_assert(sizeof m == sizeof half);
     std::memcpy(half, &m, sizeof half);
     return (half[0] | half[1]) != 0;
+}
+// The first set lane of a comparison's result, 8 for none.
+inline unsigned FirstLane(TLanes8 m) {
+    using TBytes8 = int8_t __attribute__((vector_size(8)));
+    const TBytes8 narrow = __builtin_convertvector(m, TBytes8);
+    uint64_t bits;
+    std::memcpy(&bits, &narrow, sizeof bits);
+    return bits ? unsigned(__builtin_ctzll(bits)) / 8 : 8;
+}
+
+// Copies the leading ASCII units of p[0..n) to o as bytes; answers how many it copied.
+inline size_t CopyAscii(const char16_t* p, size_t n, char* o) {
+    using TBytes8 = uint8_t __attribute__((vector_size(8)));
+    size_t i = 0;
+    // Blocks of eight units are tested and narrowed at once; the rest unit by unit.
+    for (; i + 8 <= n; i += 8) {
+        const TUnits8 v = LoadUnits8(p + i);
+        if (AnyLane(v >= 0x80)) break;
+        const TBytes8 bytes = __builtin_convertvector(v, TBytes8);
+        std::memcpy(o + i, &bytes, sizeof bytes);
+    }
+    for (; i < n && p[i] < 0x80; ++i) o[i] = static_cast<char>(p[i]);
+    return i;
 }
 
 // A sink takes a writer's output: Lit (ASCII literals), Text and Unit (characters of the document,
@@ -142,7 +163,14 @@ public:
         if (fHigh) PutPendingHigh();
         fOut.Append(s);
     }
-    void Text(const char16_t* p, size_t n);
+    void Text(const char16_t* p, size_t n) {
+        // A short run of ASCII, the usual case, is copied here; anything else is encoded below.
+        if (n <= kShortRun && !fHigh) {
+            char* o = fOut.Room(kShortRun);
+            if (CopyAscii(p, n, o) == n) return fOut.Commit(o + n);
+        }
+        Encode(p, n);
+    }
     void Text(const std::u16string& s) { Text(s.data(), s.size()); }
     void Unit(char16_t c) { Text(&c, 1); }
     void Int(int64_t v);
@@ -153,6 +181,8 @@ public:
     }
 
 private:
+    static constexpr size_t kShortRun = 64;
+    void Encode(const char16_t* p, size_t n);
     void PutPendingHigh();
 
     TByteOutput fOut;
@@ -164,7 +194,14 @@ class TRtfSink {
 public:
     explicit TRtfSink(tk::TStream& stream) : fOut(stream) {}
     void Lit(std::string_view s) { fOut.Append(s); }
-    void Text(const char16_t* p, size_t n);
+    void Text(const char16_t* p, size_t n) {
+        // A short run of ASCII, the usual case, is copied here; anything else is encoded below.
+        if (n <= kShortRun) {
+            char* o = fOut.Room(kShortRun);
+            if (CopyAscii(p, n, o) == n) return fOut.Commit(o + n);
+        }
+        Encode(p, n);
+    }
     void Text(const std::u16string& s) { Text(s.data(), s.size()); }
     void Unit(char16_t c) { Text(&c, 1); }
     void Int(int64_t v);
@@ -172,6 +209,8 @@ public:
     void Finish() { fOut.Flush(); }
 
 private:
+    static constexpr size_t kShortRun = 64;
+    void Encode(const char16_t* p, size_t n);
     TByteOutput fOut;
 };
 

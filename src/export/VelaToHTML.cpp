@@ -81,20 +81,25 @@ void EscapeInto(std::u16string& line, const UnicodeString& s) {
     EscapeInto(line, s.data(), s.size());
 }
 
-// Where the run of ordinary text from pos ends, at most stop (and at most the paragraph's length):
-// the first unit that is special, or a blank followed by a blank, in a block of eight; the caller
-// finds the exact unit.
-int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop) {
+// Where the run of ordinary text from pos ends, at most stop: the first unit that is special, or a
+// blank followed by a blank (a single blank stays in the run; the first of two becomes &nbsp;).
+int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop, int32_t len) {
     using exporting::LoadUnits8;
     using exporting::TUnits8;
-    while (pos + 9 <= stop) {
+    if (pos >= stop) return pos;
+    // Blocks of eight, while the unit after a block is still in the paragraph.
+    while (pos < stop && pos + 9 <= len) {
         const TUnits8 c = LoadUnits8(text + pos), next = LoadUnits8(text + pos + 1);
-        if (exporting::AnyLane((c < 0x20) | (c == u'&') | (c == u'<') | (c == u'>') |
-                               ((c == u' ') & (next == u' '))))
-            break;
+        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'&') | (c == u'<') | (c == u'>') |
+                                                   ((c == u' ') & (next == u' ')));
+        if (lane < 8) return std::min(pos + int32_t(lane), stop);
         pos += 8;
     }
-    return pos;
+    for (; pos < stop; ++pos) {
+        const char16_t c = text[pos];
+        if (c < 0x80 && kSpecial[c] && (c != u' ' || (pos + 1 < len && text[pos + 1] == u' '))) break;
+    }
+    return std::min(pos, stop);
 }
 
 // The FONT tag of a font: face, then a STYLE attribute only when the text colour is set.
@@ -188,7 +193,7 @@ public:
                 const std::function<bool()>& paragraphDone);
 
 private:
-    // The control's highlight colours and alternate font, as the tags need them.
+    // The options, the control's highlight colours and alternate font, as the tags need them.
     void TakeSettings();
     // Closes and opens tags so that the open ones match static style S and record R.
     void TagChange(TVelaFontStyles S, const DynInfoRec& R);
@@ -203,12 +208,17 @@ private:
     }
     void PutEscaped(const char16_t* p, size_t n);
     // The anchor of a URL run starting at pos; answers false when R is no URL record.
-    bool UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R);
+    bool UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R) {
+        return fUrls && R.Context >= UrlContextLow && R.Context <= UrlContextHigh &&
+               (WriteUrl(par, pos, j, n, b, R), true);
+    }
+    void WriteUrl(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R);
 
     TVelaToHTML& fOwner;
     TVelaMemo& fMemo;
     Sink& fOut;
     const bool fDyn;
+    bool fUrls = true;
     uint8_t fLevels[6] = {};
     int fTop = -1;
     TColor fLastFg = clNone, fLastBg = clNone;
@@ -218,6 +228,7 @@ private:
 };
 
 template <class Sink> void THtmlWriter<Sink>::TakeSettings() {
+    fUrls = fOwner.UrlsAsATags();
     fHighlightFg = fMemo.HighlightColor();
     fHighlightBg = fMemo.HighlightBackgnd();
     fAltFontTag.clear();
@@ -317,10 +328,9 @@ template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const
 }
 
 template <class Sink>
-bool THtmlWriter<Sink>::UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b,
-                                DynInfoRec& R) {
+void THtmlWriter<Sink>::WriteUrl(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b,
+                                 DynInfoRec& R) {
     const int32_t context = R.Context;
-    if (!fOwner.UrlsAsATags() || context < UrlContextLow || context > UrlContextHigh) return false;
     const TDynInfoArray& dyns = GetDynArray(par);
     const int32_t len = GetParLength(par);
     int32_t urlEnd;
@@ -343,7 +353,6 @@ bool THtmlWriter<Sink>::UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t 
     fOut.Lit("</A>");
     pos = std::max(pos, urlEnd);
     b = j < n ? +dyns[j].DynOffset : kNoBoundary;
-    return true;
 }
 
 template <class Sink>
@@ -431,14 +440,7 @@ void THtmlWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav
         while (pos < end) {
             // Ordinary characters are taken as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            // A single blank stays in the run; the first of two becomes &nbsp;.
-            pos = PlainRunEnd(text, pos, stopAt);
-            while (pos < stopAt) {
-                const char16_t c = text[pos];
-                if (c < 0x80 && kSpecial[c] && (c != u' ' || (pos + 1 < len && text[pos + 1] == u' ')))
-                    break;
-                ++pos;
-            }
+            pos = PlainRunEnd(text, pos, stopAt, len);
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];

@@ -64,6 +64,21 @@ bool ReservedInRtf(char16_t c) {
     return c == u'\\' || c == u'{' || c == u'}';
 }
 
+// Where the run of ordinary text from pos ends, at most stop: the first control character or
+// character RTF reserves.
+int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop) {
+    using exporting::LoadUnits8;
+    using exporting::TUnits8;
+    for (; pos + 8 <= stop; pos += 8) {
+        const TUnits8 c = LoadUnits8(text + pos);
+        const unsigned lane =
+            exporting::FirstLane((c < 0x20) | (c == u'\\') | (c == u'{') | (c == u'}'));
+        if (lane < 8) return pos + int32_t(lane);
+    }
+    while (pos < stop && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
+    return pos;
+}
+
 // A font name in the font table: reserved characters escaped, and no ";", which ends the entry.
 void PutFontName(std::u16string& line, const UnicodeString& name) {
     for (char16_t c : name) {
@@ -264,7 +279,7 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
         while (pos < end) {
             // Ordinary characters are passed over as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            while (pos < stopAt && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
+            pos = PlainRunEnd(text, pos, stopAt);
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];
