@@ -82,7 +82,6 @@ tk::TEncoding* EncodingNamed(const std::string& name) {
     throw TUsageError("unknown encoding '" + name + "'");
 }
 
-
 TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
     TOptions o;
     help = false;

@@ -90,7 +90,6 @@ private:
     char* fLimit;
 };
 
-
 // Eight UTF-16 units at once, for the scans that find where a run of ordinary text ends (the
 // compiler maps these to the machine's vector instructions, or to plain code where it has none).
 using TUnits8 = uint16_t __attribute__((vector_size(16)));

@@ -71,8 +71,7 @@ int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop) {
     using exporting::TUnits8;
     for (; pos + 8 <= stop; pos += 8) {
         const TUnits8 c = LoadUnits8(text + pos);
-        const unsigned lane =
-            exporting::FirstLane((c < 0x20) | (c == u'\\') | (c == u'{') | (c == u'}'));
+        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'\\') | (c == u'{') | (c == u'}'));
         if (lane < 8) return pos + int32_t(lane);
     }
     while (pos < stop && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
@@ -101,7 +100,8 @@ public:
     TRtfWriter(TVelaToRTF& owner, TVelaMemo& memo, Sink& out)
         : fOwner(owner), fMemo(memo), fOut(out), fDyn(owner.DynFormat()) {}
     // paragraphDone answers whether a progress handler ran (it may have changed the control).
-    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, const std::function<bool()>& paragraphDone);
+    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
+                const std::function<bool()>& paragraphDone);
 
 private:
     void BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav);
@@ -161,8 +161,7 @@ template <class Sink> void TRtfWriter<Sink>::BuildColors(TVelaNavigator& StartNa
     }
 }
 
-template <class Sink>
-const std::string& TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
+template <class Sink> const std::string& TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
     TFormatKey key;
     key.flags = s;
     if (fDyn && (r.DynStyle & vmdsActive)) {
@@ -172,8 +171,8 @@ const std::string& TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec&
         if (fg != -1 && fg != tk::clNone) key.fg = fg;
         if (bg != -1 && bg != tk::clNone) key.bg = bg;
     }
-    const uint64_t hash = ((uint64_t(uint32_t(key.fg)) << 32 | uint32_t(key.bg)) ^ key.flags) *
-                          0x9E3779B97F4A7C15ull;
+    const uint64_t hash =
+        ((uint64_t(uint32_t(key.fg)) << 32 | uint32_t(key.bg)) ^ key.flags) * 0x9E3779B97F4A7C15ull;
     TFormatSlot& slot = fFormats[(hash >> 58) & (kFormatSlots - 1)];
     if (!slot.used || !(slot.key == key)) {
         FormatString(key, slot.format);

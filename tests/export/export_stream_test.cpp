@@ -5,6 +5,7 @@
 #include "VelaMemo/export/ExportOutput.h"
 #include "VelaMemo/toolkit/rtl/StringList.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vela::test {
@@ -25,7 +26,9 @@ UnicodeString LongParagraph() {
 
 const StreamCase kCases[] = {
     {"surrogates", u"a\U0001F600b\xD83D\r\n\xDE00x\xD83D<\r\n\xD83D", nullptr},
-    {"style_code_between_halves", u"a\x02" u"b\xD83D\x02\xDE00z",
+    {"style_code_between_halves",
+     u"a\x02"
+     u"b\xD83D\x02\xDE00z",
      [](TExportControl& t) { t.memo->SetStaticFormat(true); }},
     // The second pair is cut by attributes that open no tag: its halves meet in the line.
     {"pair_across_attributes", u"x\xD83D\xDE00y \xD83D\xDE00",
@@ -81,13 +84,50 @@ TEST_P(StreamBytes, AreTheListLinesEncodedOneByOne) {
 INSTANTIATE_TEST_SUITE_P(Cases, StreamBytes, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stream that keeps only the count and the largest size of the writes it receives.
+class TWriteSizes : public tk::TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override {
+        ++writes;
+        largest = std::max(largest, count);
+        total += count;
+        return count;
+    }
+    int64_t Seek(int64_t, tk::TSeekOrigin) override { return total; }
+    int32_t writes = 0, largest = 0;
+    int64_t total = 0;
+};
+
+struct StreamOutput : TExportFixture {};
+
+TEST_F(StreamOutput, ArrivesInBoundedPiecesEvenFromOneLongParagraph) {
+    UnicodeString text;
+    while (text.size() < (3u << 20)) text += u"caf\u00e9 & <tags> {braces} ";
+    memo->SetText(text);
+    TVelaToHTML html(nullptr);
+    TVelaToRTF rtf(nullptr);
+    TVelaToFormattedText* exporters[] = {&html, &rtf};
+    for (TVelaToFormattedText* e : exporters) {
+        e->SetVelaMemo(memo.get());
+        TWriteSizes stream;
+        e->SaveToStream(stream, true, false);
+        EXPECT_GT(stream.total, int64_t(text.size()));
+        EXPECT_GT(stream.writes, 3);
+        EXPECT_LE(stream.largest, 1 << 20) << "the output is buffered, not built whole";
+    }
+}
+
 TEST(StreamBytes, APairSplitAcrossPiecesIsOneCharacterAndAnUnpairedHalfIsReplaced) {
     struct Piece {
         std::vector<UnicodeString> texts; // given to the sink one after another, in one line
         std::string bytes;
     };
     const Piece pieces[] = {
-        {{u"a\xD83D", u"\xDE00" u"b"}, "a\xF0\x9F\x98\x80" "b\r\n"},
+        {{u"a\xD83D", u"\xDE00"
+                      u"b"},
+         "a\xF0\x9F\x98\x80"
+         "b\r\n"},
         {{u"\xD83D", u"", u"\xDE00"}, "\xF0\x9F\x98\x80\r\n"},
         {{u"\xD83D", u"x"}, "\xEF\xBF\xBDx\r\n"},
         {{u"\xDE00", u"\xD83D"}, "\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},

@@ -194,13 +194,13 @@ TEST_F(VelaCli, Utf8InputAsTextWithMalformedSequencesReplaced) {
     };
     const std::string bad = "\xEF\xBF\xBD"; // U+FFFD
     const Case cases[] = {
-        {"a\xC3\xA9" "b", "a\xC3\xA9" "b"},
+        {"a\xC3\xA9z", "a\xC3\xA9z"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"\xC3x", bad + "x"},                         // a sequence cut short by ASCII
-        {"x\xC3", "x" + bad},                         // and by the end
+        {"\xC3x", bad + "x"}, // a sequence cut short by ASCII
+        {"x\xC3", "x" + bad}, // and by the end
         {"\xE2\x82\n", bad + "\n"},
-        {"\xC0\xAF", bad + bad},                      // overlong
-        {"\xED\xA0\x80z", bad + bad + bad + "z"},     // an encoded surrogate
+        {"\xC0\xAF", bad + bad},                     // overlong
+        {"\xED\xA0\x80z", bad + bad + bad + "z"},    // an encoded surrogate
         {"\xF4\x90\x80\x80", bad + bad + bad + bad}, // past U+10FFFF
         {"\x01\t\x7F\x80", bad + "\t\x7F" + bad},
     };
