@@ -7,6 +7,7 @@
 #include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -80,7 +81,6 @@ tk::TEncoding* EncodingNamed(const std::string& name) {
     if (n == "ascii" || n == "us-ascii") return tk::TEncoding::ASCII();
     throw TUsageError("unknown encoding '" + name + "'");
 }
-
 
 TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
     TOptions o;
@@ -158,6 +158,38 @@ TOptions ParseArguments(const std::vector<std::string>& args, bool& help) {
     return o;
 }
 
+// A control character other than tab, line breaks and form feed: read as U+FFFD, as NUL is.
+bool ReadAsReplacement(char16_t c) {
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
+}
+
+// UTF-8 bytes as text. Runs of ASCII are widened here; the bytes between them go to the library's
+// decoder. An ASCII byte never belongs to a multi-byte sequence, so the decoder, which ends any
+// sequence at such a byte, reads every piece as it would read the whole.
+UnicodeString DecodeUtf8(std::string_view bytes) {
+    UnicodeString text(bytes.size(), u'\0'); // never more units than bytes
+    char16_t* o = text.data();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    static const auto kAscii = [] {
+        std::array<char16_t, 0x80> t{};
+        for (char16_t c = 0; c < 0x80; ++c) t[c] = ReadAsReplacement(c) ? char16_t(0xFFFD) : c;
+        return t;
+    }();
+    for (size_t i = 0; i < n;) {
+        for (; i < n && p[i] < 0x80; ++i) *o++ = kAscii[p[i]];
+        size_t k = i;
+        while (k < n && p[k] >= 0x80) ++k;
+        if (k > i) {
+            const UnicodeString piece = tk::Utf8ToUnicode(bytes.substr(i, k - i));
+            o = std::copy(piece.begin(), piece.end(), o);
+            i = k;
+        }
+    }
+    text.resize(size_t(o - text.data()));
+    return text;
+}
+
 // The text of a file's bytes: a byte-order mark decides, else the given encoding (UTF-8 by default).
 // Control characters other than tab, line breaks and form feed become U+FFFD, as NUL does.
 UnicodeString DecodeInput(const std::string& bytes, tk::TEncoding* given) {
@@ -165,18 +197,24 @@ UnicodeString DecodeInput(const std::string& bytes, tk::TEncoding* given) {
     tk::TEncoding* enc = nullptr;
     const int mark = tk::TEncoding::GetBufferEncoding(data, bytes.size(), enc, nullptr);
     if (mark == 0) enc = given;
-    UnicodeString text = !enc || enc == tk::TEncoding::UTF8()
-                             ? tk::Utf8ToUnicode(std::string_view(bytes).substr(size_t(mark)))
-                             : enc->GetString(data + mark, bytes.size() - size_t(mark));
+    if (!enc || enc == tk::TEncoding::UTF8()) return DecodeUtf8(std::string_view(bytes).substr(size_t(mark)));
+    UnicodeString text = enc->GetString(data + mark, bytes.size() - size_t(mark));
     for (char16_t& c : text)
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') c = 0xFFFD;
+        if (ReadAsReplacement(c)) c = 0xFFFD;
     return text;
 }
 
+// A read-only stream over the units of a text, which it does not copy.
+class TTextStream : public tk::TCustomMemoryStream {
+public:
+    explicit TTextStream(const UnicodeString& text) {
+        SetPointer(const_cast<char16_t*>(text.data()), int64_t(text.size()) * 2);
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+};
+
 void LoadText(TVelaMemo& memo, const UnicodeString& text) {
-    tk::TMemoryStream stream;
-    stream.WriteBuffer(text.data(), static_cast<int32_t>(text.size() * 2));
-    stream.SetPosition(0);
+    TTextStream stream(text);
     memo.LoadFromStream(stream, false);
 }
 
@@ -241,13 +279,16 @@ void SetUpSourceView(TVelaMemo& memo) {
 
 // Converts one input to one output; raises TFileError.
 void Convert(const TOptions& o, const std::string& input, const std::string& output) {
-    const UnicodeString text = DecodeInput(ReadWholeFile(input), o.inputEncoding);
-    // Positions in a text are 32-bit, and a paragraph break counts two of them.
-    if (text.size() > size_t(INT32_MAX / 4))
-        throw TFileError("cannot read '" + input + "': " + std::strerror(EFBIG));
     TVelaMemo memo(nullptr);
     SetUpSourceView(memo);
-    LoadText(memo, text);
+    {
+        // The decoded text goes once the control holds its own copy.
+        const UnicodeString text = DecodeInput(ReadWholeFile(input), o.inputEncoding);
+        // Positions in a text are 32-bit, and a paragraph break counts two of them.
+        if (text.size() > size_t(INT32_MAX / 4))
+            throw TFileError("cannot read '" + input + "': " + std::strerror(EFBIG));
+        LoadText(memo, text);
+    }
     if (o.format != TFormat::Text) AttachHighlighter(memo, o.lang.empty() ? input : "file." + o.lang);
 
     const int32_t pars = memo.ParagraphCount();

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -109,10 +110,19 @@ void TOutputFile::Commit() {
 std::string ReadWholeFile(const std::string& path) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw TFileError("cannot read " + Quoted(path) + ": " + Reason(errno));
+    // A regular file is read straight into a buffer of its size; a pipe grows the buffer as it comes.
     std::string bytes;
-    char buf[1 << 16];
+    struct stat st {};
+    size_t size = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // A file that grows while it is read still arrives whole: the buffer grows past this size.
+        size = size_t(st.st_size);
+    }
+    bytes.resize(std::max<size_t>(size + 1, size_t(1) << 16));
+    size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -120,8 +130,9 @@ std::string ReadWholeFile(const std::string& path) {
             throw TFileError("cannot read " + Quoted(path) + ": " + Reason(err));
         }
         if (n == 0) break;
-        bytes.append(buf, size_t(n));
+        filled += size_t(n);
     }
+    bytes.resize(filled);
     if (fd != STDIN_FILENO) ::close(fd);
     return bytes;
 }

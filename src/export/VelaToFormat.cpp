@@ -130,12 +130,11 @@ void TVelaToFormattedText::BeginExport(TVelaNavigator& StartNav, TVelaNavigator&
     fLastProgress = tk::GetTickCount();
 }
 
-void TVelaToFormattedText::ParagraphDone() {
-    if (!OnProgress) return;
-    if (tk::GetTickCount() - fLastProgress > fVelaMemo->ProgressInterval()) {
-        OnProgress(this);
-        fLastProgress = tk::GetTickCount();
-    }
+bool TVelaToFormattedText::ParagraphDone() {
+    if (!OnProgress || tk::GetTickCount() - fLastProgress <= fVelaMemo->ProgressInterval()) return false;
+    OnProgress(this);
+    fLastProgress = tk::GetTickCount();
+    return true;
 }
 
 const tk::TPropertyTable* TVelaToFormattedText::PublishedProperties() const {

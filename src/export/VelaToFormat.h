@@ -57,8 +57,9 @@ protected:
     // The duties every export starts with: the dynamic attributes of the range made current, and the
     // progress clock taken.
     void BeginExport(TVelaNavigator& StartNav, TVelaNavigator& StopNav);
-    // Raises OnProgress when the control's ProgressInterval has passed since the last call.
-    void ParagraphDone();
+    // Raises OnProgress when the control's ProgressInterval has passed since the last call; answers
+    // whether it did (the handler may have changed the control's settings).
+    bool ParagraphDone();
 
     bool fDynFormat = true;
     TVelaMemo* fVelaMemo = nullptr;

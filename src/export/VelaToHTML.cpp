@@ -6,6 +6,7 @@
 #include "VelaMemo/toolkit/graphics/Graphics.h"
 #include "VelaMemo/toolkit/rtl/Properties.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 
@@ -20,7 +21,15 @@ namespace {
 
 constexpr int32_t kNoBoundary = INT32_MAX;
 constexpr uint8_t kHighlightBit = 1 << vfsHighlight;
-constexpr uint8_t kAltFontBit = 1 << vfsAltFont;
+
+// The ASCII characters that end a run of text copied as it is: those HTML reserves, the blank (two in
+// a row keep their width as &nbsp;) and the control characters.
+constexpr auto kSpecial = [] {
+    std::array<bool, 0x80> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = true;
+    for (char c : {' ', '&', '<', '>'}) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
 
 // "#RRGGBB" of a colour (system colours resolved); nothing for clNone.
 void PutColor(std::u16string& line, TColor c) {
@@ -48,7 +57,7 @@ void PutSize(std::u16string& line, int32_t size) {
 }
 
 // Text inside an attribute value or an element: the characters HTML reserves as entities.
-void PutEscaped(std::u16string& line, const char16_t* p, size_t n) {
+void EscapeInto(std::u16string& line, const char16_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         switch (p[i]) {
         case u'&':
@@ -68,8 +77,29 @@ void PutEscaped(std::u16string& line, const char16_t* p, size_t n) {
         }
     }
 }
-void PutEscaped(std::u16string& line, const UnicodeString& s) {
-    PutEscaped(line, s.data(), s.size());
+void EscapeInto(std::u16string& line, const UnicodeString& s) {
+    EscapeInto(line, s.data(), s.size());
+}
+
+// Where the run of ordinary text from pos ends, at most stop: the first unit that is special, or a
+// blank followed by a blank (a single blank stays in the run; the first of two becomes &nbsp;).
+int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop, int32_t len) {
+    using exporting::LoadUnits8;
+    using exporting::TUnits8;
+    if (pos >= stop) return pos;
+    // Blocks of eight, while the unit after a block is still in the paragraph.
+    while (pos < stop && pos + 9 <= len) {
+        const TUnits8 c = LoadUnits8(text + pos), next = LoadUnits8(text + pos + 1);
+        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'&') | (c == u'<') | (c == u'>') |
+                                                   ((c == u' ') & (next == u' ')));
+        if (lane < 8) return std::min(pos + int32_t(lane), stop);
+        pos += 8;
+    }
+    for (; pos < stop; ++pos) {
+        const char16_t c = text[pos];
+        if (c < 0x80 && kSpecial[c] && (c != u' ' || (pos + 1 < len && text[pos + 1] == u' '))) break;
+    }
+    return std::min(pos, stop);
 }
 
 // The FONT tag of a font: face, then a STYLE attribute only when the text colour is set.
@@ -78,7 +108,7 @@ std::u16string FontTag(const tk::TFont& font) {
     Put(tag, "<FONT ");
     if (!font.Name().empty()) {
         Put(tag, " FACE=\"");
-        PutEscaped(tag, font.Name());
+        EscapeInto(tag, font.Name());
         Put(tag, "\"");
     }
     if (font.Color() != clNone) {
@@ -110,66 +140,141 @@ const char* UrlScheme(int32_t offset) {
     }
 }
 
-// The writer of one export: the line buffer, the stack of open tags and the colours last written.
-class THtmlWriter {
+// The opening tags of highlighted runs by text and background colour, built once per colour pair.
+class THighlightTags {
 public:
-    THtmlWriter(TVelaToHTML& owner, TVelaMemo& memo, exporting::TLineOutput& out)
-        : fOwner(owner), fMemo(memo), fOut(out), fDyn(owner.DynFormat()) {}
-
-    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool whole,
-                const std::function<void()>& paragraphDone);
+    const std::string& Tag(TColor fg, TColor bg) {
+        const uint64_t key = (uint64_t(uint32_t(fg)) << 32) | uint32_t(bg);
+        Slot& s = fSlots[((key * 0x9E3779B97F4A7C15ull) >> 58) & (kSlots - 1)];
+        if (!s.used || s.key != key) {
+            std::u16string tag;
+            Put(tag, "<FONT STYLE=\"");
+            if (fg != clNone) {
+                Put(tag, "color: ");
+                PutColor(tag, fg);
+            }
+            if (bg != clNone) {
+                if (fg != clNone) Put(tag, "; ");
+                Put(tag, "background-color: ");
+                PutColor(tag, bg);
+            }
+            Put(tag, "\">");
+            s.tag.assign(tag.begin(), tag.end()); // ASCII only
+            s.key = key;
+            s.used = true;
+        }
+        return s.tag;
+    }
+    void Clear() {
+        for (Slot& s : fSlots) s.used = false;
+    }
 
 private:
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        uint64_t key = 0;
+        bool used = false;
+        std::string tag;
+    };
+    Slot fSlots[kSlots];
+};
+
+// The writer of one export: the stack of open tags, the colours last written and the tags built for
+// the control's colours and fonts; it writes through a sink (ExportOutput.h).
+template <class Sink> class THtmlWriter {
+public:
+    THtmlWriter(TVelaToHTML& owner, TVelaMemo& memo, Sink& out)
+        : fOwner(owner), fMemo(memo), fOut(out), fDyn(owner.DynFormat()) {
+        TakeSettings();
+    }
+
+    // paragraphDone answers whether a progress handler ran (it may have changed the control).
+    void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool whole,
+                const std::function<bool()>& paragraphDone);
+
+private:
+    // The options, the control's highlight colours and alternate font, as the tags need them.
+    void TakeSettings();
     // Closes and opens tags so that the open ones match static style S and record R.
     void TagChange(TVelaFontStyles S, const DynInfoRec& R);
-    void OpenTag(int bit, TColor fg, TColor bg, const UnicodeString& altName, int32_t altSize);
-    // Writes the buffer followed by tail as one output line.
-    void WriteLine(const char* tail = "") {
-        Put(fLine, tail);
-        fOut.WriteLine(fLine);
-        fLine.clear();
+    void OpenTag(int bit, TColor fg, TColor bg);
+    // Writes line followed by CR LF.
+    void WriteLine(const std::u16string& line) {
+        fOut.Text(line);
+        fOut.EndLine();
     }
     void AppendRun(const char16_t* text, int32_t from, int32_t to) {
-        if (to > from) fLine.append(text + from, size_t(to - from));
+        if (to > from) fOut.Text(text + from, size_t(to - from));
     }
+    void PutEscaped(const char16_t* p, size_t n);
     // The anchor of a URL run starting at pos; answers false when R is no URL record.
-    bool UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R);
+    bool UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R) {
+        return fUrls && R.Context >= UrlContextLow && R.Context <= UrlContextHigh &&
+               (WriteUrl(par, pos, j, n, b, R), true);
+    }
+    void WriteUrl(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R);
 
     TVelaToHTML& fOwner;
     TVelaMemo& fMemo;
-    exporting::TLineOutput& fOut;
+    Sink& fOut;
     const bool fDyn;
-    std::u16string fLine;
+    bool fUrls = true;
     uint8_t fLevels[6] = {};
     int fTop = -1;
     TColor fLastFg = clNone, fLastBg = clNone;
+    TColor fHighlightFg = clNone, fHighlightBg = clNone;
+    std::u16string fAltFontTag;
+    THighlightTags fHighlightTags;
 };
 
-void THtmlWriter::OpenTag(int bit, TColor fg, TColor bg, const UnicodeString& altName, int32_t altSize) {
-    static const char* kSimple[] = {"<B>", "<I>", "<U>", "<S>"};
-    if (bit < 4) return Put(fLine, kSimple[bit]);
-    if (bit == vfsHighlight) {
-        Put(fLine, "<FONT STYLE=\"");
-        if (fg != clNone) {
-            Put(fLine, "color: ");
-            PutColor(fLine, fg);
-        }
-        if (bg != clNone) {
-            if (fg != clNone) Put(fLine, "; ");
-            Put(fLine, "background-color: ");
-            PutColor(fLine, bg);
-        }
-        Put(fLine, "\">");
-        return;
-    }
-    Put(fLine, "<FONT FACE=\"");
-    PutEscaped(fLine, altName);
-    Put(fLine, "\" STYLE=\"");
-    PutSize(fLine, altSize);
-    Put(fLine, "\">");
+template <class Sink> void THtmlWriter<Sink>::TakeSettings() {
+    fUrls = fOwner.UrlsAsATags();
+    fHighlightFg = fMemo.HighlightColor();
+    fHighlightBg = fMemo.HighlightBackgnd();
+    fAltFontTag.clear();
+    Put(fAltFontTag, "<FONT FACE=\"");
+    EscapeInto(fAltFontTag, fMemo.AltFont().Name());
+    Put(fAltFontTag, "\" STYLE=\"");
+    PutSize(fAltFontTag, fMemo.AltFont().Size());
+    Put(fAltFontTag, "\">");
+    fHighlightTags.Clear();
 }
 
-void THtmlWriter::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
+template <class Sink> void THtmlWriter<Sink>::PutEscaped(const char16_t* p, size_t n) {
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+        std::string_view entity;
+        switch (p[i]) {
+        case u'&':
+            entity = "&amp;";
+            break;
+        case u'<':
+            entity = "&lt;";
+            break;
+        case u'>':
+            entity = "&gt;";
+            break;
+        case u'"':
+            entity = "&quot;";
+            break;
+        default:
+            continue;
+        }
+        if (i > from) fOut.Text(p + from, i - from);
+        fOut.Lit(entity);
+        from = i + 1;
+    }
+    if (n > from) fOut.Text(p + from, n - from);
+}
+
+template <class Sink> void THtmlWriter<Sink>::OpenTag(int bit, TColor fg, TColor bg) {
+    static constexpr std::string_view kSimple[] = {"<B>", "<I>", "<U>", "<S>"};
+    if (bit < 4) return fOut.Lit(kSimple[bit]);
+    if (bit == vfsHighlight) return fOut.Lit(fHighlightTags.Tag(fg, bg));
+    fOut.Text(fAltFontTag);
+}
+
+template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
     uint8_t D = S;
     bool fgValid = false, bgValid = false;
     const int32_t rFg = R.Foregnd, rBg = R.Backgnd;
@@ -183,13 +288,13 @@ void THtmlWriter::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
         fg = rFg;
         D |= kHighlightBit;
     } else if (S & kHighlightBit) {
-        fg = fMemo.HighlightColor();
+        fg = fHighlightFg;
     }
     if (bgValid) {
         bg = rBg;
         D |= kHighlightBit;
     } else if (S & kHighlightBit) {
-        bg = fMemo.HighlightBackgnd();
+        bg = fHighlightBg;
     }
 
     uint8_t T = fTop >= 0 ? fLevels[fTop] : 0;
@@ -202,25 +307,19 @@ void THtmlWriter::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
         T = i >= 0 ? fLevels[i] : 0;
     }
     // Every level above i closes, innermost first (each level opened one tag), so the tags nest.
-    static const char* kClose[] = {"</B>", "</I>", "</U>", "</S>", "</FONT>", "</FONT>"};
+    static constexpr std::string_view kClose[] = {"</B>", "</I>", "</U>", "</S>", "</FONT>", "</FONT>"};
     for (int level = fTop; level > i; --level) {
         const uint8_t opened = fLevels[level] & ~(level > 0 ? fLevels[level - 1] : 0);
         for (int bit = 5; bit >= 0; --bit)
-            if (opened & (1 << bit)) Put(fLine, kClose[bit]);
+            if (opened & (1 << bit)) fOut.Lit(kClose[bit]);
     }
 
-    UnicodeString altName;
-    int32_t altSize = 0;
-    if (D & kAltFontBit) {
-        altName = fMemo.AltFont().Name();
-        altSize = fMemo.AltFont().Size();
-    }
     for (int bit = 0; bit <= 5; ++bit) {
         const uint8_t m = static_cast<uint8_t>(1 << bit);
         if ((D & m) && !(T & m)) {
             T |= m;
             fLevels[++i] = T;
-            OpenTag(bit, fg, bg, altName, altSize);
+            OpenTag(bit, fg, bg);
         }
     }
     fTop = i;
@@ -228,9 +327,10 @@ void THtmlWriter::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
     fLastBg = bg;
 }
 
-bool THtmlWriter::UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b, DynInfoRec& R) {
+template <class Sink>
+void THtmlWriter<Sink>::WriteUrl(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int32_t& b,
+                                 DynInfoRec& R) {
     const int32_t context = R.Context;
-    if (!fOwner.UrlsAsATags() || context < UrlContextLow || context > UrlContextHigh) return false;
     const TDynInfoArray& dyns = GetDynArray(par);
     const int32_t len = GetParLength(par);
     int32_t urlEnd;
@@ -245,60 +345,66 @@ bool THtmlWriter::UrlStep(ParInfo& par, int32_t& pos, int32_t& j, int32_t n, int
     const char16_t* url = par.ParText + pos;
     const size_t urlLen = size_t(std::max(0, urlEnd - pos));
     // The run's characters are escaped in both copies, so no text can leave the attribute or the tag.
-    Put(fLine, "<A href=\"");
-    Put(fLine, UrlScheme(context - UrlContextLow));
-    PutEscaped(fLine, url, urlLen);
-    Put(fLine, "\">");
-    PutEscaped(fLine, url, urlLen);
-    Put(fLine, "</A>");
+    fOut.Lit("<A href=\"");
+    fOut.Lit(UrlScheme(context - UrlContextLow));
+    PutEscaped(url, urlLen);
+    fOut.Lit("\">");
+    PutEscaped(url, urlLen);
+    fOut.Lit("</A>");
     pos = std::max(pos, urlEnd);
     b = j < n ? +dyns[j].DynOffset : kNoBoundary;
-    return true;
 }
 
-void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool whole,
-                         const std::function<void()>& paragraphDone) {
+template <class Sink>
+void THtmlWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool whole,
+                               const std::function<bool()>& paragraphDone) {
     const bool staticFormat = fMemo.StaticFormat();
+    std::u16string line;
     if (whole) {
         if (!fOwner.DocType().empty()) {
-            Put(fLine, "<!DOCTYPE HTML PUBLIC \"");
-            PutEscaped(fLine, fOwner.DocType());
-            WriteLine("\">");
+            Put(line, "<!DOCTYPE HTML PUBLIC \"");
+            EscapeInto(line, fOwner.DocType());
+            Put(line, "\">");
+            WriteLine(line);
+            line.clear();
         }
         if (fOwner.HeadTag()) {
-            WriteLine("<HTML>");
-            WriteLine("<HEAD>");
+            WriteLine(u"<HTML>");
+            WriteLine(u"<HEAD>");
         }
         if (!fOwner.Title().empty()) {
-            Put(fLine, "<TITLE>");
-            PutEscaped(fLine, fOwner.Title());
-            WriteLine("</TITLE>");
+            Put(line, "<TITLE>");
+            EscapeInto(line, fOwner.Title());
+            Put(line, "</TITLE>");
+            WriteLine(line);
+            line.clear();
         }
-        if (fOwner.HeadTag()) WriteLine("</HEAD>");
+        if (fOwner.HeadTag()) WriteLine(u"</HEAD>");
     }
     tk::TFont& font = *fMemo.Font();
     if (fOwner.BodyTag()) {
-        Put(fLine, "<BODY BGCOLOR=");
-        PutColor(fLine, fMemo.Color());
-        Put(fLine, " TEXT=");
-        PutColor(fLine, font.Color());
-        WriteLine(">");
+        Put(line, "<BODY BGCOLOR=");
+        PutColor(line, fMemo.Color());
+        Put(line, " TEXT=");
+        PutColor(line, font.Color());
+        Put(line, ">");
+        WriteLine(line);
+        line.clear();
     }
     if (fOwner.BaseFont()) {
-        Put(fLine, "<BASEFONT ");
-        fLine.append(FontTag(font).substr(5));
-        WriteLine();
+        Put(line, "<BASEFONT ");
+        line.append(FontTag(font).substr(5));
+        WriteLine(line);
+        line.clear();
     }
-    Put(fLine, "<DIV ALIGN=");
-    Put(fLine, fMemo.Alignment() == tk::taRightJustify ? "RIGHT"
-               : fMemo.Alignment() == tk::taCenter     ? "CENTER"
-                                                       : "LEFT");
-    WriteLine(">");
+    Put(line, "<DIV ALIGN=");
+    Put(line, fMemo.Alignment() == tk::taRightJustify ? "RIGHT"
+              : fMemo.Alignment() == tk::taCenter     ? "CENTER"
+                                                      : "LEFT");
+    Put(line, ">");
+    WriteLine(line);
     const bool fontFrame = !fOwner.BaseFont() && fOwner.ForceFont();
-    if (fontFrame) {
-        fLine.append(FontTag(font));
-        WriteLine();
-    }
+    if (fontFrame) WriteLine(FontTag(font));
 
     TVelaFontStyles S = StartNav.Style();
     DynInfoRec R = fDyn ? StartNav.GetDynInfo() : DefaultDynInfo;
@@ -334,11 +440,7 @@ void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool
         while (pos < end) {
             // Ordinary characters are taken as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            while (pos < stopAt) {
-                const char16_t c = text[pos];
-                if (c == u' ' || c == u'&' || c == u'<' || c == u'>' || c < 0x20) break;
-                ++pos;
-            }
+            pos = PlainRunEnd(text, pos, stopAt, len);
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];
@@ -348,36 +450,31 @@ void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool
                     pending = pos;
                     change = true;
                 } else {
-                    const bool doubled = c == u' ' && pos + 1 < len && text[pos + 1] == u' ';
-                    if (c != u' ' || doubled) {
-                        AppendRun(text, pending, pos);
-                        switch (c) {
-                        case u' ':
-                            Put(fLine, "&nbsp;");
-                            break;
-                        case u'\t':
-                            for (int32_t k = 0; k < tabStops; ++k) Put(fLine, "&nbsp;");
-                            break;
-                        case u'&':
-                            Put(fLine, "&amp;");
-                            break;
-                        case u'<':
-                            Put(fLine, "&lt;");
-                            break;
-                        case u'>':
-                            Put(fLine, "&gt;");
-                            break;
-                        // A page break has no place in a page; other control characters (style codes
-                        // left uninterpreted, NUL) are no HTML text and show as the replacement
-                        // character.
-                        case u'\f':
-                            break;
-                        default:
-                            fLine.push_back(0xFFFD);
-                        }
-                        pending = pos + 1;
+                    AppendRun(text, pending, pos);
+                    switch (c) {
+                    case u' ':
+                        fOut.Lit("&nbsp;");
+                        break;
+                    case u'\t':
+                        for (int32_t k = 0; k < tabStops; ++k) fOut.Lit("&nbsp;");
+                        break;
+                    case u'&':
+                        fOut.Lit("&amp;");
+                        break;
+                    case u'<':
+                        fOut.Lit("&lt;");
+                        break;
+                    case u'>':
+                        fOut.Lit("&gt;");
+                        break;
+                    // A page break has no place in a page; other control characters (style codes left
+                    // uninterpreted, NUL) are no HTML text and show as the replacement character.
+                    case u'\f':
+                        break;
+                    default:
+                        fOut.Unit(0xFFFD);
                     }
-                    ++pos;
+                    pending = ++pos;
                 }
             }
             if (pos >= b) {
@@ -393,20 +490,24 @@ void THtmlWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav, bool
             }
         }
         AppendRun(text, pending, std::min(pos, len));
-        WriteLine("<BR>");
-        paragraphDone();
+        fOut.Lit("<BR>");
+        fOut.EndLine();
+        if (paragraphDone()) TakeSettings();
     }
 
     R = DefaultDynInfo;
     R.DynStyle = 0;
     fLastFg = fLastBg = clNone;
     TagChange(0, R);
-    if (fontFrame) WriteLine("</FONT>");
-    WriteLine();
-    WriteLine("</DIV>");
+    if (fontFrame) {
+        fOut.Lit("</FONT>");
+        fOut.EndLine();
+    }
+    fOut.EndLine();
+    WriteLine(u"</DIV>");
     if (whole) {
-        if (fOwner.BodyTag()) WriteLine("</BODY>");
-        if (fOwner.HeadTag()) WriteLine("</HTML>");
+        if (fOwner.BodyTag()) WriteLine(u"</BODY>");
+        if (fOwner.HeadTag()) WriteLine(u"</HTML>");
     }
 }
 
@@ -423,11 +524,11 @@ void TVelaToHTML::getFormattedText(TVelaNavigator& StartNav, TVelaNavigator& Sto
                                    tk::TStringList* List) {
     BeginExport(StartNav, StopNav);
     const bool whole = StartNav.Pos() == 0 && StopNav.Pos() == fVelaMemo->CharCount();
-    exporting::TLineOutput out(Stream, List,
-                               fUTF8 ? exporting::TLineBytes::Utf8 : exporting::TLineBytes::Utf16LE);
-    THtmlWriter writer(*this, *fVelaMemo, out);
-    writer.Export(StartNav, StopNav, whole, [this] { ParagraphDone(); });
-    out.Flush();
+    exporting::WithSink(Stream, List, fUTF8 ? exporting::TLineBytes::Utf8 : exporting::TLineBytes::Utf16LE,
+                        [&](auto& sink) {
+                            THtmlWriter writer(*this, *fVelaMemo, sink);
+                            writer.Export(StartNav, StopNav, whole, [this] { return ParagraphDone(); });
+                        });
 }
 
 void TVelaToHTML::FormatForClipboard(std::string& Data) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace vela {
 
@@ -22,14 +23,22 @@ constexpr int32_t kNoBoundary = INT32_MAX;
 // The colour table: the control's four colours first, then the attribute colours of the range.
 class TColorList {
 public:
-    void Add(TColor c) { fColors.push_back(c); }
+    void Add(TColor c) {
+        fIndex.emplace(c, static_cast<int32_t>(fColors.size())); // the first entry of a colour counts
+        fColors.push_back(c);
+    }
     void AddAbsent(TColor c) {
-        if (IndexOf(c) < 0) fColors.push_back(c);
+        if (IndexOf(c) < 0) Add(c);
     }
     int32_t IndexOf(TColor c) const {
-        for (size_t i = 0; i < fColors.size(); ++i)
-            if (fColors[i] == c) return static_cast<int32_t>(i);
-        return -1;
+        // A short table is searched in place; a long one (a highlighter of many colours) by its index.
+        if (fColors.size() <= 16) {
+            for (size_t i = 0; i < fColors.size(); ++i)
+                if (fColors[i] == c) return static_cast<int32_t>(i);
+            return -1;
+        }
+        const auto it = fIndex.find(c);
+        return it == fIndex.end() ? -1 : it->second;
     }
     // "\redR\greenG\blueB;" for every colour, in order.
     void PutTable(std::u16string& line) const {
@@ -48,10 +57,25 @@ public:
 
 private:
     std::vector<TColor> fColors;
+    std::unordered_map<TColor, int32_t> fIndex;
 };
 
 bool ReservedInRtf(char16_t c) {
     return c == u'\\' || c == u'{' || c == u'}';
+}
+
+// Where the run of ordinary text from pos ends, at most stop: the first control character or
+// character RTF reserves.
+int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop) {
+    using exporting::LoadUnits8;
+    using exporting::TUnits8;
+    for (; pos + 8 <= stop; pos += 8) {
+        const TUnits8 c = LoadUnits8(text + pos);
+        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'\\') | (c == u'{') | (c == u'}'));
+        if (lane < 8) return pos + int32_t(lane);
+    }
+    while (pos < stop && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
+    return pos;
 }
 
 // A font name in the font table: reserved characters escaped, and no ";", which ends the entry.
@@ -63,31 +87,50 @@ void PutFontName(std::u16string& line, const UnicodeString& name) {
     }
 }
 
-class TRtfWriter {
+// What a character format depends on: the style elements and the valid colours (0 for none, which is
+// never a valid one).
+struct TFormatKey {
+    uint8_t flags = 0;
+    TColor fg = 0, bg = 0;
+    bool operator==(const TFormatKey&) const = default;
+};
+
+template <class Sink> class TRtfWriter {
 public:
-    TRtfWriter(TVelaToRTF& owner, TVelaMemo& memo, exporting::TLineOutput& out)
+    TRtfWriter(TVelaToRTF& owner, TVelaMemo& memo, Sink& out)
         : fOwner(owner), fMemo(memo), fOut(out), fDyn(owner.DynFormat()) {}
+    // paragraphDone answers whether a progress handler ran (it may have changed the control).
     void Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
-                const std::function<void()>& paragraphDone);
+                const std::function<bool()>& paragraphDone);
 
 private:
     void BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav);
-    // The character format of static style s and record r.
-    void FormatString(TVelaFontStyles s, const DynInfoRec& r, std::u16string& f) const;
-    void WriteLine() {
-        fOut.WriteLine(fLine);
-        fLine.clear();
+    // The character format of static style s and record r, built once per key.
+    const std::string& Format(TVelaFontStyles s, const DynInfoRec& r);
+    void FormatString(const TFormatKey& key, std::string& f) const;
+    void ForgetFormats() {
+        for (TFormatSlot& slot : fFormats) slot.used = false;
+    }
+    void WriteLine(const std::u16string& line) {
+        fOut.Text(line);
+        fOut.EndLine();
     }
 
     TVelaToRTF& fOwner;
     TVelaMemo& fMemo;
-    exporting::TLineOutput& fOut;
+    Sink& fOut;
     const bool fDyn;
     TColorList fColors;
-    std::u16string fLine;
+    struct TFormatSlot {
+        TFormatKey key;
+        bool used = false;
+        std::string format;
+    };
+    static constexpr size_t kFormatSlots = 64;
+    TFormatSlot fFormats[kFormatSlots];
 };
 
-void TRtfWriter::BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav) {
+template <class Sink> void TRtfWriter<Sink>::BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav) {
     fColors.Add(fMemo.Font()->Color());
     fColors.Add(fMemo.HighlightColor());
     fColors.Add(fMemo.Color());
@@ -118,76 +161,91 @@ void TRtfWriter::BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav) 
     }
 }
 
-void TRtfWriter::FormatString(TVelaFontStyles s, const DynInfoRec& r, std::u16string& f) const {
-    f.clear();
-    Put(f, "\\plain");
-    uint8_t flags = s;
-    bool fgValid = false, bgValid = false;
-    const int32_t fg = r.Foregnd, bg = r.Backgnd;
+template <class Sink> const std::string& TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
+    TFormatKey key;
+    key.flags = s;
     if (fDyn && (r.DynStyle & vmdsActive)) {
-        flags = r.DynStyle & 0x3F;
+        key.flags = r.DynStyle & 0x3F;
         // clNone is no colour, as on the screen: it takes the control's colours like 0 and -1.
-        fgValid = fg != 0 && fg != -1 && fg != tk::clNone;
-        bgValid = bg != 0 && bg != -1 && bg != tk::clNone;
+        const int32_t fg = r.Foregnd, bg = r.Backgnd;
+        if (fg != -1 && fg != tk::clNone) key.fg = fg;
+        if (bg != -1 && bg != tk::clNone) key.bg = bg;
     }
-    const bool alt = flags & (1 << vfsAltFont);
-    Put(f, alt ? "\\f1\\fs" : "\\f0\\fs");
-    PutInt(f, 2 * int64_t(std::abs(alt ? fMemo.AltFont().Size() : fMemo.Font()->Size())));
-    if (flags & (1 << vfsBold)) Put(f, "\\b");
-    if (flags & (1 << vfsItalic)) Put(f, "\\i");
-    if (flags & (1 << vfsUnderline)) Put(f, "\\ul");
-    if (fgValid || bgValid) {
-        Put(f, "\\cf");
-        PutInt(f, fgValid ? fColors.IndexOf(fg) : 0);
-        if (bgValid) {
-            Put(f, "\\highlight");
-            PutInt(f, fColors.IndexOf(bg));
-        }
-    } else if (flags & (1 << vfsHighlight)) {
-        Put(f, "\\cf1\\highlight3");
-    } else {
-        Put(f, "\\cf0");
+    const uint64_t hash =
+        ((uint64_t(uint32_t(key.fg)) << 32 | uint32_t(key.bg)) ^ key.flags) * 0x9E3779B97F4A7C15ull;
+    TFormatSlot& slot = fFormats[(hash >> 58) & (kFormatSlots - 1)];
+    if (!slot.used || !(slot.key == key)) {
+        FormatString(key, slot.format);
+        slot.key = key;
+        slot.used = true;
     }
-    f.push_back(u' ');
+    return slot.format;
 }
 
-void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
-                        const std::function<void()>& paragraphDone) {
-    Put(fLine, "{\\rtf1\\ansi\\ansicpg");
-    PutInt(fLine, tk::GetACP());
-    Put(fLine, "\\uc1\\deff0\\deftab720{\\fonttbl{\\f0\\fnil ");
-    PutFontName(fLine, fMemo.Font()->Name());
-    Put(fLine, ";}{\\f1\\fnil ");
-    PutFontName(fLine, fMemo.AltFont().Name());
-    Put(fLine, ";}}");
-    WriteLine();
-    Put(fLine, "{\\colortbl");
-    WriteLine();
+template <class Sink> void TRtfWriter<Sink>::FormatString(const TFormatKey& key, std::string& f) const {
+    f = "\\plain";
+    const uint8_t flags = key.flags;
+    const bool fgValid = key.fg != 0, bgValid = key.bg != 0;
+    const bool alt = flags & (1 << vfsAltFont);
+    f += alt ? "\\f1\\fs" : "\\f0\\fs";
+    PutInt(f, 2 * int64_t(std::abs(alt ? fMemo.AltFont().Size() : fMemo.Font()->Size())));
+    if (flags & (1 << vfsBold)) f += "\\b";
+    if (flags & (1 << vfsItalic)) f += "\\i";
+    if (flags & (1 << vfsUnderline)) f += "\\ul";
+    if (fgValid || bgValid) {
+        f += "\\cf";
+        PutInt(f, fgValid ? fColors.IndexOf(key.fg) : 0);
+        if (bgValid) {
+            f += "\\highlight";
+            PutInt(f, fColors.IndexOf(key.bg));
+        }
+    } else if (flags & (1 << vfsHighlight)) {
+        f += "\\cf1\\highlight3";
+    } else {
+        f += "\\cf0";
+    }
+    f.push_back(' ');
+}
+
+template <class Sink>
+void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
+                              const std::function<bool()>& paragraphDone) {
+    std::u16string line;
+    Put(line, "{\\rtf1\\ansi\\ansicpg");
+    PutInt(line, tk::GetACP());
+    Put(line, "\\uc1\\deff0\\deftab720{\\fonttbl{\\f0\\fnil ");
+    PutFontName(line, fMemo.Font()->Name());
+    Put(line, ";}{\\f1\\fnil ");
+    PutFontName(line, fMemo.AltFont().Name());
+    Put(line, ";}}");
+    WriteLine(line);
+    WriteLine(u"{\\colortbl");
 
     BuildColors(StartNav, StopNav);
-    fColors.PutTable(fLine);
-    Put(fLine, "}");
+    line.clear();
+    fColors.PutTable(line);
+    Put(line, "}");
     if (fMemo.Justified())
-        Put(fLine, "\\pard\\qj");
+        Put(line, "\\pard\\qj");
     else
-        Put(fLine, fMemo.Alignment() == tk::taRightJustify ? "\\pard\\qr"
-                   : fMemo.Alignment() == tk::taCenter     ? "\\pard\\qc"
-                                                           : "\\pard\\ql");
+        Put(line, fMemo.Alignment() == tk::taRightJustify ? "\\pard\\qr"
+                  : fMemo.Alignment() == tk::taCenter     ? "\\pard\\qc"
+                                                          : "\\pard\\ql");
     const float leading = fOwner.RTFLeading();
     if (leading > 0) {
-        Put(fLine, "\\sl");
-        PutInt(fLine, static_cast<int64_t>(std::nearbyint(double(leading) * 1440)));
+        Put(line, "\\sl");
+        PutInt(line, static_cast<int64_t>(std::nearbyint(double(leading) * 1440)));
     } else if (leading < 0) {
-        Put(fLine, "\\sl");
-        PutInt(fLine, static_cast<int64_t>(std::nearbyint(-double(leading) * 240)));
-        Put(fLine, "\\slmult1");
+        Put(line, "\\sl");
+        PutInt(line, static_cast<int64_t>(std::nearbyint(-double(leading) * 240)));
+        Put(line, "\\slmult1");
     }
+    fOut.Text(line);
     TVelaFontStyles S = StartNav.Style();
     DynInfoRec r = StartNav.GetDynInfo();
-    std::u16string last, format;
-    FormatString(S, r, last);
-    fLine.append(last);
-    WriteLine();
+    std::string last = Format(S, r);
+    fOut.Lit(last);
+    fOut.EndLine();
 
     TParagraphsList& list = *fMemo.IParList();
     const bool staticFormat = fMemo.StaticFormat();
@@ -202,33 +260,32 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
         if (p == firstPar) {
             pos = std::min(StartNav.ParOffset(), len);
             j = StartNav.DynNb();
-        } else {
-            Put(fLine, "\\par ");
         }
         if (p == lastPar) end = std::min(StopNav.ParOffset(), len);
         int32_t b = fDyn && j < n ? +dyns[j].DynOffset : kNoBoundary;
         if (pos == 0 && pos < end && text[0] == u'\f') {
             // A page break starts the paragraph instead of the paragraph mark; the form feed itself
             // is not written.
-            fLine.clear();
-            Put(fLine, "\\page ");
+            fOut.Lit("\\page ");
             pos = 1;
+        } else if (p != firstPar) {
+            fOut.Lit("\\par ");
         }
         int32_t pending = pos;
         auto appendRun = [&](int32_t to) {
-            if (to > pending) fLine.append(text + pending, size_t(to - pending));
+            if (to > pending) fOut.Text(text + pending, size_t(to - pending));
         };
         while (pos < end) {
             // Ordinary characters are passed over as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            while (pos < stopAt && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
+            pos = PlainRunEnd(text, pos, stopAt);
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];
                 if (ReservedInRtf(c)) {
                     appendRun(pos);
-                    fLine.push_back(u'\\');
-                    fLine.push_back(c);
+                    const char16_t escaped[2] = {u'\\', c};
+                    fOut.Text(escaped, 2);
                     pending = ++pos;
                 } else if (staticFormat && IsStyleCode(c)) {
                     appendRun(pos);
@@ -239,7 +296,7 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
                     // Control characters (NUL would end the document for some readers, uninterpreted
                     // style codes, a form feed inside a paragraph) show as the replacement character.
                     appendRun(pos);
-                    fLine.push_back(0xFFFD);
+                    fOut.Unit(0xFFFD);
                     pending = ++pos;
                 } else {
                     ++pos;
@@ -253,21 +310,21 @@ void TRtfWriter::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
             }
             if (change) {
                 appendRun(pos);
-                FormatString(S, r, format);
+                const std::string& format = Format(S, r);
                 if (format != last) {
-                    fLine.append(format);
-                    last.swap(format);
+                    fOut.Lit(format);
+                    last = format;
                 }
                 pending = pos;
             }
         }
         appendRun(pos);
-        WriteLine();
-        paragraphDone();
+        fOut.EndLine();
+        if (paragraphDone()) ForgetFormats();
     }
-    Put(fLine, "\\par }");
-    fLine.push_back(0);
-    WriteLine();
+    fOut.Lit("\\par }");
+    fOut.Unit(0);
+    fOut.EndLine();
 }
 
 } // namespace
@@ -284,10 +341,10 @@ tk::UINT TVelaToRTF::ClipboardFormat() {
 void TVelaToRTF::getFormattedText(TVelaNavigator& StartNav, TVelaNavigator& StopNav, tk::TStream* Stream,
                                   tk::TStringList* List) {
     BeginExport(StartNav, StopNav);
-    exporting::TLineOutput out(Stream, List, exporting::TLineBytes::Rtf);
-    TRtfWriter writer(*this, *fVelaMemo, out);
-    writer.Export(StartNav, StopNav, [this] { ParagraphDone(); });
-    out.Flush();
+    exporting::WithSink(Stream, List, exporting::TLineBytes::Rtf, [&](auto& sink) {
+        TRtfWriter writer(*this, *fVelaMemo, sink);
+        writer.Export(StartNav, StopNav, [this] { return ParagraphDone(); });
+    });
     if (OnProgress) OnProgress(this);
 }
 

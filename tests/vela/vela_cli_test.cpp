@@ -188,6 +188,35 @@ TEST_F(VelaCli, TextWithLinesEncodingAndLineBreaks) {
     EXPECT_EQ(Run("text --encoding latin1 bom.txt").out, "x\xC3\xA9") << "a byte-order mark decides";
 }
 
+TEST_F(VelaCli, Utf8InputAsTextWithMalformedSequencesReplaced) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::string bad = "\xEF\xBF\xBD"; // U+FFFD
+    const Case cases[] = {
+        {"a\xC3\xA9z", "a\xC3\xA9z"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC3x", bad + "x"}, // a sequence cut short by ASCII
+        {"x\xC3", "x" + bad}, // and by the end
+        {"\xE2\x82\n", bad + "\n"},
+        {"\xC0\xAF", bad + bad},                     // overlong
+        {"\xED\xA0\x80z", bad + bad + bad + "z"},    // an encoded surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad}, // past U+10FFFF
+        {"\x01\t\x7F\x80", bad + "\t\x7F" + bad},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir / "u.txt", c.in);
+        EXPECT_EQ(Run("text u.txt").out, c.out) << c.in;
+        EXPECT_EQ(Run("text -", c.in).out, c.out) << "standard input: " << c.in;
+    }
+    // Larger than one read, by name and on standard input.
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += "line " + std::to_string(i) + " caf\xC3\xA9\n";
+    WriteFile(dir / "big.txt", big);
+    EXPECT_TRUE(Run("text big.txt").out == big);
+    EXPECT_TRUE(Run("text -", big).out == big);
+}
+
 TEST_F(VelaCli, BadInputGivesValidOutput) {
     std::string binary;
     for (int i = 0; i < 2048; ++i) binary.push_back(static_cast<char>((i * 7919 + 13) % 256));
