@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPrinter;
 
@@ -106,6 +107,22 @@ public:
     // Ends the painter so that the image may be read or replaced.
     void EndPainter();
 
+    // Solid fills are remembered while the painter lasts: a text run over a remembered fill copies
+    // each glyph composed on that colour once, instead of blending it again; the pixels are those Qt
+    // draws. Any other drawing, a clip change or the painter's end forgets what it may have covered.
+    void FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) override;
+    void DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) override;
+    void DrawTextRun(const TTextRun& run) override;
+    void BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                   COLORREF brush) override;
+    void DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) override;
+    bool CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                        uint32_t rop3) override;
+    void ClipChanged() override;
+    // The glyphs of text runs drawn by copies of composed glyphs, and by Qt, since the context was made.
+    uint64_t CopiedGlyphs() const { return fCopiedGlyphs; }
+    uint64_t BlendedGlyphs() const { return fBlendedGlyphs; }
+
 protected:
     QPainter* Painter() override;
     bool RasterDevice() const override { return true; }
@@ -119,6 +136,27 @@ private:
     std::shared_ptr<TQtSurface> fBound;
     QPoint fBoundAt;
     TQtSurface& Target() const { return fBound ? *fBound : *fSurface; }
+    // Rectangles (device coordinates, inside the clip) known to hold one colour each.
+    struct TUniform {
+        QRect Rect;
+        QRgb Colour;
+    };
+    std::vector<TUniform> fUniform;
+    uint64_t fCopiedGlyphs = 0, fBlendedGlyphs = 0;
+    // The clip as one rectangle inside the device, when it is one.
+    std::optional<QRect> SimpleClip() const;
+    void NoteFill(const QRect& r, QRgb colour);
+    // A few large pieces are worth keeping; slivers between glyphs are not.
+    static constexpr size_t kKept = 8;
+    static constexpr int kSliver = 16;
+    // r no longer holds what was known of it.
+    void Carve(const QRect& r);
+    // Carve for a glyph drawn inside fUniform[index].
+    void CarveGlyph(size_t index, const QRect& r);
+    void KeepLargest();
+    void Forget() { fUniform.clear(); }
+    // Draws a run by copies where it lies on known colours; false when the run is left to Qt whole.
+    bool CopyGlyphs(const TTextRun& run);
 };
 
 // Makes a surface of a logical size (white) at a device pixel ratio.
