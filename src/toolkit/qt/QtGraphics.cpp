@@ -131,7 +131,21 @@ struct TQtSurface {
     double Ratio = 1;
     TQtImageDC* Painting = nullptr; // the context whose painter is active on Image
     uint64_t Writes = 0;            // painters begun on Image, and replacements of it
+    TQtRowInk* Ink = nullptr;       // what is known of its rows, for pixels kept between paints
 };
+
+void TQtRowInk::Reset(int32_t height, int32_t width) {
+    Width = width;
+    Right.assign(size_t(std::max(height, 0)), width);
+    Colour.assign(size_t(std::max(height, 0)), 0);
+}
+
+void TQtRowInk::Mark(const QRect& r) {
+    if (r.isEmpty()) return;
+    const int32_t top = std::max(r.top(), 0), bottom = std::min(r.bottom(), int32_t(Right.size()) - 1);
+    const int32_t right = std::min(r.right() + 1, Width);
+    for (int32_t y = top; y <= bottom; ++y) Right[size_t(y)] = std::max(Right[size_t(y)], right);
+}
 
 namespace {
 
@@ -175,9 +189,11 @@ std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double 
     s->Image = NewImage(width, height, s->Ratio);
     return s;
 }
-std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels) {
+std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels, TQtRowInk* ink) {
     auto s = std::make_shared<TQtSurface>();
     s->Image = std::move(pixels);
+    if (ink && ink->Width == s->Image.width() && int32_t(ink->Right.size()) == s->Image.height())
+        s->Ink = ink;
     return s;
 }
 QImage& SurfaceImage(TQtSurface& surface) {
@@ -1010,35 +1026,85 @@ void TQtImageDC::NoteFill(const QRect& r, QRgb colour) {
 }
 
 void TQtImageDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
-    TQtPaintingDC::FillDeviceRect(r, color, rop2);
-    if (r.IsEmpty() || !fPainter) return;
+    if (r.IsEmpty()) return;
     const QRect q = ToQRect(r);
     const std::optional<QRect> clip = rop2 == R2_COPYPEN ? SimpleClip() : std::nullopt;
-    if (clip)
-        NoteFill(q & *clip, ToQColor(color).rgb());
-    else
-        Carve(q);
+    TQtSurface& s = Target();
+    if (!clip || !s.Ink || s.Ratio != 1) {
+        TQtPaintingDC::FillDeviceRect(r, color, rop2);
+        Inked(q);
+        if (!fPainter) return;
+        if (clip)
+            NoteFill(q & *clip, ToQColor(color).rgb());
+        else
+            Carve(q);
+        return;
+    }
+    // Rows that hold the colour already from some column to their end are written only up to it.
+    const QRgb c = ToQColor(color).rgb();
+    const QRect f = q & *clip;
+    if (f.isEmpty()) return;
+    const QPoint shift = fBound ? fBoundAt : QPoint(0, 0);
+    const QRect at = f.translated(shift);
+    TQtRowInk& ink = *s.Ink;
+    const bool toEnd = at.right() + 1 >= ink.Width;
+    int32_t end = at.left();
+    for (int32_t y = std::max(at.top(), 0); y <= std::min(at.bottom(), int32_t(ink.Right.size()) - 1); ++y) {
+        const size_t i = size_t(y);
+        const bool known = ink.Colour[i] == c && ink.Right[i] <= at.right() + 1;
+        end = std::max(end, known ? std::min(ink.Right[i], at.right() + 1) : at.right() + 1);
+    }
+    if (at.top() < 0 || at.bottom() >= int32_t(ink.Right.size())) end = at.right() + 1;
+    if (end > at.left()) {
+        const TRect part(f.left(), f.top(), f.left() + (end - at.left()), f.bottom() + 1);
+        TQtPaintingDC::FillDeviceRect(part, color, rop2);
+    } else {
+        Painter(); // the surface counts as written
+    }
+    for (int32_t y = std::max(at.top(), 0); y <= std::min(at.bottom(), int32_t(ink.Right.size()) - 1); ++y) {
+        const size_t i = size_t(y);
+        if (ink.Colour[i] == c && ink.Right[i] <= at.right() + 1)
+            ink.Right[i] = std::min(ink.Right[i], at.left());
+        else if (toEnd)
+            ink.Colour[i] = c, ink.Right[i] = at.left();
+        else
+            ink.Right[i] = std::max(ink.Right[i], at.right() + 1);
+    }
+    if (fPainter) NoteFill(f, c);
+}
+
+void TQtImageDC::Inked(const QRect& r) {
+    if (TQtRowInk* ink = Target().Ink) ink->Mark(fBound ? r.translated(fBoundAt) : r);
 }
 
 void TQtImageDC::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
     Forget();
+    const int32_t w = std::max(1, pen.Width) + 1;
+    Inked(QRect(QPoint(std::min(a.x, b.x) - w, std::min(a.y, b.y) - w),
+                QPoint(std::max(a.x, b.x) + w, std::max(a.y, b.y) + w)));
     TQtPaintingDC::DrawDeviceLine(a, b, pen, rop2);
 }
 
 void TQtImageDC::BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
                            COLORREF brush) {
     Forget();
+    Inked(ToQRect(dest));
     TQtPaintingDC::BlitImage(dest, src, srcRect, rop3, brush);
 }
 
 void TQtImageDC::DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) {
     Forget();
+    Inked(ToQRect(dest));
     TQtPaintingDC::DrawImage(dest, src, srcRect);
 }
 
 bool TQtImageDC::CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
                                 uint32_t rop3) {
+    // A bitmap bound over the destination drew there itself, and told what it drew.
+    const auto* from = dynamic_cast<const TQtImageDC*>(&src);
+    if (from && rop3 == SRCCOPY && from->LiesOver(*this, dest, srcRect)) return true;
     Forget();
+    Inked(ToQRect(dest));
     return TQtPaintingDC::CopyDeviceRect(dest, src, srcRect, rop3);
 }
 
@@ -1050,6 +1116,10 @@ void TQtImageDC::ClipChanged() {
 void TQtImageDC::DrawTextRun(const TTextRun& run) {
     if (CopyGlyphs(run)) return;
     Forget();
+    // Glyphs may reach past their cells by about their size, on any side.
+    const int32_t pad = run.Metrics.tmHeight + run.Metrics.tmMaxCharWidth;
+    Inked(QRect(run.Left - pad, run.Top - pad, run.Width + 2 * pad, run.Metrics.tmHeight + 2 * pad));
+    if (run.OpaqueRect) Inked(ToQRect(*run.OpaqueRect));
     for (int32_t i = 0; i < run.Count; ++i)
         if (run.Text[i] > 32) ++fBlendedGlyphs;
     TQtPaintingDC::DrawTextRun(run);
@@ -1079,6 +1149,7 @@ bool TQtImageDC::CopyGlyphs(const TTextRun& run) {
     if (run.OpaqueRect && !run.OpaqueRect->IsEmpty()) {
         p->setCompositionMode(QPainter::CompositionMode_Source);
         p->fillRect(ToQRect(*run.OpaqueRect), bk);
+        Inked(ToQRect(*run.OpaqueRect));
         NoteFill(ToQRect(*run.OpaqueRect) & *clip, bk.rgb());
     }
     const QRect within = run.ClipRect ? *clip & ToQRect(*run.ClipRect) : *clip;
@@ -1086,6 +1157,7 @@ bool TQtImageDC::CopyGlyphs(const TTextRun& run) {
         const QRect r = QRect(run.Left, run.Top, run.Width, run.Metrics.tmHeight) & within;
         p->setCompositionMode(QPainter::CompositionMode_Source);
         if (!r.isEmpty()) p->fillRect(r, bk);
+        Inked(r);
         NoteFill(r, bk.rgb());
     }
 
@@ -1106,10 +1178,13 @@ bool TQtImageDC::CopyGlyphs(const TTextRun& run) {
         if (box.State == TGlyphBox::Unbounded) {
             blended.push_back(i);
             Forget();
+            const int32_t pad = 4 * (run.Metrics.tmHeight + run.Metrics.tmMaxCharWidth);
+            Inked(QRect(run.X[size_t(i)] - pad, run.Top - pad, 2 * pad, run.Metrics.tmHeight + 2 * pad));
             continue;
         }
         if (box.W == 0) continue;
         const QRect r(run.X[size_t(i)] + box.Dx, run.Baseline + box.Dy, box.W, box.H);
+        Inked(r);
         const TUniform* under = nullptr;
         if (Inside(r, within))
             for (const TUniform& u : fUniform)
@@ -1172,6 +1247,7 @@ bool TQtImageDC::CopyGlyphs(const TTextRun& run) {
         const QRectF r(run.Left, y, run.Width, std::round(font.LineWidth));
         p->fillRect(r, ink);
         Carve(r.toAlignedRect());
+        Inked(r.toAlignedRect());
     };
     if (underline) line(run.Baseline + std::round(font.UnderlinePos));
     if (strikeOut) line(run.Baseline - std::round(font.StrikeOutPos));

@@ -146,6 +146,8 @@ private:
     // The clip as one rectangle inside the device, when it is one.
     std::optional<QRect> SimpleClip() const;
     void NoteFill(const QRect& r, QRgb colour);
+    // The surface's row knowledge, if it keeps one, learns that r (device coordinates) was drawn on.
+    void Inked(const QRect& r);
     // A few large pieces are worth keeping; slivers between glyphs are not.
     static constexpr size_t kKept = 8;
     static constexpr int kSliver = 16;
@@ -159,11 +161,26 @@ private:
     bool CopyGlyphs(const TTextRun& run);
 };
 
+// What is known of the rows of pixels that a surface keeps from one paint to the next: from
+// Right[y] on, row y holds Colour[y] alone (nothing is known where Right[y] reaches the width). A fill
+// of that colour to the row's end then writes only up to Right[y]. Every drawing on the surface widens
+// what it covers; the owner of the pixels forgets it all when anything else may have changed them.
+struct TQtRowInk {
+    std::vector<int32_t> Right;
+    std::vector<QRgb> Colour;
+    int32_t Width = 0;
+    // Nothing known, for rows of a width.
+    void Reset(int32_t height, int32_t width);
+    void Reset() { Reset(int32_t(Right.size()), Width); }
+    // r (surface pixels) may hold anything now.
+    void Mark(const QRect& r);
+};
+
 // Makes a surface of a logical size (white) at a device pixel ratio.
 std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double devicePixelRatio);
 // A surface over pixels that someone else owns (an image made over their memory, ratio 1): drawing
 // on it draws on them. The pixels must outlive every context drawing on it.
-std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels);
+std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels, TQtRowInk* ink = nullptr);
 // The surface's image, its logical size and ratio.
 QImage& SurfaceImage(TQtSurface& surface);
 double SurfaceRatio(const TQtSurface& surface);
