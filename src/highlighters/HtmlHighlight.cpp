@@ -16,111 +16,41 @@ namespace vela {
 using namespace keyengine;
 
 const HtmlElementRecord THtmlHighlighter::Elements[kElementCount] = {
-    {u"SCRIPT", true, false},
-    {u"A", true, true},
-    {u"ADDRESS", true, true},
-    {u"ACRONYM", true, true},
-    {u"APPLET", true, true},
-    {u"AREA", true, true},
-    {u"B", false, true},
-    {u"BASE", true, false},
-    {u"BASEFONT", true, false},
-    {u"BGSOUND", true, true},
-    {u"BIG", true, true},
-    {u"BLINK", true, true},
-    {u"BLOCKQUOTE", true, true},
-    {u"BODY", true, true},
-    {u"BR", false, false},
-    {u"BUTTON", true, true},
-    {u"CAPTION", true, true},
-    {u"CITE", true, true},
-    {u"CENTER", true, true},
-    {u"CODE", true, true},
-    {u"COL", true, true},
-    {u"COLGROUP", true, true},
-    {u"COMMENT", true, true},
-    {u"DD", true, true},
-    {u"DEL", true, true},
-    {u"DFN", true, true},
-    {u"DIR", true, true},
-    {u"DIV", true, true},
-    {u"DL", true, true},
-    {u"DT", true, true},
-    {u"EM", true, true},
-    {u"EMBED", true, true},
-    {u"FIELDSET", true, true},
-    {u"FORM", true, true},
-    {u"FONT", true, true},
-    {u"FRAME", true, false},
-    {u"FRAMESET", true, true},
-    {u"H1", true, true},
-    {u"H2", true, true},
-    {u"H3", true, true},
-    {u"H4", true, true},
-    {u"H5", true, true},
-    {u"H6", true, true},
-    {u"HEAD", false, true},
-    {u"HR", true, true},
-    {u"HTML", false, true},
-    {u"I", false, true},
-    {u"IFRAME", true, true},
-    {u"ILAYER", true, true},
-    {u"IMG", true, false},
-    {u"INPUT", true, false},
-    {u"INS", true, true},
-    {u"ISINDEX", true, true},
-    {u"KBD", true, true},
-    {u"KEYGEN", true, true},
-    {u"LABEL", true, true},
-    {u"LAYER", true, true},
-    {u"LEGEND", true, true},
-    {u"LI", true, true},
-    {u"LINK", true, true},
-    {u"LISTING", true, true},
-    {u"MAP", true, true},
-    {u"MARQUEE", true, true},
-    {u"MENU", true, true},
-    {u"META", true, false},
-    {u"MULTICOL", true, true},
-    {u"NEXTID", true, true},
-    {u"NOBR", true, true},
-    {u"NOEMBED", true, true},
-    {u"NOFRAMES", true, true},
-    {u"NOLAYER", true, true},
-    {u"NOSCRIPT", true, true},
-    {u"OBJECT", true, true},
-    {u"OL", true, true},
-    {u"OPTION", true, true},
-    {u"P", true, true},
-    {u"PARAM", true, true},
-    {u"PLAINTEXT", true, true},
-    {u"Q", true, true},
-    {u"S", false, true},
-    {u"SAMP", true, true},
-    {u"SELECT", true, true},
-    {u"SOUND", true, true},
-    {u"SMALL", true, true},
-    {u"SPACER", true, true},
-    {u"SPAN", true, true},
-    {u"STRIKE", true, true},
-    {u"STRONG", true, true},
-    {u"STYLE", true, true},
-    {u"SUB", true, true},
-    {u"SUP", true, true},
-    {u"TABLE", true, true},
-    {u"TBODY", true, true},
-    {u"TD", true, true},
-    {u"TEXTAREA", true, true},
-    {u"TFOOT", true, true},
-    {u"TH", true, true},
-    {u"THEAD", true, true},
-    {u"TITLE", false, true},
-    {u"TR", true, true},
-    {u"TT", true, true},
-    {u"U", false, true},
-    {u"UL", true, true},
-    {u"VAR", true, true},
-    {u"WBR", true, true},
+    {u"SCRIPT", true, false},    {u"A", true, true},        {u"ADDRESS", true, true},
+    {u"ACRONYM", true, true},    {u"APPLET", true, true},   {u"AREA", true, true},
+    {u"B", false, true},         {u"BASE", true, false},    {u"BASEFONT", true, false},
+    {u"BGSOUND", true, true},    {u"BIG", true, true},      {u"BLINK", true, true},
+    {u"BLOCKQUOTE", true, true}, {u"BODY", true, true},     {u"BR", false, false},
+    {u"BUTTON", true, true},     {u"CAPTION", true, true},  {u"CITE", true, true},
+    {u"CENTER", true, true},     {u"CODE", true, true},     {u"COL", true, true},
+    {u"COLGROUP", true, true},   {u"COMMENT", true, true},  {u"DD", true, true},
+    {u"DEL", true, true},        {u"DFN", true, true},      {u"DIR", true, true},
+    {u"DIV", true, true},        {u"DL", true, true},       {u"DT", true, true},
+    {u"EM", true, true},         {u"EMBED", true, true},    {u"FIELDSET", true, true},
+    {u"FORM", true, true},       {u"FONT", true, true},     {u"FRAME", true, false},
+    {u"FRAMESET", true, true},   {u"H1", true, true},       {u"H2", true, true},
+    {u"H3", true, true},         {u"H4", true, true},       {u"H5", true, true},
+    {u"H6", true, true},         {u"HEAD", false, true},    {u"HR", true, true},
+    {u"HTML", false, true},      {u"I", false, true},       {u"IFRAME", true, true},
+    {u"ILAYER", true, true},     {u"IMG", true, false},     {u"INPUT", true, false},
+    {u"INS", true, true},        {u"ISINDEX", true, true},  {u"KBD", true, true},
+    {u"KEYGEN", true, true},     {u"LABEL", true, true},    {u"LAYER", true, true},
+    {u"LEGEND", true, true},     {u"LI", true, true},       {u"LINK", true, true},
+    {u"LISTING", true, true},    {u"MAP", true, true},      {u"MARQUEE", true, true},
+    {u"MENU", true, true},       {u"META", true, false},    {u"MULTICOL", true, true},
+    {u"NEXTID", true, true},     {u"NOBR", true, true},     {u"NOEMBED", true, true},
+    {u"NOFRAMES", true, true},   {u"NOLAYER", true, true},  {u"NOSCRIPT", true, true},
+    {u"OBJECT", true, true},     {u"OL", true, true},       {u"OPTION", true, true},
+    {u"P", true, true},          {u"PARAM", true, true},    {u"PLAINTEXT", true, true},
+    {u"Q", true, true},          {u"S", false, true},       {u"SAMP", true, true},
+    {u"SELECT", true, true},     {u"SOUND", true, true},    {u"SMALL", true, true},
+    {u"SPACER", true, true},     {u"SPAN", true, true},     {u"STRIKE", true, true},
+    {u"STRONG", true, true},     {u"STYLE", true, true},    {u"SUB", true, true},
+    {u"SUP", true, true},        {u"TABLE", true, true},    {u"TBODY", true, true},
+    {u"TD", true, true},         {u"TEXTAREA", true, true}, {u"TFOOT", true, true},
+    {u"TH", true, true},         {u"THEAD", true, true},    {u"TITLE", false, true},
+    {u"TR", true, true},         {u"TT", true, true},       {u"U", false, true},
+    {u"UL", true, true},         {u"VAR", true, true},      {u"WBR", true, true},
     {u"!DOCTYPE", true, false}};
 
 namespace {
@@ -142,24 +72,42 @@ enum : int32_t {
     cxServerScript = 12
 };
 
-// The number of entries lying before a paragraph offset.
+// The number of entries lying before a paragraph offset.  The tokenizer works left to right, so the
+// offset mostly lies past the last entry.
 int32_t EntriesBefore(ParInfo& par, int32_t at) {
     const int32_t count = GetDynCount(par);
     if (count == 0) return 0;
     const TDynInfoArray& dyn = GetDynArray(par);
-    return static_cast<int32_t>(std::lower_bound(dyn.begin(), dyn.end(), at,
-                                                 [](const DynInfoRec& d, int32_t o) { return d.DynOffset < o; }) -
-                                dyn.begin());
+    if (dyn.back().DynOffset < at) return count;
+    return static_cast<int32_t>(
+        std::lower_bound(dyn.begin(), dyn.end(), at,
+                         [](const DynInfoRec& d, int32_t o) { return d.DynOffset < o; }) -
+        dyn.begin());
+}
+
+// The number of entries lying at or before a paragraph offset.
+int32_t EntriesAtOrBefore(ParInfo& par, int32_t at) {
+    const int32_t count = GetDynCount(par);
+    if (count == 0 || GetDynArray(par).back().DynOffset <= at) return count;
+    return EntriesUpTo(par, at);
 }
 
 const DynInfoRec& AttrBefore(ParInfo& par, int32_t nb) {
     return nb > 0 ? GetDynArray(par)[nb - 1] : *GetStartDynAttrib(par);
 }
 
+// The entries a paragraph's markup is likely to need: one about every six characters, as tags and
+// their attributes go; a long paragraph grows on from the first few.
+size_t LikelyEntries(const ParInfo& par) {
+    return static_cast<size_t>(std::min(GetParLength(par) / 6 + 4, 64));
+}
+
 // Stores an entry at its offset: one already there gives way, else it is inserted in order.
 void PutEntry(ParInfo& par, const DynInfoRec& e) {
     SetParExtras(par);
     TDynInfoArray& dyn = GetDynArray(par);
+    // A paragraph's entries are added one by one: room for all of them at once, not by doubling.
+    if (dyn.capacity() == 0) dyn.reserve(LikelyEntries(par));
     const int32_t nb = EntriesBefore(par, e.DynOffset);
     if (nb < static_cast<int32_t>(dyn.size()) && dyn[nb].DynOffset == e.DynOffset)
         dyn[nb] = e;
@@ -190,13 +138,14 @@ int32_t AttributeValueEnd(const char16_t* text, int32_t len, int32_t from) {
 }
 
 // Moves the navigator to a paragraph offset, right of the entries there.  The record index is found
-// by halving instead of walking the paragraph's entries.
+// by halving instead of walking the paragraph's entries; the line is counted when it is asked for.
 void MoveTo(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
-    nav.SetParNumber(parNb);
-    ForgetDynNb(nav);
+    if (nav.ParNumber() != parNb) nav.SetParNumber(parNb);
     ParInfo* par = nav.Par();
-    nav.SetPos(par->StartOffset + offset);
-    nav.fDynNb = EntriesUpTo(*par, offset);
+    nav.fOffset = offset;
+    nav.fPos = par->StartOffset + offset;
+    nav.fDynNb = EntriesAtOrBefore(*par, offset);
+    nav.fParLine = -1;
 }
 
 // The navigator's record index counted again after the entries changed: left of the entries at its
@@ -265,7 +214,8 @@ THtmlHighlighter::THtmlHighlighter(tk::TComponent* AOwner)
       fHtmlAttribute(std::make_unique<THighlightInfo>(false, tk::TFontStyles{}, -1, 0x008000)),
       fHtmlAttributeValue(std::make_unique<THighlightInfo>(false, tk::TFontStyles{}, -1, 0x808080)),
       fPerlScript(std::make_unique<THighlightInfo>(false, tk::TFontStyles{}, -1, 0x808000)),
-      fScriptTag(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsBold}, tk::clWindow, 0x800080)),
+      fScriptTag(
+          std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsBold}, tk::clWindow, 0x800080)),
       fScriptContent(std::make_unique<THighlightInfo>(true, tk::TFontStyles{}, -1, tk::clWindowText)),
       fUnknownTag(std::make_unique<THighlightInfo>(false, tk::TFontStyles{}, -1, 0x0000FF)),
       fSpecialChars(std::make_unique<THighlightInfo>(false, tk::TFontStyles{}, -1, 0xFF00FF)),
@@ -285,15 +235,15 @@ void THtmlHighlighter::SetXMLSyntax(bool v) {
     DesignChanged();
 }
 
-// The entry opens a level above the one in effect (at the offset, past entries there) when nested or when no key is in effect, else it takes
-// the place of the key in effect at the same level.  It inherits the key stack and the fold level in
-// effect; a nested entry ends the closing-key length of the entry before it.
+// The entry opens a level above the one in effect (at the offset, past entries there) when nested or when no
+// key is in effect, else it takes the place of the key in effect at the same level.  It inherits the key
+// stack and the fold level in effect; a nested entry ends the closing-key length of the entry before it.
 void THtmlHighlighter::AddEntry(TParagraphsList& pars, int32_t parNb, int32_t at, const THighlightInfo& cls,
                                 bool nested, int32_t context, int32_t keyIndex, int32_t startLen,
                                 int32_t stopLen) {
     ParInfo* par = pars.Par(parNb);
     // The navigator has passed an entry already at the offset: that one is in effect.
-    const int32_t nb = EntriesUpTo(*par, at);
+    const int32_t nb = EntriesAtOrBefore(*par, at);
     const DynInfoRec cur = AttrBefore(*par, nb);
     const int32_t lvl = DynToLevel(cur);
     if (lvl >= 0 && nested) ClearStopKLen(pars, parNb, nb);
@@ -328,7 +278,8 @@ bool THtmlHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
     Nav1.RightOfDyn();
     if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
     bool found = TagFindStart(Nav1, Nav2, SSBase);
-    if (!found && fSubHighlighter) found = TCustomExtHighlighter::FindStart(Nav1, Nav2, SSBase + kReservedKeys);
+    if (!found && fSubHighlighter)
+        found = TCustomExtHighlighter::FindStart(Nav1, Nav2, SSBase + kReservedKeys);
     return found;
 }
 
@@ -410,7 +361,8 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     const int32_t n = nameEnd - o1;
     // The upper-cased name stays valid until the next upper-casing, after the look-ups below.
     std::u16string_view bare;
-    if (n > 0) bare = std::u16string_view(memo.HostKeys()->GetUpText(par, parNb, o1, n), static_cast<size_t>(n));
+    if (n > 0)
+        bare = std::u16string_view(memo.HostKeys()->GetUpText(par, parNb, o1, n), static_cast<size_t>(n));
     int32_t element = -1;
     bool closing = false, takesAttributes = true;
     if (fXMLSyntax) {
@@ -438,9 +390,9 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     int32_t context = cxKnownTag;
     if (keyword) {
         const TKeywordInfo& b = keyword->BasicPart;
-        fWorkingHilit->CopyFrom(THighlightInfo((b.Style & 0x20) != 0,
-                                               tk::TFontStyles::FromBits(static_cast<uint8_t>(b.Style & 0x1F)),
-                                               b.Backgnd, b.Foregnd));
+        fWorkingHilit->CopyFrom(THighlightInfo(
+            (b.Style & 0x20) != 0, tk::TFontStyles::FromBits(static_cast<uint8_t>(b.Style & 0x1F)), b.Backgnd,
+            b.Foregnd));
         cls = fWorkingHilit.get();
         context = b.ContextNumber;
         if (element < 0) element = 1;
@@ -496,7 +448,8 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const DynInfoRec before = AttrBefore(*par, nb - 1);
         auto lastInTag = [&]() -> DynInfoRec {
             for (int32_t i = nb - 2; i >= 0; --i)
-                if (dyn[i].Active() && dyn[i].Context == cxInTag && OwnRange(dyn[i], SSBase) >= 0) return dyn[i];
+                if (dyn[i].Active() && dyn[i].Context == cxInTag && OwnRange(dyn[i], SSBase) >= 0)
+                    return dyn[i];
             return *GetStartDynAttrib(*par);
         };
         if (c == cxCloseBracket) {
@@ -646,8 +599,8 @@ const tk::TPropertyTable* THtmlHighlighter::PublishedProperties() const {
             tk::PersistentProperty(u"UnknownTag", &H::UnknownTag),
             tk::PersistentProperty(u"SpecialChars", &H::SpecialChars),
             Prop<H, bool>(
-                u"XMLSyntax", [](const H& h) { return h.XMLSyntax(); }, [](H& h, bool v) { h.SetXMLSyntax(v); },
-                false),
+                u"XMLSyntax", [](const H& h) { return h.XMLSyntax(); },
+                [](H& h, bool v) { h.SetXMLSyntax(v); }, false),
             tk::PersistentProperty(u"Keywords", &H::Keywords),
             tk::ComponentProperty(u"SubHighlighter", &H::SubHighlighter, &H::SetSubHighlighter),
         }};
