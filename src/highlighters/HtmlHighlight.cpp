@@ -96,6 +96,14 @@ const DynInfoRec& AttrBefore(ParInfo& par, int32_t nb) {
     return nb > 0 ? GetDynArray(par)[nb - 1] : *GetStartDynAttrib(par);
 }
 
+// The key styles at offsets lo to hi go (hand-set ones stay).  The entries are in offset order, so with
+// the last one before lo there is nothing to look at.
+void RemoveStylesIn(ParInfo& par, int32_t lo, int32_t hi) {
+    const int32_t count = GetDynCount(par);
+    if (count == 0 || GetDynArray(par).back().DynOffset < lo) return;
+    RemoveKeyStyles(par, lo, hi);
+}
+
 // The entries a paragraph's markup is likely to need: one about every six characters, as tags and
 // their attributes go; a long paragraph grows on from the first few.
 size_t LikelyEntries(const ParInfo& par) {
@@ -277,10 +285,203 @@ void THtmlHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& 
 bool THtmlHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
     Nav1.RightOfDyn();
     if (DynToLevel(*Nav1.GetpDynInfo()) >= vmMaxKeyLevel) return false;
+    if (Nav2.ParNumber() == Nav1.ParNumber() && RoundsHere(Nav1)) return Rounds(Nav1, Nav2, SSBase);
     bool found = TagFindStart(Nav1, Nav2, SSBase);
     if (!found && fSubHighlighter)
         found = TCustomExtHighlighter::FindStart(Nav1, Nav2, SSBase + kReservedKeys);
     return found;
+}
+
+// ---- the rounds of a paragraph made here ----
+//
+// Each token of a tag is one round of the start/stop pass: a stop search, then a start search, both
+// from where the last find ended, then the next round from the end of that find.  Between the rounds
+// the pass clears old entries ahead of the position and passes over hand-set ones; on a paragraph
+// parsed the first time there are none, and then the rounds are made here, by offsets and the
+// paragraph's entries instead of navigators, until a round finds nothing or a find reaches past the
+// window.  The window end may lie before the pass's stretch end (where a stop found in the same round
+// ends): a search in a narrower window finds the same token or none.  A token this code does not take
+// apart itself goes to the search functions with navigators placed as the pass places them.
+
+namespace {
+
+// The attribute in effect right of the entries at offset at, and whether it is an entry of the
+// paragraph (not the attribute the paragraph starts with).
+const DynInfoRec& InEffect(ParInfo& par, int32_t at, bool& entry) {
+    const int32_t nb = EntriesAtOrBefore(par, at);
+    entry = nb > 0;
+    return AttrBefore(par, nb);
+}
+
+bool NothingAhead(ParInfo& par, int32_t at) {
+    return GetDynCount(par) == 0 || GetDynArray(par).back().DynOffset <= at;
+}
+
+} // namespace
+
+// The pass's own keys, a chained highlighter, extra tag names or another highlighter in front of this
+// one would take part in the searches.
+bool THtmlHighlighter::RoundsHere(TVelaNavigator& Nav1) {
+    TVelaMemoKeys* keys = Nav1.fVMemo->HostKeys();
+    if (!keys || keys->Highlighter() != this || fSubHighlighter || fXMLSyntax || fKeywords->Count() > 0)
+        return false;
+    const TStartStopKeyList* ss = keys->StartStopKeys();
+    return !ss || ss->Count() == 0;
+}
+
+bool THtmlHighlighter::Rounds(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
+    TParagraphsList& pars = *Nav1.fVMemo->IParList();
+    const int32_t parNb = Nav1.ParNumber();
+    ParInfo* par = pars.Par(parNb);
+    const int32_t bound = Nav2.ParOffset();
+    // The pass has made this round's stop search already.  Where it could find nothing, the window is
+    // the stretch (up to a hand-set entry, which ends the rounds here below).
+    bool entry;
+    const DynInfoRec& d = InEffect(*par, Nav1.ParOffset(), entry);
+    const int32_t lvl = DynToLevel(d);
+    const bool wholeStretch =
+        lvl < 0 || lvl > vmMaxKeyLevel || OwnRange(d, SSBase) < 0 || d.Context == cxAfterBracket;
+    int32_t end = StartRound(pars, Nav1, Nav2, parNb, Nav1.ParOffset(), bound, SSBase);
+    if (end < 0) return false;
+    while (wholeStretch && end <= bound) {
+        const int32_t at = end;
+        if (!NothingAhead(*par, at) || IsHandSet(InEffect(*par, at, entry))) break;
+        const int32_t stop = StopRound(pars, Nav1, Nav2, parNb, at, bound, SSBase);
+        const int32_t start = StartRound(pars, Nav1, Nav2, parNb, at, stop >= 0 ? stop : bound, SSBase);
+        if (start < 0 && stop < 0) break;
+        end = start >= 0 ? start : stop;
+    }
+    MoveTo(Nav2, parNb, end);
+    return true;
+}
+
+int32_t THtmlHighlighter::Searched(bool stop, TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t parNb,
+                                   int32_t at, int32_t to, int32_t SSBase) {
+    MoveTo(Nav1, parNb, at);
+    MoveTo(Nav2, parNb, to);
+    const bool found =
+        stop ? FindStop(Nav1, Nav2, SSBase)
+             : DynToLevel(*Nav1.GetpDynInfo()) < vmMaxKeyLevel && TagFindStart(Nav1, Nav2, SSBase);
+    return found ? Nav2.ParOffset() : -1;
+}
+
+// The start search of a round from offset at to offset to: where its find ends, or -1.
+int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+                                     int32_t parNb, int32_t at, int32_t to, int32_t SSBase) {
+    ParInfo* par = pars.Par(parNb);
+    bool entry;
+    const DynInfoRec d = InEffect(*par, at, entry);
+    if (DynToLevel(d) >= vmMaxKeyLevel) return -1;
+    const int32_t c = d.Active() ? +d.Context : 0;
+    const int32_t len = GetParLength(*par);
+    const char16_t* text = ParChars(*par);
+    const int32_t o2 = std::min(to, len);
+    if (c == cxText) {
+        int32_t x = at;
+        while (x <= o2 && x < len && text[x] != u'<' && text[x] != u'&') ++x;
+        if (x > o2 || x >= len) return -1;
+        if (text[x] == u'&') {
+            RemoveStylesIn(*par, x + 1, x + 1);
+            AddEntry(pars, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
+            return x + 1;
+        }
+        if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
+            RemoveStylesIn(*par, x + 1, x + 4);
+            AddEntry(pars, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
+            return x + 4;
+        }
+        RemoveStylesIn(*par, x + 1, x + 1);
+        AddEntry(pars, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
+        return x + 1;
+    }
+    const int32_t range = OwnRange(d, SSBase);
+    if (range < 0) return -1;
+    if (c == cxInTag) {
+        int32_t q = at;
+        while (q <= o2 && q < len && text[q] != u'=') ++q;
+        if (q > o2 || q >= len) return -1;
+        const int32_t floor = entry ? +d.DynOffset : 0;
+        int32_t nameStart = q;
+        while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
+        while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
+        const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
+        RemoveStylesIn(*par, nameStart + 1, valueEnd);
+        AddEntry(pars, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
+                 q + 1 - nameStart);
+        AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
+                 valueEnd - (q + 1));
+        DynInfoRec back = d;
+        back.DynOffset = valueEnd;
+        PutEntry(*par, back);
+        return valueEnd;
+    }
+    if (c != cxAfterBracket) return -1;
+    const int32_t o1 = entry ? std::max(at, d.DynOffset + d.StartKlen) : at;
+    if (o1 < len && (text[o1] == u'%' || text[o1] == u'?'))
+        return Searched(false, Nav1, Nav2, parNb, at, to, SSBase);
+    int32_t nameEnd = o1;
+    while (nameEnd < len && text[nameEnd] != u'\t' && text[nameEnd] != u' ' && text[nameEnd] != u'>')
+        ++nameEnd;
+    const int32_t n = nameEnd - o1;
+    std::u16string_view bare;
+    if (n > 0)
+        bare = std::u16string_view(Nav1.fVMemo->HostKeys()->GetUpText(par, parNb, o1, n),
+                                   static_cast<size_t>(n));
+    const bool closing = !bare.empty() && bare[0] == u'/';
+    if (closing) bare.remove_prefix(1);
+    const int32_t element = ElementTable().Find(bare, closing);
+    RemoveStylesIn(*par, o1 + 1, nameEnd);
+    if (element < 0) {
+        AddEntry(pars, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
+        return nameEnd;
+    }
+    AddEntry(pars, parNb, o1, *fHtmlKeyword, false, cxKnownTag, SSBase + element, n, n);
+    if (Elements[element].Attributes && !closing)
+        AddEntry(pars, parNb, nameEnd, *fHtmlTag, false, cxInTag, SSBase + element, 0, 0);
+    else
+        AddEntry(pars, parNb, nameEnd, *fUnknownTag, false, cxPlainTag, SSBase + element, 0, 0);
+    return nameEnd;
+}
+
+// The stop search of a round from offset at to offset to: where its find ends, or -1.
+int32_t THtmlHighlighter::StopRound(TParagraphsList& pars, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+                                    int32_t parNb, int32_t at, int32_t to, int32_t SSBase) {
+    ParInfo* par = pars.Par(parNb);
+    bool entry;
+    const DynInfoRec d = InEffect(*par, at, entry);
+    const int32_t lvl = DynToLevel(d);
+    if (lvl < 0 || lvl > vmMaxKeyLevel) return -1;
+    const int32_t range = OwnRange(d, SSBase);
+    if (range < 0) return -1;
+    const int32_t c = d.Context;
+    if (c == cxAfterBracket) return -1;
+    const int32_t len = GetParLength(*par);
+    const char16_t* text = ParChars(*par);
+    const int32_t o2 = std::min(to, len);
+    if (c == cxInTag || c == cxPlainTag) {
+        const bool attributesFirst = c == cxInTag && lvl < vmMaxKeyLevel;
+        int32_t x = at;
+        while (x <= o2 && x < len && text[x] != u'>') {
+            if (attributesFirst && text[x] == u'=') return -1;
+            ++x;
+        }
+        if (x > o2 || x >= len) return -1;
+        // A script's content follows the bracket of its opening tag.
+        if (range == 0 && c == cxInTag) return Searched(true, Nav1, Nav2, parNb, at, to, SSBase);
+        RemoveStylesIn(*par, at + 1, x + 1);
+        AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
+        PutPlain(*par, x + 1);
+        return x + 1;
+    }
+    if (c == cxComment) {
+        const int32_t rangeFrom = entry ? d.DynOffset + d.StartKlen : 0;
+        const int32_t s = FindText(text, std::max(rangeFrom, at - 3), o2 + 3, len, u"-->");
+        if (s < 0) return -1;
+        RemoveStylesIn(*par, at + 1, s + 3);
+        PutPlain(*par, s + 3);
+        return s + 3;
+    }
+    return Searched(true, Nav1, Nav2, parNb, at, to, SSBase);
 }
 
 bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase) {
@@ -305,16 +506,16 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         while (x <= o2 && x < len && text[x] != u'<' && text[x] != u'&') ++x;
         if (x > o2 || x >= len) return false;
         if (text[x] == u'&') {
-            RemoveKeyStyles(*par, x + 1, x + 1);
+            RemoveStylesIn(*par, x + 1, x + 1);
             AddEntry(pars, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
             return done(x + 1);
         }
         if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
-            RemoveKeyStyles(*par, x + 1, x + 4);
+            RemoveStylesIn(*par, x + 1, x + 4);
             AddEntry(pars, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
             return done(x + 4);
         }
-        RemoveKeyStyles(*par, x + 1, x + 1);
+        RemoveStylesIn(*par, x + 1, x + 1);
         AddEntry(pars, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
         return done(x + 1);
     }
@@ -331,7 +532,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
         while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
         const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
-        RemoveKeyStyles(*par, nameStart + 1, valueEnd);
+        RemoveStylesIn(*par, nameStart + 1, valueEnd);
         AddEntry(pars, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
                  q + 1 - nameStart);
         AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
@@ -346,12 +547,12 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     // The name begins after the bracket, also when the search resumes at the bracket itself.
     if (Nav1.DynNb() > 0) o1 = std::max(o1, d.DynOffset + d.StartKlen);
     if (o1 < len && text[o1] == u'%') {
-        RemoveKeyStyles(*par, o1 + 1, o1 + 1);
+        RemoveStylesIn(*par, o1 + 1, o1 + 1);
         AddEntry(pars, parNb, o1, *fScriptContent, false, cxServerScript, SSBase + ssServerScript, 1, 2);
         return done(o1 + 1);
     }
     if (o1 < len && text[o1] == u'?') {
-        RemoveKeyStyles(*par, o1 + 1, o1 + 1);
+        RemoveStylesIn(*par, o1 + 1, o1 + 1);
         AddEntry(pars, parNb, o1, *fPerlScript, false, cxProcessing, SSBase + ssProcessing, 1, 2);
         return done(o1 + 1);
     }
@@ -381,7 +582,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
                 break;
             }
     // The entries a key's own characters cover go, as does a stale one where the key ends.
-    RemoveKeyStyles(*par, o1 + 1, nameEnd);
+    RemoveStylesIn(*par, o1 + 1, nameEnd);
     if (element < 0 && !keyword) {
         AddEntry(pars, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
         return done(nameEnd);
@@ -453,7 +654,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             return *GetStartDynAttrib(*par);
         };
         if (c == cxCloseBracket) {
-            RemoveKeyStyles(*par, tokenEnd, tokenEnd);
+            RemoveStylesIn(*par, tokenEnd, tokenEnd);
             // The bracket closes a SCRIPT tag when the entries before it, past the attributes, lead to
             // the name of element 0.
             bool scriptOpens = false;
@@ -478,7 +679,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         if (c == cxValue) {
             DynInfoRec back = lastInTag();
             back.DynOffset = tokenEnd;
-            RemoveKeyStyles(*par, tokenEnd, tokenEnd);
+            RemoveStylesIn(*par, tokenEnd, tokenEnd);
             PutEntry(*par, back);
             return done(tokenEnd);
         }
@@ -486,7 +687,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             // The value follows the "=" that ends the name.
             const int32_t q = tokenEnd - 1;
             const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
-            RemoveKeyStyles(*par, q + 1, valueEnd);
+            RemoveStylesIn(*par, q + 1, valueEnd);
             AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
                      valueEnd - (q + 1));
             DynInfoRec back = before;
@@ -496,7 +697,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         }
         // A tag name.
         const bool closing = !fXMLSyntax && d.DynOffset < len && text[d.DynOffset] == u'/';
-        RemoveKeyStyles(*par, tokenEnd, tokenEnd);
+        RemoveStylesIn(*par, tokenEnd, tokenEnd);
         if (Elements[range < kElementCount ? range : 1].Attributes && !closing && range < kElementCount)
             AddEntry(pars, parNb, tokenEnd, *fHtmlTag, false, cxInTag, SSBase + range, 0, 0);
         else
@@ -513,7 +714,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             ++x;
         }
         if (x > o2 || x >= len) return false;
-        RemoveKeyStyles(*par, o1 + 1, x + 1);
+        RemoveStylesIn(*par, o1 + 1, x + 1);
         AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         if (range == 0 && c == cxInTag)
             AddEntry(pars, parNb, x + 1, *fScriptContent, true, cxScript, SSBase, 0, 10);
@@ -530,7 +731,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const size_t hit = window.find(u"</SCRIPT>");
         if (hit == std::u16string_view::npos) return false;
         const int32_t s = from + static_cast<int32_t>(hit);
-        RemoveKeyStyles(*par, o1 + 1, s + 9);
+        RemoveStylesIn(*par, o1 + 1, s + 9);
         AddEntry(pars, parNb, s, *fBracket, true, cxCloseBracket, SSBase, 9, 9);
         AddEntry(pars, parNb, s + 1, *fHtmlKeyword, true, cxCloseBracket, SSBase, 7, 7);
         AddEntry(pars, parNb, s + 8, *fBracket, true, cxCloseBracket, SSBase, 1, 1);
@@ -541,7 +742,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const std::u16string_view stop = range == ssProcessing ? u"?>" : u"%>";
         const int32_t s = FindText(text, std::max(rangeFrom, o1 - 2), o2 + 2, len, stop);
         if (s < 0) return false;
-        RemoveKeyStyles(*par, o1 + 1, s + 2);
+        RemoveStylesIn(*par, o1 + 1, s + 2);
         AddEntry(pars, parNb, s + 1, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         PutPlain(*par, s + 2);
         return done(s + 2);
@@ -549,7 +750,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
     if (c == cxComment) {
         const int32_t s = FindText(text, std::max(rangeFrom, o1 - 3), o2 + 3, len, u"-->");
         if (s < 0) return false;
-        RemoveKeyStyles(*par, o1 + 1, s + 3);
+        RemoveStylesIn(*par, o1 + 1, s + 3);
         PutPlain(*par, s + 3);
         return done(s + 3);
     }
@@ -564,7 +765,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             if (end >= o2 && o2 < len) return false;
             if (end < len && text[end] == u';') ++end;
         }
-        RemoveKeyStyles(*par, o1 + 1, end);
+        RemoveStylesIn(*par, o1 + 1, end);
         PutPlain(*par, end);
         return done(end);
     }
