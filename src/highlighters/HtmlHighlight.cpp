@@ -116,11 +116,15 @@ void PutEntry(ParInfo& par, const DynInfoRec& e) {
     TDynInfoArray& dyn = GetDynArray(par);
     // A paragraph's entries are added one by one: room for all of them at once, not by doubling.
     if (dyn.capacity() == 0) dyn.reserve(LikelyEntries(par));
-    const int32_t nb = EntriesBefore(par, e.DynOffset);
-    if (nb < static_cast<int32_t>(dyn.size()) && dyn[nb].DynOffset == e.DynOffset)
-        dyn[nb] = e;
-    else
-        dyn.insert(dyn.begin() + nb, e);
+    if (dyn.empty() || dyn.back().DynOffset < e.DynOffset) {
+        dyn.push_back(e);
+    } else {
+        const int32_t nb = EntriesBefore(par, e.DynOffset);
+        if (nb < static_cast<int32_t>(dyn.size()) && dyn[nb].DynOffset == e.DynOffset)
+            dyn[nb] = e;
+        else
+            dyn.insert(dyn.begin() + nb, e);
+    }
     par.ParState.Exclude(vmpFormatted);
 }
 
@@ -252,22 +256,22 @@ void THtmlHighlighter::AddEntry(TParagraphsList& pars, int32_t parNb, int32_t at
     ParInfo* par = pars.Par(parNb);
     // The navigator has passed an entry already at the offset: that one is in effect.
     const int32_t nb = EntriesAtOrBefore(*par, at);
-    const DynInfoRec cur = AttrBefore(*par, nb);
-    const int32_t lvl = DynToLevel(cur);
-    if (lvl >= 0 && nested) ClearStopKLen(pars, parNb, nb);
+    DynInfoRec e = AttrBefore(*par, nb);
+    const int32_t lvl = DynToLevel(e);
+    if (lvl >= 0 && nested) {
+        if (nb > 0)
+            GetDynArray(*par)[nb - 1].StopKLen = 0;
+        else
+            ClearStopKLen(pars, parNb, nb);
+    }
     const int32_t level = std::min<int32_t>(vmMaxKeyLevel, nested || lvl < 0 ? lvl + 1 : lvl);
-    DynInfoRec e = cur;
+    const bool active = e.Active();
     e.DynOffset = at;
     e.Level = static_cast<int8_t>(level);
     e.KeyIndex[level] = static_cast<int16_t>(keyIndex - 32768);
     e.DynStyle = static_cast<uint8_t>(cls.KeyStyle() | vmdsKeyed);
-    if (cur.Active()) {
-        e.CollpsLevel = static_cast<int8_t>(DynToCollapseLevel(cur));
-        e.CollpsState = dInfoCollpsStates();
-    } else {
-        e.CollpsLevel = 0;
-        e.CollpsState = dInfoCollpsStates();
-    }
+    e.CollpsLevel = active ? e.CollpsLevel : int8_t(0); // the fold level in effect
+    e.CollpsState = dInfoCollpsStates();
     e.Cursor = 0;
     e.Backgnd = cls.Background();
     e.Foregnd = cls.Foreground();
