@@ -104,10 +104,18 @@ void RemoveStylesIn(ParInfo& par, int32_t lo, int32_t hi) {
     RemoveKeyStyles(par, lo, hi);
 }
 
-// The entries a paragraph's markup is likely to need: one about every six characters, as tags and
-// their attributes go; a long paragraph grows on from the first few.
+// The entries a paragraph's markup is likely to need: a tag takes about four (bracket, name, its
+// attribute part, closing bracket and the text after it), an attribute three (name, value, back to the
+// tag), an entity two.
 size_t LikelyEntries(const ParInfo& par) {
-    return static_cast<size_t>(std::min(GetParLength(par) / 6 + 4, 64));
+    const char16_t* text = ParChars(par);
+    const int32_t len = GetParLength(par);
+    uint32_t n = 2;
+    for (int32_t i = 0; i < len; ++i) {
+        const char16_t ch = text[i];
+        n += 4u * (ch == u'<') + 3u * (ch == u'=') + 2u * (ch == u'&');
+    }
+    return n;
 }
 
 // Stores an entry at its offset: one already there gives way, else it is inserted in order.
