@@ -258,10 +258,9 @@ void THtmlHighlighter::SetXMLSyntax(bool v) {
 // The entry opens a level above the one in effect (at the offset, past entries there) when nested or when no
 // key is in effect, else it takes the place of the key in effect at the same level.  It inherits the key
 // stack and the fold level in effect; a nested entry ends the closing-key length of the entry before it.
-void THtmlHighlighter::AddEntry(TParagraphsList& pars, int32_t parNb, int32_t at, const THighlightInfo& cls,
-                                bool nested, int32_t context, int32_t keyIndex, int32_t startLen,
-                                int32_t stopLen) {
-    ParInfo* par = pars.Par(parNb);
+void THtmlHighlighter::AddEntry(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at,
+                                const THighlightInfo& cls, bool nested, int32_t context, int32_t keyIndex,
+                                int32_t startLen, int32_t stopLen) {
     // The navigator has passed an entry already at the offset: that one is in effect.
     const int32_t nb = EntriesAtOrBefore(*par, at);
     DynInfoRec e = AttrBefore(*par, nb);
@@ -353,13 +352,13 @@ bool THtmlHighlighter::Rounds(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_
     const int32_t lvl = DynToLevel(d);
     const bool wholeStretch =
         lvl < 0 || lvl > vmMaxKeyLevel || OwnRange(d, SSBase) < 0 || d.Context == cxAfterBracket;
-    int32_t end = StartRound(pars, Nav1, Nav2, parNb, Nav1.ParOffset(), bound, SSBase);
+    int32_t end = StartRound(pars, par, Nav1, Nav2, parNb, Nav1.ParOffset(), bound, SSBase);
     if (end < 0) return false;
     while (wholeStretch && end <= bound) {
         const int32_t at = end;
         if (!NothingAhead(*par, at) || IsHandSet(InEffect(*par, at, entry))) break;
-        const int32_t stop = StopRound(pars, Nav1, Nav2, parNb, at, bound, SSBase);
-        const int32_t start = StartRound(pars, Nav1, Nav2, parNb, at, stop >= 0 ? stop : bound, SSBase);
+        const int32_t stop = StopRound(pars, par, Nav1, Nav2, parNb, at, bound, SSBase);
+        const int32_t start = StartRound(pars, par, Nav1, Nav2, parNb, at, stop >= 0 ? stop : bound, SSBase);
         if (start < 0 && stop < 0) break;
         end = start >= 0 ? start : stop;
     }
@@ -378,9 +377,9 @@ int32_t THtmlHighlighter::Searched(bool stop, TVelaNavigator& Nav1, TVelaNavigat
 }
 
 // The start search of a round from offset at to offset to: where its find ends, or -1.
-int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
-                                     int32_t parNb, int32_t at, int32_t to, int32_t SSBase) {
-    ParInfo* par = pars.Par(parNb);
+int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1,
+                                     TVelaNavigator& Nav2, int32_t parNb, int32_t at, int32_t to,
+                                     int32_t SSBase) {
     bool entry;
     const DynInfoRec d = InEffect(*par, at, entry);
     if (DynToLevel(d) >= vmMaxKeyLevel) return -1;
@@ -394,16 +393,16 @@ int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, TVelaNavigator& Nav1
         if (x > o2 || x >= len) return -1;
         if (text[x] == u'&') {
             RemoveStylesIn(*par, x + 1, x + 1);
-            AddEntry(pars, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
+            AddEntry(pars, par, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
             return x + 1;
         }
         if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
             RemoveStylesIn(*par, x + 1, x + 4);
-            AddEntry(pars, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
+            AddEntry(pars, par, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
             return x + 4;
         }
         RemoveStylesIn(*par, x + 1, x + 1);
-        AddEntry(pars, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
+        AddEntry(pars, par, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
         return x + 1;
     }
     const int32_t range = OwnRange(d, SSBase);
@@ -418,9 +417,9 @@ int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, TVelaNavigator& Nav1
         while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
         const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
         RemoveStylesIn(*par, nameStart + 1, valueEnd);
-        AddEntry(pars, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
+        AddEntry(pars, par, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
                  q + 1 - nameStart);
-        AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
+        AddEntry(pars, par, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
                  valueEnd - (q + 1));
         DynInfoRec back = d;
         back.DynOffset = valueEnd;
@@ -444,21 +443,21 @@ int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, TVelaNavigator& Nav1
     const int32_t element = ElementTable().Find(bare, closing);
     RemoveStylesIn(*par, o1 + 1, nameEnd);
     if (element < 0) {
-        AddEntry(pars, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
+        AddEntry(pars, par, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
         return nameEnd;
     }
-    AddEntry(pars, parNb, o1, *fHtmlKeyword, false, cxKnownTag, SSBase + element, n, n);
+    AddEntry(pars, par, parNb, o1, *fHtmlKeyword, false, cxKnownTag, SSBase + element, n, n);
     if (Elements[element].Attributes && !closing)
-        AddEntry(pars, parNb, nameEnd, *fHtmlTag, false, cxInTag, SSBase + element, 0, 0);
+        AddEntry(pars, par, parNb, nameEnd, *fHtmlTag, false, cxInTag, SSBase + element, 0, 0);
     else
-        AddEntry(pars, parNb, nameEnd, *fUnknownTag, false, cxPlainTag, SSBase + element, 0, 0);
+        AddEntry(pars, par, parNb, nameEnd, *fUnknownTag, false, cxPlainTag, SSBase + element, 0, 0);
     return nameEnd;
 }
 
 // The stop search of a round from offset at to offset to: where its find ends, or -1.
-int32_t THtmlHighlighter::StopRound(TParagraphsList& pars, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
-                                    int32_t parNb, int32_t at, int32_t to, int32_t SSBase) {
-    ParInfo* par = pars.Par(parNb);
+int32_t THtmlHighlighter::StopRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1,
+                                    TVelaNavigator& Nav2, int32_t parNb, int32_t at, int32_t to,
+                                    int32_t SSBase) {
     bool entry;
     const DynInfoRec d = InEffect(*par, at, entry);
     const int32_t lvl = DynToLevel(d);
@@ -481,7 +480,7 @@ int32_t THtmlHighlighter::StopRound(TParagraphsList& pars, TVelaNavigator& Nav1,
         // A script's content follows the bracket of its opening tag.
         if (range == 0 && c == cxInTag) return Searched(true, Nav1, Nav2, parNb, at, to, SSBase);
         RemoveStylesIn(*par, at + 1, x + 1);
-        AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
+        AddEntry(pars, par, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         PutPlain(*par, x + 1);
         return x + 1;
     }
@@ -519,16 +518,16 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         if (x > o2 || x >= len) return false;
         if (text[x] == u'&') {
             RemoveStylesIn(*par, x + 1, x + 1);
-            AddEntry(pars, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
+            AddEntry(pars, par, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
             return done(x + 1);
         }
         if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
             RemoveStylesIn(*par, x + 1, x + 4);
-            AddEntry(pars, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
+            AddEntry(pars, par, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
             return done(x + 4);
         }
         RemoveStylesIn(*par, x + 1, x + 1);
-        AddEntry(pars, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
+        AddEntry(pars, par, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
         return done(x + 1);
     }
     const int32_t range = OwnRange(d, SSBase);
@@ -545,9 +544,9 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
         const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
         RemoveStylesIn(*par, nameStart + 1, valueEnd);
-        AddEntry(pars, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
+        AddEntry(pars, par, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
                  q + 1 - nameStart);
-        AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
+        AddEntry(pars, par, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
                  valueEnd - (q + 1));
         DynInfoRec back = d;
         back.DynOffset = valueEnd;
@@ -560,12 +559,12 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     if (Nav1.DynNb() > 0) o1 = std::max(o1, d.DynOffset + d.StartKlen);
     if (o1 < len && text[o1] == u'%') {
         RemoveStylesIn(*par, o1 + 1, o1 + 1);
-        AddEntry(pars, parNb, o1, *fScriptContent, false, cxServerScript, SSBase + ssServerScript, 1, 2);
+        AddEntry(pars, par, parNb, o1, *fScriptContent, false, cxServerScript, SSBase + ssServerScript, 1, 2);
         return done(o1 + 1);
     }
     if (o1 < len && text[o1] == u'?') {
         RemoveStylesIn(*par, o1 + 1, o1 + 1);
-        AddEntry(pars, parNb, o1, *fPerlScript, false, cxProcessing, SSBase + ssProcessing, 1, 2);
+        AddEntry(pars, par, parNb, o1, *fPerlScript, false, cxProcessing, SSBase + ssProcessing, 1, 2);
         return done(o1 + 1);
     }
     int32_t nameEnd = o1;
@@ -596,7 +595,7 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     // The entries a key's own characters cover go, as does a stale one where the key ends.
     RemoveStylesIn(*par, o1 + 1, nameEnd);
     if (element < 0 && !keyword) {
-        AddEntry(pars, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
+        AddEntry(pars, par, parNb, o1, *fUnknownTag, false, cxPlainTag, SSBase + ssUnknownTag, n, 0);
         return done(nameEnd);
     }
     const THighlightInfo* cls = fHtmlKeyword.get();
@@ -611,11 +610,11 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
         if (element < 0) element = 1;
     }
     takesAttributes = Elements[element].Attributes;
-    AddEntry(pars, parNb, o1, *cls, false, context, SSBase + element, n, n);
+    AddEntry(pars, par, parNb, o1, *cls, false, context, SSBase + element, n, n);
     if (takesAttributes && !closing)
-        AddEntry(pars, parNb, nameEnd, *fHtmlTag, false, cxInTag, SSBase + element, 0, 0);
+        AddEntry(pars, par, parNb, nameEnd, *fHtmlTag, false, cxInTag, SSBase + element, 0, 0);
     else
-        AddEntry(pars, parNb, nameEnd, *fUnknownTag, false, cxPlainTag, SSBase + element, 0, 0);
+        AddEntry(pars, par, parNb, nameEnd, *fUnknownTag, false, cxPlainTag, SSBase + element, 0, 0);
     return done(nameEnd);
 }
 
@@ -683,7 +682,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
                 break;
             }
             if (scriptOpens)
-                AddEntry(pars, parNb, tokenEnd, *fScriptContent, true, cxScript, SSBase, 0, 10);
+                AddEntry(pars, par, parNb, tokenEnd, *fScriptContent, true, cxScript, SSBase, 0, 10);
             else
                 PutPlain(*par, tokenEnd);
             return done(tokenEnd);
@@ -700,8 +699,8 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
             const int32_t q = tokenEnd - 1;
             const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
             RemoveStylesIn(*par, q + 1, valueEnd);
-            AddEntry(pars, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
-                     valueEnd - (q + 1));
+            AddEntry(pars, par, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase,
+                     valueEnd - (q + 1), valueEnd - (q + 1));
             DynInfoRec back = before;
             back.DynOffset = valueEnd;
             PutEntry(*par, back);
@@ -711,9 +710,9 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const bool closing = !fXMLSyntax && d.DynOffset < len && text[d.DynOffset] == u'/';
         RemoveStylesIn(*par, tokenEnd, tokenEnd);
         if (Elements[range < kElementCount ? range : 1].Attributes && !closing && range < kElementCount)
-            AddEntry(pars, parNb, tokenEnd, *fHtmlTag, false, cxInTag, SSBase + range, 0, 0);
+            AddEntry(pars, par, parNb, tokenEnd, *fHtmlTag, false, cxInTag, SSBase + range, 0, 0);
         else
-            AddEntry(pars, parNb, tokenEnd, *fUnknownTag, false, cxPlainTag, SSBase + range, 0, 0);
+            AddEntry(pars, par, parNb, tokenEnd, *fUnknownTag, false, cxPlainTag, SSBase + range, 0, 0);
         return done(tokenEnd);
     }
     if (c == cxInTag || c == cxPlainTag) {
@@ -727,9 +726,9 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         }
         if (x > o2 || x >= len) return false;
         RemoveStylesIn(*par, o1 + 1, x + 1);
-        AddEntry(pars, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
+        AddEntry(pars, par, parNb, x, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         if (range == 0 && c == cxInTag)
-            AddEntry(pars, parNb, x + 1, *fScriptContent, true, cxScript, SSBase, 0, 10);
+            AddEntry(pars, par, parNb, x + 1, *fScriptContent, true, cxScript, SSBase, 0, 10);
         else
             PutPlain(*par, x + 1);
         return done(x + 1);
@@ -744,9 +743,9 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         if (hit == std::u16string_view::npos) return false;
         const int32_t s = from + static_cast<int32_t>(hit);
         RemoveStylesIn(*par, o1 + 1, s + 9);
-        AddEntry(pars, parNb, s, *fBracket, true, cxCloseBracket, SSBase, 9, 9);
-        AddEntry(pars, parNb, s + 1, *fHtmlKeyword, true, cxCloseBracket, SSBase, 7, 7);
-        AddEntry(pars, parNb, s + 8, *fBracket, true, cxCloseBracket, SSBase, 1, 1);
+        AddEntry(pars, par, parNb, s, *fBracket, true, cxCloseBracket, SSBase, 9, 9);
+        AddEntry(pars, par, parNb, s + 1, *fHtmlKeyword, true, cxCloseBracket, SSBase, 7, 7);
+        AddEntry(pars, par, parNb, s + 8, *fBracket, true, cxCloseBracket, SSBase, 1, 1);
         PutPlain(*par, s + 9);
         return done(s + 9);
     }
@@ -755,7 +754,7 @@ bool THtmlHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int3
         const int32_t s = FindText(text, std::max(rangeFrom, o1 - 2), o2 + 2, len, stop);
         if (s < 0) return false;
         RemoveStylesIn(*par, o1 + 1, s + 2);
-        AddEntry(pars, parNb, s + 1, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
+        AddEntry(pars, par, parNb, s + 1, *fBracket, false, cxCloseBracket, SSBase, 1, 2);
         PutPlain(*par, s + 2);
         return done(s + 2);
     }

@@ -69,15 +69,15 @@ private:
     // The start/stop pass's rounds within the paragraph made at once (see the .cpp).
     bool RoundsHere(TVelaNavigator& Nav1);
     bool Rounds(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase);
-    int32_t StartRound(TParagraphsList& pars, TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t parNb,
-                       int32_t at, int32_t to, int32_t SSBase);
-    int32_t StopRound(TParagraphsList& pars, TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t parNb,
-                      int32_t at, int32_t to, int32_t SSBase);
+    int32_t StartRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+                       int32_t parNb, int32_t at, int32_t to, int32_t SSBase);
+    int32_t StopRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+                      int32_t parNb, int32_t at, int32_t to, int32_t SSBase);
     int32_t Searched(bool stop, TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t parNb, int32_t at,
                      int32_t to, int32_t SSBase);
     // Adds an entry of a token class at a paragraph offset (see the .cpp).
-    void AddEntry(TParagraphsList& pars, int32_t parNb, int32_t at, const THighlightInfo& cls, bool nested,
-                  int32_t context, int32_t keyIndex, int32_t startLen, int32_t stopLen);
+    void AddEntry(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at, const THighlightInfo& cls,
+                  bool nested, int32_t context, int32_t keyIndex, int32_t startLen, int32_t stopLen);
 
     std::unique_ptr<THighlightInfo> fBracket, fDefaultText, fHtmlKeyword, fHtmlTag, fHtmlComment,
         fHtmlAttribute, fHtmlAttributeValue, fPerlScript, fScriptTag, fScriptContent, fUnknownTag,
