@@ -31,13 +31,10 @@ public:
     explicit THtmlHighlighter(tk::TComponent* AOwner);
     ~THtmlHighlighter() override;
 
+    // clang-format off
 #define VM_HTML_CLASS(Name, field)                                                                           \
-    THighlightInfo* Name() const {                                                                           \
-        return field.get();                                                                                  \
-    }                                                                                                        \
-    void Set##Name(THighlightInfo* v) {                                                                      \
-        field->Assign(v);                                                                                    \
-    }
+    THighlightInfo* Name() const { return field.get(); }                                                     \
+    void Set##Name(THighlightInfo* v) { field->Assign(v); }
     VM_HTML_CLASS(Bracket, fBracket)
     VM_HTML_CLASS(DefaultText, fDefaultText)
     VM_HTML_CLASS(HtmlKeyword, fHtmlKeyword)
@@ -52,9 +49,8 @@ public:
     VM_HTML_CLASS(SpecialChars, fSpecialChars)
 #undef VM_HTML_CLASS
     // Every tag name is accepted as a known tag taking attributes.
-    bool XMLSyntax() const {
-        return fXMLSyntax;
-    }
+    bool XMLSyntax() const { return fXMLSyntax; }
+    // clang-format on
     void SetXMLSyntax(bool v);
 
     void ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) override;
