@@ -97,8 +97,8 @@ void TRegExpr::Compile() {
     m.code = nullptr;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    m.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error, &offset,
-                           nullptr);
+    m.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
+                           &offset, nullptr);
     if (!m.code) {
         PCRE2_UCHAR buffer[256];
         const int n = pcre2_get_error_message(error, buffer, 256);
@@ -137,8 +137,9 @@ bool TRegExpr::Run(const char16_t* text, int32_t len, int32_t from, uint32_t opt
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
-    const int rc = pcre2_match(m.code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
-                               static_cast<size_t>(from), options, m.data, m.context);
+    const int rc =
+        pcre2_match(m.code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
+                    static_cast<size_t>(from), options, m.data, m.context);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) {
         PCRE2_UCHAR buffer[256];
@@ -204,7 +205,7 @@ void TRegExHighlighter::AcquireKeys() {
     const int32_t count = fKeywords->Count();
     fKeysAcquired = false;
     fLiterals.Clear();
-    fKeyIsLiteral.assign(static_cast<size_t>(count), false);
+    fEngineKeys.clear();
     fKeysRE.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (!fKeysRE[i]) fKeysRE[i] = std::make_unique<TRegExpr>();
@@ -222,8 +223,9 @@ void TRegExHighlighter::AcquireKeys() {
         const TRegExpr& re = *fKeysRE[i];
         const UnicodeString source = re.ModifierR ? WithRussianRanges(re.Expression) : re.Expression;
         uint8_t edges = leNone;
-        if (PlainLiteral(source, re.ModifierI, re.ModifierX, literal, &edges))
-            fKeyIsLiteral[i] = fLiterals.Add(i, literal, re.ModifierI, edges);
+        if (!PlainLiteral(source, re.ModifierI, re.ModifierX, literal, &edges) ||
+            !fLiterals.Add(i, literal, re.ModifierI, edges))
+            fEngineKeys.push_back(i);
     }
     fLiterals.Build();
     fAcquiredGeneration = fKeywords->Generation();
@@ -287,7 +289,8 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
             for (int32_t k = 0; k < own; ++k) {
                 if (first[k].first != at) continue;
                 const StartStopInfo& key = *ss.Items(k);
-                if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
+                if (!(key.Priority == vmPriorityEverywhere ||
+                      (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
                       (key.Scope != 0 && key.Scope == h)))
                     continue;
                 if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
@@ -296,7 +299,8 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
                 const DynInfoRec cur = *w.GetpDynInfo();
                 const int32_t lvl = DynToLevel(cur) + 1;
                 // Inside a range of the same key whose start and stop are equal, this closes it instead.
-                if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 && key.StartKeyStr == key.StopKeyStr)
+                if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 &&
+                    key.StartKeyStr == key.StopKeyStr)
                     break;
                 if (lvl > vmMaxKeyLevel) return false;
                 const int32_t n = first[k].second;
@@ -341,7 +345,8 @@ bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
     TExtStartStopList& ss = *fStartStopKeys;
     const int32_t own = ss.Count();
     if (k >= 0 || c < 0) return false;
-    if (c >= own || !fActive) return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
+    if (c >= own || !fActive)
+        return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
     if (!ss.DelChecked() || static_cast<int32_t>(fSSRE.size()) != own) AcquireSS();
     const StartStopInfo& key = *ss.Items(c);
     ParInfo* par = Nav1.Par();
@@ -471,7 +476,8 @@ void TRegExHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator&
 }
 
 // Every match of every keyword is found first, so an expression that fails leaves the paragraph as it was.
-void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase) {
+void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase,
+                                       int32_t SSBase) {
     ParInfo* par = memo.IParList()->Par(parNb);
     const int32_t len = GetParLength(*par);
     if (len == 0) return;
@@ -479,8 +485,10 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     std::vector<TRegExMatch>& matches = fMatches;
     matches.clear();
     const bool literalsFound = fLiteralScan && !fLiterals.Empty() && fLiterals.Scan(text, len, matches, this);
-    for (int32_t k = 0; k < static_cast<int32_t>(fKeysRE.size()); ++k) {
-        if (literalsFound && fKeyIsLiteral[k]) continue;
+    const int32_t count =
+        literalsFound ? static_cast<int32_t>(fEngineKeys.size()) : static_cast<int32_t>(fKeysRE.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = literalsFound ? fEngineKeys[i] : i;
         TRegExpr& re = *fKeysRE[k];
         for (int32_t from = 0; from <= len && re.Exec(text, len, from);) {
             if (re.MatchLen > 0) matches.push_back({k, re.MatchPos, re.MatchLen});
@@ -524,8 +532,8 @@ bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int3
         return false;
     if (lvl >= vmMaxKeyLevel) return false;
     const int32_t ctx = cur.Active() ? +cur.Context : 0;
-    if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && PriorityOf(cur, SSBase) < key.Priority) ||
-          key.Scope == ctx))
+    if (!(key.Priority == vmPriorityEverywhere ||
+          (key.Scope == 0 && PriorityOf(cur, SSBase) < key.Priority) || key.Scope == ctx))
         return false;
     // A match over another entry (an earlier match or a range boundary) is not taken.
     if (nb < GetDynCount(*par) && dyn[nb].DynOffset < p + n) return false;

@@ -83,9 +83,10 @@ private:
     int32_t MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) override;
 
     std::vector<std::unique_ptr<TRegExpr>> fKeysRE;
-    // The keywords whose expressions are plain literals, and the set that searches for them.
-    std::vector<bool> fKeyIsLiteral;
+    // The keywords the literal set searches for, and the others, whose expressions search alone (both in
+    // list order).
     TRegExLiteralSet fLiterals;
+    std::vector<int32_t> fEngineKeys;
     bool fLiteralScan = true;
     std::vector<TRegExMatch> fMatches; // scratch of ApplyParagraph
     std::vector<std::pair<std::unique_ptr<TRegExpr>, std::unique_ptr<TRegExpr>>> fSSRE;
