@@ -51,6 +51,14 @@ UnicodeString WithRussianRanges(const UnicodeString& e) {
     return out;
 }
 
+// The least start after offset `at` among the keys' first matches (INT32_MAX for none).
+int32_t NextStart(const std::pair<int32_t, int32_t>* first, int32_t count, int32_t at) {
+    int32_t next = INT32_MAX;
+    for (int32_t k = 0; k < count; ++k)
+        if (first[k].first > at && first[k].first < next) next = first[k].first;
+    return next;
+}
+
 } // namespace
 
 #if VELA_HAVE_PCRE2
@@ -250,6 +258,22 @@ void TRegExHighlighter::AcquireSS() {
         start->Compile();
         if (!stop->Expression.empty()) stop->Compile();
     }
+    fSSLiterals.assign(static_cast<size_t>(count), {});
+    for (int32_t j = 0; j < count; ++j) {
+        auto& [start, stop] = fSSLiterals[j];
+        for (auto [re, lit] :
+             {std::pair{fSSRE[j].first.get(), &start}, std::pair{fSSRE[j].second.get(), &stop}}) {
+            const UnicodeString source = re->ModifierR ? WithRussianRanges(re->Expression) : re->Expression;
+            if (!PlainLiteral(source, re->ModifierI, re->ModifierX, lit->text)) {
+                lit->text.clear();
+                continue;
+            }
+            lit->caseless = re->ModifierI;
+            if (lit->caseless)
+                for (char16_t& c : lit->text)
+                    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        }
+    }
     fStartStopKeys->SetDelChecked(true);
 }
 
@@ -268,21 +292,20 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
         const char16_t* text = ParChars(*par);
         const int32_t o1 = Nav1.ParOffset();
         const int32_t o2 = Nav2.ParNumber() == parNb ? std::min(Nav2.ParOffset(), len) : len;
-        // Each key's first match from Nav1 on.
-        std::vector<std::pair<int32_t, int32_t>> first(static_cast<size_t>(own), {-1, 0});
-        for (int32_t k = 0; k < own; ++k) {
-            TRegExpr& re = *fSSRE[k].first;
-            int32_t from = o1;
-            while (from <= len && re.Exec(text, len, from)) {
-                if (re.MatchLen > 0) {
-                    first[k] = {re.MatchPos, re.MatchLen};
-                    break;
-                }
-                from = re.MatchPos + 1;
-            }
-        }
+        // Each key's first match from Nav1 on; only where one begins can a range open.
+        // (Kept on the stack for a short list: an OnStart handler may start another search.)
+        std::pair<int32_t, int32_t> few[8];
+        std::vector<std::pair<int32_t, int32_t>> many;
+        if (own > 8) many.resize(static_cast<size_t>(own));
+        std::pair<int32_t, int32_t>* const first = own > 8 ? many.data() : few;
+        std::fill(first, first + own, std::pair<int32_t, int32_t>{-1, 0});
+        int32_t at = INT32_MAX;
+        for (int32_t k = 0; k < own; ++k)
+            if (FirstMatch(k, false, text, len, o1, first[k].first, first[k].second))
+                at = std::min(at, first[k].first);
+        // The candidates in ascending order, each offering its keys in list order.
         int32_t j = 0;
-        for (int32_t at = o1; at <= o2 && at < len; ++at) {
+        for (; at <= o2 && at < len; at = NextStart(first, own, at)) {
             const DynInfoRec d = GoverningAt(*par, at, j);
             const int32_t g = PriorityOf(d, SSBase);
             const int32_t h = d.Active() ? +d.Context : 0;
@@ -367,15 +390,11 @@ bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
                 }
             m = 0;
         } else if (!key.StopKeyStr.empty()) {
-            TRegExpr& re = *fSSRE[c].second;
-            for (int32_t x = from; x <= len && re.Exec(text, len, x); x = re.MatchPos + 1)
-                if (re.MatchLen > 0) {
-                    if (re.MatchPos <= o2) {
-                        hit = re.MatchPos;
-                        m = re.MatchLen;
-                    }
-                    break;
-                }
+            int32_t p = -1, n = 0;
+            if (FirstMatch(c, true, text, len, from, p, n) && p <= o2) {
+                hit = p;
+                m = n;
+            }
         }
         if (hit < 0 && !(HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len)) return false;
         if (hit < 0) {
@@ -448,6 +467,25 @@ bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
     Nav2.AddDyn(e);
     par->ParState.Exclude(vmpFormatted);
     return true;
+}
+
+bool TRegExHighlighter::FirstMatch(int32_t c, bool stop, const char16_t* text, int32_t len, int32_t from,
+                                   int32_t& p, int32_t& n) {
+    const SSLiteral& lit = stop ? fSSLiterals[c].second : fSSLiterals[c].first;
+    if (fLiteralScan && !lit.text.empty()) {
+        p = FindPlainLiteral(text, len, from, lit.text, lit.caseless);
+        n = p >= 0 ? static_cast<int32_t>(lit.text.size()) : 0;
+        return p >= 0;
+    }
+    TRegExpr& re = stop ? *fSSRE[c].second : *fSSRE[c].first;
+    // An empty match opens and closes nothing: the search goes on one character further.
+    for (int32_t x = from; x <= len && re.Exec(text, len, x); x = re.MatchPos + 1)
+        if (re.MatchLen > 0) {
+            p = re.MatchPos;
+            n = re.MatchLen;
+            return true;
+        }
+    return false;
 }
 
 bool TRegExHighlighter::FixRange(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t, int32_t) {

@@ -90,6 +90,26 @@ bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended,
     return !literal.empty();
 }
 
+int32_t FindPlainLiteral(const char16_t* text, int32_t len, int32_t from, const UnicodeString& literal,
+                         bool caseless) {
+    const int32_t n = static_cast<int32_t>(literal.size());
+    if (n == 0 || from < 0 || from > len - n) return -1;
+    if (!caseless) {
+        const size_t at =
+            std::u16string_view(text, static_cast<size_t>(len)).find(literal, static_cast<size_t>(from));
+        return at == std::u16string_view::npos ? -1 : static_cast<int32_t>(at);
+    }
+    auto folded = [](char16_t c) { return c == kKelvinSign ? u'k' : c == kLongS ? u's' : AsciiLower(c); };
+    const char16_t first = literal[0];
+    for (int32_t p = from; p <= len - n; ++p) {
+        if (folded(text[p]) != first) continue;
+        int32_t i = 1;
+        while (i < n && folded(text[p + i]) == literal[i]) ++i;
+        if (i == n) return p;
+    }
+    return -1;
+}
+
 void TRegExLiteralSet::Clear() {
     fExact.Clear();
     fCaseless.Clear();
