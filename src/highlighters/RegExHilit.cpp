@@ -65,6 +65,9 @@ int32_t NextStart(const std::pair<int32_t, int32_t>* first, int32_t count, int32
 
 struct TRegExpr::Impl {
     pcre2_code* code = nullptr;
+    // The same expression compiled anchored, made on the first anchored match: anchoring at match time
+    // would leave the compiled machine code unused.
+    pcre2_code* anchored = nullptr;
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
     UnicodeString compiled;
@@ -83,6 +86,7 @@ struct TRegExpr::Impl {
     ~Impl() {
         if (data) pcre2_match_data_free(data);
         if (code) pcre2_code_free(code);
+        if (anchored) pcre2_code_free(anchored);
         if (context) pcre2_match_context_free(context);
     }
 };
@@ -101,8 +105,10 @@ void TRegExpr::Compile() {
     if (m.code && source == m.compiled && options == m.options) return;
     if (m.data) pcre2_match_data_free(m.data);
     if (m.code) pcre2_code_free(m.code);
+    if (m.anchored) pcre2_code_free(m.anchored);
     m.data = nullptr;
     m.code = nullptr;
+    m.anchored = nullptr;
     int error = 0;
     PCRE2_SIZE offset = 0;
     m.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
@@ -134,7 +140,6 @@ bool TRegExpr::Exec(const char16_t* text, int32_t len, int32_t from) {
     return Run(text, len, from, 0);
 }
 
-// Anchored at match time, the search runs in the interpreter (the JIT code serves unanchored searches).
 bool TRegExpr::ExecAt(const char16_t* text, int32_t len, int32_t at) {
     return Run(text, len, at, PCRE2_ANCHORED);
 }
@@ -145,8 +150,22 @@ bool TRegExpr::Run(const char16_t* text, int32_t len, int32_t from, uint32_t opt
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
+    pcre2_code* code = m.code;
+    if (options & PCRE2_ANCHORED) {
+        if (!m.anchored) {
+            int error = 0;
+            PCRE2_SIZE offset = 0;
+            m.anchored = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m.compiled.data()), m.compiled.size(),
+                                       m.options | PCRE2_ANCHORED, &error, &offset, nullptr);
+            if (m.anchored) pcre2_jit_compile(m.anchored, PCRE2_JIT_COMPLETE);
+        }
+        if (m.anchored) {
+            code = m.anchored;
+            options &= ~PCRE2_ANCHORED;
+        }
+    }
     const int rc =
-        pcre2_match(m.code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
+        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
                     static_cast<size_t>(from), options, m.data, m.context);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) {
