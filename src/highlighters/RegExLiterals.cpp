@@ -1,5 +1,7 @@
 #include "VelaMemo/highlighters/RegExLiterals.h"
 
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -94,17 +96,21 @@ int32_t FindPlainLiteral(const char16_t* text, int32_t len, int32_t from, const 
                          bool caseless) {
     const int32_t n = static_cast<int32_t>(literal.size());
     if (n == 0 || from < 0 || from > len - n) return -1;
-    if (!caseless) {
-        const size_t at =
-            std::u16string_view(text, static_cast<size_t>(len)).find(literal, static_cast<size_t>(from));
-        return at == std::u16string_view::npos ? -1 : static_cast<int32_t>(at);
-    }
-    auto folded = [](char16_t c) { return c == kKelvinSign ? u'k' : c == kLongS ? u's' : AsciiLower(c); };
+    // The characters a match may begin with are looked for several positions at a time.
     const char16_t first = literal[0];
-    for (int32_t p = from; p <= len - n; ++p) {
-        if (folded(text[p]) != first) continue;
+    keyengine::TCharScan firsts;
+    firsts.Add(first);
+    if (caseless && first >= u'a' && first <= u'z') firsts.Add(static_cast<char16_t>(first - 32));
+    if (caseless && first == u'k') firsts.Add(kKelvinSign);
+    if (caseless && first == u's') firsts.Add(kLongS);
+    auto folded = [](char16_t c) { return c == kKelvinSign ? u'k' : c == kLongS ? u's' : AsciiLower(c); };
+    const int32_t end = len - n + 1; // past the last offset a match may begin at
+    for (int32_t p = firsts.Next(text, from, end); p < end; p = firsts.Next(text, p + 1, end)) {
         int32_t i = 1;
-        while (i < n && folded(text[p + i]) == literal[i]) ++i;
+        if (caseless)
+            while (i < n && folded(text[p + i]) == literal[i]) ++i;
+        else
+            while (i < n && text[p + i] == literal[i]) ++i;
         if (i == n) return p;
     }
     return -1;

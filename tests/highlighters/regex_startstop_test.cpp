@@ -89,6 +89,8 @@ TEST(RegExLiterals, LiteralSearchFindsWhatTheEngineFinds) {
         {u"x", false, u""},
         {u"abc", false, u"ab"},
         {u"a", false, u"b \U0001F600 a \xD800 a"},
+        {u"*/", false, u"/* a comment running on past * / and / *, to its end */ x"},
+        {u"sk", true, u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u017F\u212A"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LiteralFinds(c.literal, c.caseless, c.text), EngineFinds(c.literal, c.caseless, c.text))
