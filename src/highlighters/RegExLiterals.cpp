@@ -251,18 +251,22 @@ bool TRegExLiteralSet::Automaton::Scan(const char16_t* text, int32_t len, std::v
                                        IRegExConfirm* confirm) {
     if (fLiterals.empty()) return true;
     std::fill(fNext.begin(), fNext.end(), 0);
-    const uint32_t* delta = fDelta.data();
+    const uint32_t* const delta = fDelta.data();
+    const uint32_t* const ascii = fAscii;
     uint32_t row = 0;
     for (int32_t i = 0; i < len; ++i) {
-        const char16_t c = text[i];
-        uint32_t cls;
-        if (c < 128) {
-            cls = fAscii[c];
-        } else {
-            if (IsSurrogate(c)) return false;
-            cls = ClassOf(c);
+        // Over ASCII text, up to a state where some literal ends, in locals only.
+        uint32_t v = 0;
+        char16_t c = 0;
+        while (i < len && (c = text[i]) < 128 && !((v = delta[row + ascii[c]]) & 1)) {
+            row = v >> 1;
+            ++i;
         }
-        const uint32_t v = delta[row + cls];
+        if (i == len) break;
+        if (c >= 128) {
+            if (IsSurrogate(c)) return false;
+            v = delta[row + ClassOf(c)];
+        }
         row = v >> 1;
         if (!(v & 1)) continue;
         const uint32_t s = row / fClasses;
