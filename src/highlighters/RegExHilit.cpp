@@ -68,6 +68,8 @@ struct TRegExpr::Impl {
     // The same expression compiled anchored, made on the first anchored match: anchoring at match time
     // would leave the compiled machine code unused.
     pcre2_code* anchored = nullptr;
+    // Whether each compilation has its machine code (else the interpreter runs it).
+    bool jit = false, anchoredJit = false;
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
     UnicodeString compiled;
@@ -120,7 +122,7 @@ void TRegExpr::Compile() {
         throw tk::Exception(u"Invalid regular expression " + Quoted(Expression) + u" at offset " +
                             Number(static_cast<int64_t>(offset)) + u": " + message);
     }
-    pcre2_jit_compile(m.code, PCRE2_JIT_COMPLETE); // where the JIT is missing, the interpreter runs
+    m.jit = pcre2_jit_compile(m.code, PCRE2_JIT_COMPLETE) == 0;
     m.data = pcre2_match_data_create_from_pattern(m.code, nullptr);
     if (!m.context) {
         m.context = pcre2_match_context_create(nullptr);
@@ -151,22 +153,28 @@ bool TRegExpr::Run(const char16_t* text, int32_t len, int32_t from, uint32_t opt
     MatchLen = 0;
     if (from > len) return false;
     pcre2_code* code = m.code;
+    bool jit = m.jit;
     if (options & PCRE2_ANCHORED) {
         if (!m.anchored) {
             int error = 0;
             PCRE2_SIZE offset = 0;
             m.anchored = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m.compiled.data()), m.compiled.size(),
                                        m.options | PCRE2_ANCHORED, &error, &offset, nullptr);
-            if (m.anchored) pcre2_jit_compile(m.anchored, PCRE2_JIT_COMPLETE);
+            m.anchoredJit = m.anchored && pcre2_jit_compile(m.anchored, PCRE2_JIT_COMPLETE) == 0;
         }
         if (m.anchored) {
             code = m.anchored;
+            jit = m.anchoredJit;
             options &= ~PCRE2_ANCHORED;
         }
     }
-    const int rc =
-        pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
-                    static_cast<size_t>(from), options, m.data, m.context);
+    // Machine code is entered directly, past the checks of arguments this function has made.
+    const PCRE2_SPTR subject = reinterpret_cast<PCRE2_SPTR>(text ? text : u"");
+    const int rc = jit && options == 0 && from >= 0
+                       ? pcre2_jit_match(code, subject, static_cast<size_t>(len), static_cast<size_t>(from),
+                                         0, m.data, m.context)
+                       : pcre2_match(code, subject, static_cast<size_t>(len), static_cast<size_t>(from),
+                                     options, m.data, m.context);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) {
         PCRE2_UCHAR buffer[256];
