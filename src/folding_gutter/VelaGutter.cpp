@@ -9,6 +9,7 @@
 #include "VelaMemo/toolkit/rtl/Properties.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vela {
 
@@ -22,6 +23,14 @@ tk::TImageList& BookmarkImages() {
     }();
     return *images;
 }
+
+namespace {
+
+// What a row of the gutter shows, as its record of painted rows keeps it: a line or paragraph
+// number (1 and above), nothing, a bookmark icon (kRowMark - index), or not known.
+constexpr int32_t kRowBlank = 0, kRowMark = -1, kRowUnknown = INT32_MIN;
+
+} // namespace
 
 int32_t GutterAutoWidth(int32_t lineCount, int32_t fontWidth) {
     int32_t digits = 7;
@@ -120,6 +129,7 @@ void TVelaGutter::SetVelaMemo(TVelaMemo* v) {
         if (fTrackNav) fTrackNav->fVMemo = nullptr;
     }
     fTrackNav.reset();
+    fRows.clear();
     fVelaMemo = v;
     if (v) {
         v->MsgList().push_back(this);
@@ -139,6 +149,7 @@ void TVelaGutter::Notification(tk::TComponent* c, tk::TOperation operation) {
         fBookmarkList.fill(nullptr);
         // The work navigator is the gutter's own; it only forgets the control.
         fTrackNav.reset();
+        fRows.clear();
         fVelaMemo = nullptr;
         fLineCount = fParCount = 0;
     }
@@ -323,15 +334,7 @@ void TVelaGutter::Notify(tk::TComponent* Sender, TvmEvents Events) {
         }
         int32_t lines = 0, pars = 0;
         CurrentCounts(lines, pars);
-        if (lines != fLineCount || pars != fParCount || moved) {
-            const bool linesChanged = lines != fLineCount;
-            fLineCount = lines;
-            fParCount = pars;
-            if (ParentWindowExists()) {
-                if (linesChanged && fAutoWidth) SetAutoWidthNow();
-                Invalidate();
-            }
-        }
+        if (lines != fLineCount || pars != fParCount || moved) FollowShownLines();
     }
     if (Events.Contains(vmeNewContent)) ClearBookmarks();
     if (Events.Contains(vmeVScroll) && ParentWindowExists()) {
@@ -351,12 +354,18 @@ void TVelaGutter::Notify(tk::TComponent* Sender, TvmEvents Events) {
 
 void TVelaGutter::WatchMessage(TVelaMemo& memo) {
     const tk::TMessage& msg = memo.WinMsg;
+    const bool sameView = memo.WordWrap() == fWordWrap && memo.TopOrigin() == fTopY;
+    // A message that folded or unfolded lines (a click on the folding bar) is followed at once, so
+    // that the numbers move with the control's own pixels.
+    const bool shownChanged = memo.IParList()->fVisibleLineCount != fPaintedVisibleLines;
     if (msg.Msg == tk::WM_PAINT) {
-        if (memo.WordWrap() != fWordWrap || memo.TopOrigin() != fTopY ||
-            memo.IParList()->fVisibleLineCount != fPaintedVisibleLines)
+        if (!sameView)
             Invalidate();
+        else if (shownChanged)
+            FollowShownLines();
         return;
     }
+    if (sameView && shownChanged && ParentWindowExists()) FollowShownLines();
     if (msg.Msg != tk::WM_KEYDOWN || !fBookmarks) return;
     if (msg.WParam < '0' || msg.WParam > '9') return;
     const int32_t index = static_cast<int32_t>(msg.WParam - '0');
@@ -372,6 +381,121 @@ void TVelaGutter::WatchMessage(TVelaMemo& memo) {
         memo.SetSelStart(nav->Pos());
         memo.ScrollInView();
     }
+}
+
+void TVelaGutter::FollowShownLines() {
+    int32_t lines = 0, pars = 0;
+    CurrentCounts(lines, pars);
+    const bool linesChanged = lines != fLineCount;
+    fLineCount = lines;
+    fParCount = pars;
+    if (!ParentWindowExists()) return;
+    const int32_t width = Width();
+    if (linesChanged && fAutoWidth) SetAutoWidthNow();
+    if (Width() != width || !MoveRows()) Invalidate();
+    fPaintedVisibleLines = fVelaMemo->IParList()->fVisibleLineCount;
+}
+
+bool TVelaGutter::MoveRows() {
+    TVelaMemo& m = *fVelaMemo;
+    const int32_t h = std::max(m.LineHeightRT(), 1);
+    const int32_t offset = m.ClientOrigin().y - ClientOrigin().y;
+    // Inside an update bracket the control's lines are not laid out yet.
+    if (fOnDrawItem || fRows.empty() || !Visible() || !m.HandleAllocated() || m.LockedCount() > 0 ||
+        h != fRowsHeight || offset != fRowsOffset || m.TopOrigin() != fTopY || m.WordWrap() != fWordWrap)
+        return false;
+    int32_t first = 0, n = 0;
+    ViewRows(first, n);
+    RebaseRows(first, n);
+    std::array<int32_t, vgBookmarkCount> visible;
+    for (int32_t i = 0; i < vgBookmarkCount; ++i) {
+        TVelaNavigator* b = fBookmarkList[size_t(i)];
+        visible[size_t(i)] = b ? b->VisibleLineNumber() : -1;
+    }
+    std::vector<int32_t> now(size_t(n), kRowBlank);
+    TVelaNavigator& nav = AttachTrackNav(m);
+    for (int32_t i = 0; i < n; ++i) now[size_t(i)] = RowKey(nav, first + i, fLineCount, visible);
+    DetachTrackNav();
+    const std::vector<int32_t>& old = fRows;
+    int32_t a = 0;
+    while (a < n && old[size_t(a)] == now[size_t(a)]) ++a;
+    if (a == n) return true;
+
+    // The shift that lines the old rows up with the new ones from row a on: s > 0 when lines went
+    // (the rows below move up by s), s < 0 when lines came (they move down), 0 for none.
+    auto shiftFits = [&](int32_t s) {
+        for (int32_t i = std::max(a, a - s); i < n && i + s < n; ++i)
+            if (now[size_t(i)] != old[size_t(i + s)]) return false;
+        return true;
+    };
+    int32_t shift = 0;
+    for (int32_t s = 1; a + s < n && shift == 0; ++s)
+        if (old[size_t(a + s)] == now[size_t(a)] && shiftFits(s)) shift = s;
+    for (int32_t t = 1; a + t < n && shift == 0; ++t)
+        if (now[size_t(a + t)] == old[size_t(a)] && shiftFits(-t)) shift = -t;
+
+    const tk::TRect b = BoundsRect();
+    auto rowTop = [&](int32_t i) {
+        return std::clamp(b.Top + (first + i) * h + offset - fTopY, b.Top, b.Bottom);
+    };
+    if (shift != 0) {
+        // The rows from a on that keep their content move; what the move uncovers is painted.
+        const tk::TRect rows(b.Left, rowTop(a), b.Right, b.Bottom);
+        tk::ScrollWindow(fParent->Handle(), 0, -shift * h, &rows, &rows);
+    } else {
+        int32_t last = n - 1;
+        while (old[size_t(last)] == now[size_t(last)]) --last;
+        InvalidateControl(tk::TRect(b.Left, rowTop(a), b.Right, rowTop(last + 1)));
+    }
+    fRows = std::move(now);
+    return true;
+}
+
+void TVelaGutter::ViewRows(int32_t& first, int32_t& count) const {
+    const TVelaMemo& m = *fVelaMemo;
+    const int32_t h = std::max(m.LineHeightRT(), 1);
+    const int32_t offset = m.ClientOrigin().y - ClientOrigin().y;
+    first = std::max((m.TopOrigin() - offset) / h, 0);
+    const int32_t y = first * h + offset - m.TopOrigin();
+    count = y < ClientHeight() ? (ClientHeight() - y + h - 1) / h : 0;
+}
+
+void TVelaGutter::RebaseRows(int32_t first, int32_t count) {
+    if (first == fRowsFirst && static_cast<int32_t>(fRows.size()) == count) return;
+    std::vector<int32_t> rows(size_t(std::max(count, 0)), kRowUnknown);
+    const int32_t had = static_cast<int32_t>(fRows.size());
+    for (int32_t i = 0; i < count; ++i)
+        if (const int32_t k = first + i - fRowsFirst; k >= 0 && k < had) rows[size_t(i)] = fRows[size_t(k)];
+    fRows = std::move(rows);
+    fRowsFirst = first;
+}
+
+int32_t TVelaGutter::RowKey(TVelaNavigator& nav, int32_t j, int32_t lines,
+                            const std::array<int32_t, vgBookmarkCount>& visible) const {
+    if (j >= lines) return kRowBlank;
+    // A bookmark hides the number of its line; the lowest one shows.
+    for (int32_t i = 0; i < vgBookmarkCount; ++i)
+        if (visible[size_t(i)] == j) return kRowMark - i;
+    if (!fLineNumbers && !fParNumbers) return kRowBlank;
+    nav.SetVisibleLineNumber(j);
+    if (fParNumbers) return nav.ParLine() == 0 ? nav.ParNumber() + 1 : kRowBlank;
+    return nav.TrueLineNumber() + 1;
+}
+
+TVelaNavigator& TVelaGutter::AttachTrackNav(TVelaMemo& m) {
+    if (!fTrackNav) fTrackNav = std::make_unique<TVelaNavigator>(nullptr);
+    TVelaNavigator& nav = *fTrackNav;
+    nav.fVMemo = &m;
+    nav.Invalidate();
+    if (TVelaNavigator* top = m.DisplayStartNav()) nav.SetPos(top->Pos());
+    return nav;
+}
+
+void TVelaGutter::DetachTrackNav() {
+    TVelaNavigator& nav = *fTrackNav;
+    nav.fVMemo = nullptr;
+    nav.Invalidate();
+    nav.fPos = 0;
 }
 
 // ---- painting ----
@@ -396,13 +520,14 @@ void TVelaGutter::Paint() {
         canvas.MoveTo(right + 1, clip.Top);
         canvas.LineTo(right + 1, clip.Bottom);
     }
-    if (!fVelaMemo || !fVelaMemo->HandleAllocated()) return;
+    if (!fVelaMemo || !fVelaMemo->HandleAllocated()) {
+        fRows.clear();
+        return;
+    }
     TVelaMemo& m = *fVelaMemo;
-    if (!fTrackNav) fTrackNav = std::make_unique<TVelaNavigator>(nullptr);
-    TVelaNavigator& nav = *fTrackNav;
-    nav.fVMemo = &m;
-    nav.Invalidate();
-    if (TVelaNavigator* top = m.DisplayStartNav()) nav.SetPos(top->Pos());
+    TVelaNavigator& nav = AttachTrackNav(m);
+    // Rows recorded at another scroll position, not moved since, stand elsewhere now.
+    if (m.TopOrigin() != fTopY) fRows.clear();
     fTopY = m.TopOrigin();
     const int32_t h = std::max(m.LineHeightRT(), 1);
     std::array<int32_t, vgBookmarkCount> visible;
@@ -418,6 +543,16 @@ void TVelaGutter::Paint() {
     CurrentCounts(fLineCount, fParCount);
     fWordWrap = m.WordWrap();
     fPaintedVisibleLines = m.IParList()->fVisibleLineCount;
+    // The rows painted whole now are recorded, so that a later fold can move them instead; of a
+    // row painted in part the rest may show something else.
+    if (fOnDrawItem || h != fRowsHeight || memoY - gutterY != fRowsOffset) fRows.clear();
+    fRowsHeight = h;
+    fRowsOffset = memoY - gutterY;
+    {
+        int32_t first = 0, count = 0;
+        ViewRows(first, count);
+        RebaseRows(first, count);
+    }
 
     const bool numbers = fLineNumbers || fParNumbers || fOnDrawItem;
     int32_t w = 0;
@@ -433,11 +568,12 @@ void TVelaGutter::Paint() {
     if (t + vgIconSize < base) t = base - vgIconSize;
     UnicodeString text;
     tk::TGraphic* graphic = nullptr;
-    while (y < clip.Bottom && j < fLineCount) {
-        int32_t mark = -1;
-        for (int32_t i = 0; i < vgBookmarkCount && mark < 0; ++i)
-            if (visible[size_t(i)] == j) mark = i;
-        if (fOnDrawItem) {
+    const bool wholeRows = clip.Left <= 0 && clip.Right >= ClientWidth();
+    for (; y < clip.Bottom; ++j, y += h) {
+        int32_t key = kRowBlank;
+        if (j >= fLineCount) {
+            // Below the text: the background alone.
+        } else if (fOnDrawItem) {
             fOnDrawItem(this, j, text, graphic);
             const int32_t tw = canvas.TextWidth(text);
             const int32_t x = fAlignment == taLeftJustify    ? 0
@@ -445,32 +581,27 @@ void TVelaGutter::Paint() {
                                                              : (right - tw) / 2;
             canvas.TextOut(x, y + base, text);
             if (graphic) canvas.Draw(0, y, graphic);
-        } else if (mark >= 0) {
-            // A bookmark hides the number of its line.
+        } else if ((key = RowKey(nav, j, fLineCount, visible)) <= kRowMark) {
             const int32_t x = fAlignment == taLeftJustify    ? 2
                               : fAlignment == taRightJustify ? right - vgIconSize
                                                              : (right - vgIconSize) / 2;
-            BookmarkImages().Draw(canvas, x, y + t, mark);
-        } else if (fLineNumbers || fParNumbers) {
-            nav.SetVisibleLineNumber(j);
-            UnicodeString s;
-            if (fParNumbers) {
-                if (nav.ParLine() == 0) s = tk::IntToStr(nav.ParNumber() + 1);
-            } else {
-                s = tk::IntToStr(nav.TrueLineNumber() + 1);
-            }
+            BookmarkImages().Draw(canvas, x, y + t, kRowMark - key);
+        } else if (key != kRowBlank) {
+            const UnicodeString s = tk::IntToStr(key);
             const int32_t len = static_cast<int32_t>(s.size());
             const int32_t x = fAlignment == taLeftJustify    ? 0
                               : fAlignment == taRightJustify ? right - len * w
                                                              : (right - len * w) / 2;
-            if (!s.empty()) canvas.TextOut(x, y + base, s);
+            canvas.TextOut(x, y + base, s);
         }
-        ++j;
-        y += h;
+        if (const int32_t k = j - fRowsFirst;
+            !fOnDrawItem && k >= 0 && k < static_cast<int32_t>(fRows.size()))
+            fRows[size_t(k)] =
+                wholeRows && std::max(y, 0) >= clip.Top && std::min(y + h, ClientHeight()) <= clip.Bottom
+                    ? key
+                    : kRowUnknown;
     }
-    nav.fVMemo = nullptr;
-    nav.Invalidate();
-    nav.fPos = 0;
+    DetachTrackNav();
 }
 
 const tk::TPropertyTable* TVelaGutter::PublishedProperties() const {

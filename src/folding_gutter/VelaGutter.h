@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace vela {
 
@@ -86,6 +87,24 @@ private:
     // Asks OnSetBookmark; an accepted navigator takes the slot, a refused one is freed.
     bool OfferBookmark(TBookmarkRange BookmarkIndex, TVelaNavigator* nav);
     void FollowDeletion(TVelaNavigator* nav, bool on);
+    // The display lines of the rows the gutter's height holds at the control's scroll position.
+    void ViewRows(int32_t& first, int32_t& count) const;
+    // What display line j shows: kRowBlank, a bookmark (kRowMark - index) or a number; nav and
+    // visible (the bookmarks' display lines) belong to the control.
+    int32_t RowKey(TVelaNavigator& nav, int32_t j, int32_t lines,
+                   const std::array<int32_t, vgBookmarkCount>& visible) const;
+    // The record of painted rows rebased onto display lines [first, first + count), keeping what it
+    // knows of them.
+    void RebaseRows(int32_t first, int32_t count);
+    // Follows a change of the control's shown lines at an unchanged scroll position: rows whose
+    // content moved move as pixels, and only rows that show something new are painted again.
+    void FollowShownLines();
+    // The part of FollowShownLines that moves and repaints rows; false when the record of painted
+    // rows cannot tell (the whole gutter is painted again then).
+    bool MoveRows();
+    // The work navigator on the control, near its first display line; DetachTrackNav lets it go.
+    TVelaNavigator& AttachTrackNav(TVelaMemo& m);
+    void DetachTrackNav();
 
     TAlignment fAlignment = taCenter;
     bool fAutoWidth = false;
@@ -103,6 +122,10 @@ private:
     int32_t fLineCount = 0, fParCount = 0;
     bool fWordWrap = false;
     int32_t fPaintedVisibleLines = -1;
+    // What each row shows (RowKey), by display line from fRowsFirst; kRowUnknown where not known.
+    // The row height and the control's offset below the gutter are those it was painted at.
+    std::vector<int32_t> fRows;
+    int32_t fRowsFirst = 0, fRowsHeight = 0, fRowsOffset = 0;
     std::array<int32_t, vgBookmarkCount> fBookmarkValues;
     std::unique_ptr<TVelaNavigator> fTrackNav;
     std::array<TVelaNavigator*, vgBookmarkCount> fBookmarkList{};

@@ -238,16 +238,21 @@ TEST(Gutter, NewContentClearsAndJumpScrolls) {
     EXPECT_EQ(f.gutter->getBookmarkList(1), nullptr);
 }
 
-// The numbers the gutter draws when the control scrolls to top after a full paint.
-Numbers NumbersDrawnByScroll(TFoldForm& f, int32_t top) {
+// The numbers the gutter draws for what act does after a full paint.
+Numbers NumbersDrawnBy(TFoldForm& f, const std::function<void()>& act) {
     f.GutterShot();
     f.FormWindow().ClearTextDraws();
-    f.memo->SetTopLeft(top, 0, 0);
+    act();
     tk::headless::RunPaints();
     Numbers drawn;
     for (const tk::THeadlessTextDraw& d : f.FormWindow().TextDraws())
         if (d.X < f.gutter->Width()) drawn.push_back(Str(d.Text));
     return drawn;
+}
+
+// The numbers the gutter draws when the control scrolls to top after a full paint.
+Numbers NumbersDrawnByScroll(TFoldForm& f, int32_t top) {
+    return NumbersDrawnBy(f, [&] { f.memo->SetTopLeft(top, 0, 0); });
 }
 
 TEST(Gutter, ScrollingMovesThePaintedNumbers) {
@@ -305,6 +310,61 @@ TEST(Gutter, FoldedTextScrollsByMovingPixels) {
     f.memo->CollapseBlock(1, 1);
     EXPECT_EQ(NumbersDrawnByScroll(f, 17), (Numbers{"9"}));
     EXPECT_EQ(f.GutterTexts(), (Numbers{"2", "5", "6", "7", "8", "9"}));
+}
+
+} // namespace
+} // namespace vela::test
+
+namespace vela::test {
+namespace {
+
+// Folds, unfolds and edits that move lines leave the rows that keep their content to a move of
+// pixels: only rows that show something new are drawn, and the gutter then looks as a whole
+// repaint makes it. The window holds six rows of seventeen pixels.
+TEST(Gutter, FoldsMoveThePaintedNumbers) {
+    auto click = [](TFoldForm& f, int line) {
+        // the level-1 sign of the folding bar on that display line
+        tk::headless::MouseMove(f.memo, 3, line * 17 + 8);
+        tk::headless::Click(f.memo, 3, line * 17 + 8);
+    };
+    struct Step {
+        const char* name;
+        std::function<void(TFoldForm&)> act;
+        Numbers drawn;
+    };
+    const std::vector<Step> steps = {
+        {"fold by a click", [&](TFoldForm& f) { click(f, 1); }, {"7", "8"}},
+        {"unfold by a click", [&](TFoldForm& f) { click(f, 1); }, {"3", "4"}},
+        {"fold by a call", [](TFoldForm& f) { f.memo->CollapseBlock(1, 1); }, {"7", "8"}},
+        {"unfold by a call", [](TFoldForm& f) { f.memo->ExpandBlock(1, 1); }, {"3", "4"}},
+        // From here the first and the last row stand half out of the gutter.
+        {"scrolled by half a line", [](TFoldForm& f) { f.memo->SetTopLeft(17 + 8, 0, 0); }, {"7", "8"}},
+        // The row that comes up from the half one is drawn whole.
+        {"fold below a half row", [](TFoldForm& f) { f.memo->CollapseBlock(1, 1); }, {"8", "9", "10"}},
+        {"unfold below a half row", [](TFoldForm& f) { f.memo->ExpandBlock(1, 1); }, {"3", "4"}},
+        // Only the last, half row changes.
+        {"fold in the last row", [](TFoldForm& f) { f.memo->CollapseBlock(6, 1); }, {"10"}},
+        {"unfold in the last row", [](TFoldForm& f) { f.memo->ExpandBlock(6, 1); }, {"8"}},
+        // A line typed after line 2 pushes the bookmark's icon from line 5 down a row; the numbers
+        // above and below it stay.
+        {"bookmark pushed down",
+         [](TFoldForm& f) {
+             f.memo->SetSelStart(8);
+             f.memo->SetSelTextBuf(u"\r\nnew");
+         },
+         {"5"}},
+    };
+    TFoldForm f;
+    f.memo->SetText(kTen);
+    f.memo->MakeCollapsibleBlock(1, 3);
+    f.memo->MakeCollapsibleBlock(6, 8);
+    f.gutter->BookmarkLine(4, 2);
+    for (const Step& s : steps) {
+        EXPECT_EQ(NumbersDrawnBy(f, [&] { s.act(f); }), s.drawn) << s.name;
+        const tk::TImageData moved = f.GutterShot();
+        f.gutter->Invalidate();
+        EXPECT_EQ(f.GutterShot().Pixels, moved.Pixels) << s.name;
+    }
 }
 
 } // namespace
