@@ -41,6 +41,12 @@ struct TVelaMemo::TBackgroundLoader : IvmsNotify {
             // Another load or a Clear put new text in: this one stops.
             Memo.CancelLoading();
         } else if (Events.Contains(vmeMessage)) {
+            if (Memo.WinMsg.Msg == VM_UPDATEBKG) {
+                // Text comes before the layout of text off the screen: background layout waits for the
+                // end of the load (what the window shows is laid out when it is painted).
+                Memo.WinMsg.Result = vmMsgConsumed;
+                return;
+            }
             Memo.LoadForMessage(Memo.WinMsg);
         }
     }
@@ -55,12 +61,23 @@ struct TVelaMemo::TBackgroundLoader : IvmsNotify {
                 if (n == this) n = nullptr;
     }
     void Post() { tk::Application().PostMessage(&Target, 0, Generation); }
+    // The next chunk after the shortest timer: the queue serves what it holds first (a pending paint
+    // among it), and an update bracket has time to close.
+    void PostLater() {
+        const uintptr_t generation = Generation;
+        tk::Application().SetTimer(&Target, 1, 0, [this, generation] {
+            tk::Application().KillTimer(&Target, 1);
+            if (generation == Generation && Job) Memo.LoadChunk();
+        });
+    }
 
     TVelaMemo& Memo;
     tk::TMessageHandler Target;
     std::unique_ptr<TLoadJob> Job;
     uintptr_t Generation = 0;
     bool Starting = false;
+    // The chunk now due already let a pending paint go first.
+    bool Yielded = false;
 };
 
 void TVelaMemo::TBackgroundLoaderDeleter::operator()(TBackgroundLoader* p) const {
@@ -81,7 +98,7 @@ void TVelaMemo::LoadFromStreamAsync(std::unique_ptr<tk::TStream> Stream, bool As
     auto job = std::make_unique<TLoadJob>();
     job->Stream = std::move(Stream);
     job->Append = std::make_unique<TvmStreamAppend>(pars, *job->Stream, Ascii, fNullReplacement,
-                                                     HasOption(vmoDiscardTrailingSpaces));
+                                                    HasOption(vmoDiscardTrailingSpaces));
     // The first screen, as LoadFromStream shows a whole text.
     fModifiedFlag = true;
     ++fLockedCount;
@@ -130,6 +147,14 @@ void TVelaMemo::CancelLoading() {
     fLoader->Unlisten();
     fLoader->Job.reset();
     ++fLoader->Generation;
+    ResumeLayout();
+}
+
+void TVelaMemo::ResumeLayout() {
+    // The layout put off while the text came now runs in the background, as after a whole load.
+    const TParagraphsList& pars = *fParagraphs;
+    if (fUpdateMode == umBackground && LiveDisplay() && pars.fUpdateStopPar >= pars.fUpdateStartPar)
+        SignalThread();
 }
 
 bool TVelaMemo::FinishLoading() {
@@ -142,14 +167,20 @@ bool TVelaMemo::FinishLoadingUpTo(int32_t Pos) {
 }
 
 void TVelaMemo::LoadChunk() {
+    TBackgroundLoader& loader = *fLoader;
     if (fLockedCount > 0) {
         // Inside an update bracket the text waits; the chunk comes back soon after.
-        tk::Application().SetTimer(this, reinterpret_cast<uintptr_t>(fLoader.get()), 10, [this] {
-            tk::Application().KillTimer(this, reinterpret_cast<uintptr_t>(fLoader.get()));
-            if (LoadingInBackground()) fLoader->Post();
-        });
+        loader.PostLater();
         return;
     }
+    // What the window has to show is painted before more text is read: above all the first screen,
+    // which would otherwise wait for a chunk (a window nobody paints gets its chunk a moment later).
+    if (!loader.Yielded && HandleAllocated() && Showing() && tk::GetUpdateRect(Handle(), nullptr, false)) {
+        loader.Yielded = true;
+        loader.PostLater();
+        return;
+    }
+    loader.Yielded = false;
     LoadSteps(vmChunkMillis, INT32_MAX);
     if (LoadingInBackground()) fLoader->Post();
 }
@@ -196,11 +227,7 @@ void TVelaMemo::TakeAppended(int32_t From, int32_t OldLastLine) {
     pars.fUpdateStopPar = count;
     if (OnParse) OnParse(this, pars.Par(From)->StartOffset, CharCount());
     if (!LiveDisplay() || fLockedCount > 0) return;
-    if (fUpdateMode == umImmediate) {
-        FormatNow(From, count - 1, false, false);
-    } else if (fUpdateMode == umBackground) {
-        SignalThread();
-    }
+    if (fUpdateMode == umImmediate) FormatNow(From, count - 1, false, false);
     ++fLockedCount;
     SetVScrollParams();
     --fLockedCount;
@@ -215,6 +242,7 @@ void TVelaMemo::EndLoading(std::exception_ptr Failure) {
         fLoader->Job.reset();
         ++fLoader->Generation;
     }
+    ResumeLayout();
     fLoadFailure = Failure;
     if (OnProgress) OnProgress(this);
     if (OnLoadEnd) OnLoadEnd(this);
