@@ -617,6 +617,9 @@ public:
     // Reads until the text goes past position Pos or is complete; true when Pos is inside the text
     // loaded or the whole stream is in.
     bool FinishLoadingUpTo(int32_t Pos);
+    // Reads until paragraph Par (from 0) is in or the text is complete; true when it is in or the
+    // whole stream is: a jump to a line waits only for the text up to it.
+    bool FinishLoadingUpToParagraph(int32_t Par);
     // Stops the load: the text read so far stays, ended at the last paragraph break read.
     void CancelLoading();
     // The exception of the stream that ended the last background load, or none.
@@ -812,8 +815,9 @@ private:
     std::exception_ptr fLoadFailure;
     // One chunk posted to the user-interface thread.
     void LoadChunk();
-    // Steps for at least one step and at most Millis, or until the text passes UpTo.
-    void LoadSteps(uint32_t Millis, int32_t UpTo);
+    // Steps for at least one step and at most Millis, or until the text passes position UpTo or
+    // holds paragraph UpToPar.
+    void LoadSteps(uint32_t Millis, int32_t UpTo, int32_t UpToPar);
     // Paragraphs From on were appended after the line OldLastLine ended the text.
     void TakeAppended(int32_t From, int32_t OldLastLine);
     void EndLoading(std::exception_ptr Failure);

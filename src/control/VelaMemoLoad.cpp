@@ -162,8 +162,14 @@ bool TVelaMemo::FinishLoading() {
 }
 
 bool TVelaMemo::FinishLoadingUpTo(int32_t Pos) {
-    while (LoadingInBackground() && CharCount() <= Pos) LoadSteps(INT32_MAX, Pos);
+    while (LoadingInBackground() && CharCount() <= Pos) LoadSteps(INT32_MAX, Pos, INT32_MAX);
     return !fLoadFailure && (Pos < CharCount() || !LoadingInBackground());
+}
+
+bool TVelaMemo::FinishLoadingUpToParagraph(int32_t Par) {
+    // The store's last paragraph is complete while the load runs: the one being read stays with it.
+    while (LoadingInBackground() && ParagraphCount() <= Par) LoadSteps(INT32_MAX, INT32_MAX, Par);
+    return !fLoadFailure && (Par < ParagraphCount() || !LoadingInBackground());
 }
 
 void TVelaMemo::LoadChunk() {
@@ -181,11 +187,11 @@ void TVelaMemo::LoadChunk() {
         return;
     }
     loader.Yielded = false;
-    LoadSteps(vmChunkMillis, INT32_MAX);
+    LoadSteps(vmChunkMillis, INT32_MAX, INT32_MAX);
     if (LoadingInBackground()) fLoader->Post();
 }
 
-void TVelaMemo::LoadSteps(uint32_t Millis, int32_t UpTo) {
+void TVelaMemo::LoadSteps(uint32_t Millis, int32_t UpTo, int32_t UpToPar) {
     TParagraphsList& pars = *fParagraphs;
     TLoadJob& job = *fLoader->Job;
     const int32_t from = pars.Count();
@@ -197,7 +203,8 @@ void TVelaMemo::LoadSteps(uint32_t Millis, int32_t UpTo) {
     try {
         do {
             done = job.Append->Step(job.Append->CharsRead() + kStepChars);
-        } while (!done && tk::GetTickCount() - started < Millis && CharCount() <= UpTo);
+        } while (!done && tk::GetTickCount() - started < Millis && CharCount() <= UpTo &&
+                 pars.Count() <= UpToPar);
     } catch (...) {
         failure = std::current_exception();
         done = true;
@@ -260,7 +267,7 @@ void TVelaMemo::LoadForMessage(const tk::TMessage& Msg) {
     const int32_t ahead = 3 * std::max(fDisplayLines, 1);
     const int32_t par = fcp->ParNumber();
     if (par + ahead >= ParagraphCount()) {
-        while (LoadingInBackground() && par + ahead >= ParagraphCount()) LoadSteps(0, INT32_MAX);
+        while (LoadingInBackground() && par + ahead >= ParagraphCount()) LoadSteps(0, INT32_MAX, INT32_MAX);
     }
 }
 

@@ -127,6 +127,12 @@ TEST(BackgroundLoad, WhatNeedsTextNotYetReadFinishesTheLoadAsFarAsItNeeds) {
         {"FinishLoading", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoading()); }, true},
         {"FinishLoadingUpTo a position", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoadingUpTo(1000000)); },
          false},
+        {"FinishLoadingUpToParagraph",
+         [](TVelaMemo& m) {
+             EXPECT_TRUE(m.FinishLoadingUpToParagraph(50000));
+             EXPECT_EQ(m.getParString(50000), u"line 50000 of the text");
+         },
+         false},
         {"Ctrl+End", [](TVelaMemo& m) { tk::headless::PressKey(&m, tk::VK_END, {tk::ssCtrl}); }, true},
         {"Ctrl+A", [](TVelaMemo& m) { tk::headless::PressKey(&m, 'A', {tk::ssCtrl}); }, true},
         {"Page Down at the end of what is loaded",
