@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,17 @@ namespace {
 struct TPrinterFont {
     QRawFont Raw;
     std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages;
+    // The font at its em divided by a grid step, by step (see TQtPrinterDC::Flush).
+    std::map<int64_t, QRawFont> Scaled;
+    const QRawFont& ScaledBy(int64_t step) {
+        auto it = Scaled.find(step);
+        if (it == Scaled.end()) {
+            QRawFont r = Raw;
+            r.setPixelSize(Raw.pixelSize() / double(step));
+            it = Scaled.emplace(step, r).first;
+        }
+        return it->second;
+    }
 
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     // The glyph of c, 0 for none.
@@ -86,7 +98,7 @@ TPrinterFont& PrinterFontOf(const TQtFont& font) {
     if (it == fonts.end()) {
         QRawFont r = QRawFont::fromFont(font.Font);
         if (r.isValid()) r.setPixelSize(em);
-        it = fonts.emplace(std::make_pair(&font, em), TPrinterFont{r, {}}).first;
+        it = fonts.emplace(std::make_pair(&font, em), TPrinterFont{r, {}, {}}).first;
     }
     return it->second;
 }
@@ -117,9 +129,28 @@ TQtPrinterDC::~TQtPrinterDC() {
 void TQtPrinterDC::Flush() {
     TPendingText& t = *fPending;
     if (t.Glyphs.isEmpty()) return;
+    // Glyphs all on a horizontal grid (a fixed-pitch font) go to the page in units of the grid step,
+    // from the first glyph: the page then holds small whole numbers between glyphs instead of the step
+    // with every glyph. Vertical offsets then fall on 1/64 of the step; the step is held to the em so
+    // that a line moves by less than 1/128 of it.
+    const QPointF origin = t.Positions.first();
+    int64_t step = 0;
+    for (const QPointF& p : t.Positions) {
+        const int64_t d = std::llabs(std::llround(p.x() - origin.x()));
+        if (d == 0 || (step != 0 && d % step == 0)) continue;
+        step = std::gcd(step, d);
+        if (step == 1) break;
+    }
+    const bool grid = step >= 2 && double(step) <= t.Font->Raw.pixelSize();
     QGlyphRun gr;
-    gr.setRawFont(t.Font->Raw);
     gr.setGlyphIndexes(t.Glyphs);
+    if (grid) {
+        gr.setRawFont(t.Font->ScaledBy(step));
+        const double k = 1.0 / double(step);
+        for (QPointF& p : t.Positions) p = QPointF((p.x() - origin.x()) * k, (p.y() - origin.y()) * k);
+    } else {
+        gr.setRawFont(t.Font->Raw);
+    }
     gr.setPositions(t.Positions);
     t.Glyphs.clear();
     t.Positions.clear();
@@ -128,6 +159,10 @@ void TQtPrinterDC::Flush() {
     fPainter.save();
     fPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     fPainter.setPen(ToQColor(t.Color));
+    if (grid) {
+        fPainter.translate(origin);
+        fPainter.scale(double(step), double(step));
+    }
     fPainter.drawGlyphRun(QPointF(0, 0), gr);
     fPainter.restore();
 }
@@ -140,7 +175,8 @@ void TQtPrinterDC::Discard() {
 void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
     // Runs with fills, clips or lines of their own are drawn as they come; so are runs with characters
     // that do not map one to one on glyphs (surrogates, zero-width marks, characters the font lacks).
-    const bool plain = DeviceDpi() != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) && !run.ClipRect &&
+    const bool plain = DeviceDpi() != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) &&
+                       !run.ClipRect &&
                        !((run.OpaqueBackground || run.Font.Style.Contains(fsUnderline) ||
                           run.Font.Style.Contains(fsStrikeOut)) &&
                          run.Width > 0);
