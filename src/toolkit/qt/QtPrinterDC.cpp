@@ -112,12 +112,20 @@ struct TQtPrinterDC::TPendingText {
     COLORREF Color = 0;
     QList<quint32> Glyphs;
     QList<QPointF> Positions;
+    // The first glyph's x, and the greatest common divisor of the glyphs' horizontal distances from it
+    // (0 while they all lie at its x).
+    int32_t OriginX = 0;
+    int64_t Step = 0;
+    // The printer's resolution.
+    int Dpi = 0;
     std::optional<TLogFont> LastFont;
     TPrinterFont* LastPrinterFont = nullptr;
 };
 
 TQtPrinterDC::TQtPrinterDC(QPrinter& printer, QPainter& painter)
-    : fPrinter(printer), fPainter(painter), fPending(std::make_unique<TPendingText>()) {}
+    : fPrinter(printer), fPainter(painter), fPending(std::make_unique<TPendingText>()) {
+    fPending->Dpi = printer.resolution();
+}
 
 TQtPrinterDC::~TQtPrinterDC() {
     try {
@@ -134,13 +142,7 @@ void TQtPrinterDC::Flush() {
     // with every glyph. Vertical offsets then fall on 1/64 of the step; the step is held to the em so
     // that a line moves by less than 1/128 of it.
     const QPointF origin = t.Positions.first();
-    int64_t step = 0;
-    for (const QPointF& p : t.Positions) {
-        const int64_t d = std::llabs(std::llround(p.x() - origin.x()));
-        if (d == 0 || (step != 0 && d % step == 0)) continue;
-        step = std::gcd(step, d);
-        if (step == 1) break;
-    }
+    const int64_t step = t.Step;
     const bool grid = step >= 2 && double(step) <= t.Font->Raw.pixelSize();
     QGlyphRun gr;
     gr.setGlyphIndexes(t.Glyphs);
@@ -175,7 +177,7 @@ void TQtPrinterDC::Discard() {
 void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
     // Runs with fills, clips or lines of their own are drawn as they come; so are runs with characters
     // that do not map one to one on glyphs (surrogates, zero-width marks, characters the font lacks).
-    const bool plain = DeviceDpi() != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) &&
+    const bool plain = fPending->Dpi != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) &&
                        !run.ClipRect &&
                        !((run.OpaqueBackground || run.Font.Style.Contains(fsUnderline) ||
                           run.Font.Style.Contains(fsStrikeOut)) &&
@@ -201,6 +203,8 @@ void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
         t.Color = run.TextColor;
     }
     const qsizetype held = t.Glyphs.size();
+    const int64_t heldStep = t.Step;
+    const double baseline = run.Baseline;
     for (int32_t i = 0; i < run.Count; ++i) {
         const char16_t c = run.Text[i];
         const quint32 g = (c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0) ? 0
@@ -209,12 +213,21 @@ void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
         if (g == 0) {
             t.Glyphs.resize(held);
             t.Positions.resize(held);
+            t.Step = heldStep;
             Flush();
             return TQtPaintingDC::DrawTextRun(run);
         }
         if (c <= 32) continue;
+        const int32_t x = run.X[size_t(i)];
+        if (t.Glyphs.isEmpty()) {
+            t.OriginX = x;
+            t.Step = 0;
+        } else {
+            const int64_t d = std::llabs(int64_t(x) - t.OriginX);
+            if (d != 0 && (t.Step == 0 || d % t.Step != 0)) t.Step = std::gcd(t.Step, d);
+        }
         t.Glyphs.push_back(g);
-        t.Positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
+        t.Positions.push_back(QPointF(x, baseline));
     }
 }
 
@@ -282,7 +295,7 @@ QPainter* TQtPrinterDC::Painter() {
 }
 
 double TQtPrinterDC::DeviceDpi() const {
-    return fPrinter.resolution();
+    return fPending->Dpi;
 }
 
 } // namespace tk::qt
