@@ -202,9 +202,15 @@ void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
         t.Font = font;
         t.Color = run.TextColor;
     }
+    // The run's glyphs are written in place past the held ones; the lists are cut to what was written.
     const qsizetype held = t.Glyphs.size();
     const int64_t heldStep = t.Step;
     const double baseline = run.Baseline;
+    t.Glyphs.resize(held + run.Count);
+    t.Positions.resize(held + run.Count);
+    quint32* glyphs = t.Glyphs.data();
+    QPointF* positions = t.Positions.data();
+    qsizetype n = held;
     for (int32_t i = 0; i < run.Count; ++i) {
         const char16_t c = run.Text[i];
         const quint32 g = (c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0) ? 0
@@ -219,16 +225,19 @@ void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
         }
         if (c <= 32) continue;
         const int32_t x = run.X[size_t(i)];
-        if (t.Glyphs.isEmpty()) {
+        if (n == 0) {
             t.OriginX = x;
             t.Step = 0;
         } else {
             const int64_t d = std::llabs(int64_t(x) - t.OriginX);
             if (d != 0 && (t.Step == 0 || d % t.Step != 0)) t.Step = std::gcd(t.Step, d);
         }
-        t.Glyphs.push_back(g);
-        t.Positions.push_back(QPointF(x, baseline));
+        glyphs[n] = g;
+        positions[n] = QPointF(x, baseline);
+        ++n;
     }
+    t.Glyphs.resize(n);
+    t.Positions.resize(n);
 }
 
 void TQtPrinterDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
