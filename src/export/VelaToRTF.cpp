@@ -64,19 +64,19 @@ bool ReservedInRtf(char16_t c) {
     return c == u'\\' || c == u'{' || c == u'}';
 }
 
-// Where the run of ordinary text from pos ends, at most stop: the first control character or
-// character RTF reserves.
-int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop) {
-    using exporting::LoadUnits8;
-    using exporting::TUnits8;
-    for (; pos + 8 <= stop; pos += 8) {
-        const TUnits8 c = LoadUnits8(text + pos);
-        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'\\') | (c == u'{') | (c == u'}'));
-        if (lane < 8) return pos + int32_t(lane);
+// Ordinary text, copied as it is: every unit but the control characters other than tab and those RTF
+// reserves.
+struct TRtfRule {
+    static constexpr size_t kAhead = 0;
+    exporting::TLanes8 Block(const char16_t* p) const {
+        const exporting::TUnits8 c = exporting::LoadUnits8(p);
+        return ((c < 0x20) & (c != u'\t')) | (c == u'\\') | (c == u'{') | (c == u'}');
     }
-    while (pos < stop && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
-    return pos;
-}
+    bool Unit(const char16_t* p, size_t) const {
+        const char16_t c = *p;
+        return (c < 0x20 && c != u'\t') || ReservedInRtf(c);
+    }
+};
 
 // A font name in the font table: reserved characters escaped, and no ";", which ends the entry.
 void PutFontName(std::u16string& line, const UnicodeString& name) {
@@ -271,34 +271,32 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
         } else if (p != firstPar) {
             fOut.Lit("\\par ");
         }
-        int32_t pending = pos;
-        auto appendRun = [&](int32_t to) {
-            if (to > pending) fOut.Text(text + pending, size_t(to - pending));
-        };
         while (pos < end) {
-            // Ordinary characters are passed over as one run up to the next special one or boundary.
+            // Ordinary characters are written as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            pos = PlainRunEnd(text, pos, stopAt);
+            if (pos < stopAt)
+                pos +=
+                    int32_t(fOut.Ordinary(text + pos, size_t(stopAt - pos), size_t(len - pos), TRtfRule{}));
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];
-                if (ReservedInRtf(c)) {
-                    appendRun(pos);
+                if (c >= 0x80) {
+                    // Ordinary too, left to the sink's encoding: the units beyond ASCII in a row.
+                    int32_t k = pos + 1;
+                    while (k < stopAt && text[k] >= 0x80) ++k;
+                    fOut.Text(text + pos, size_t(k - pos));
+                    pos = k;
+                } else if (ReservedInRtf(c)) {
                     const char16_t escaped[2] = {u'\\', c};
                     fOut.Text(escaped, 2);
-                    pending = ++pos;
+                    ++pos;
                 } else if (staticFormat && IsStyleCode(c)) {
-                    appendRun(pos);
                     while (pos < end && IsStyleCode(text[pos])) XORStyleCode(S, text[pos++]);
-                    pending = pos;
                     change = true;
-                } else if (c < 0x20 && c != u'\t') {
+                } else {
                     // Control characters (NUL would end the document for some readers, uninterpreted
                     // style codes, a form feed inside a paragraph) show as the replacement character.
-                    appendRun(pos);
                     fOut.Unit(0xFFFD);
-                    pending = ++pos;
-                } else {
                     ++pos;
                 }
             }
@@ -309,16 +307,13 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
                 change = true;
             }
             if (change) {
-                appendRun(pos);
                 const std::string& format = Format(S, r);
                 if (format != last) {
                     fOut.Lit(format);
                     last = format;
                 }
-                pending = pos;
             }
         }
-        appendRun(pos);
         fOut.EndLine();
         if (paragraphDone()) ForgetFormats();
     }

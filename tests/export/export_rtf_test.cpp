@@ -67,6 +67,13 @@ TEST_F(RtfExport, FormatAndTextTable) {
              nul + "\r\n"},
         {"page break starts a later paragraph", "a\n\fb", nullptr,
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\r\n\\page b\r\n\\par }" + nul + "\r\n"},
+        {"a format from the page break on comes before the text", "a\n\fbc",
+         [](RtfSetup& t) {
+             t.memo->SetDynStyle(3, 5, 1 << vfsBold, false, 0, 0, tk::clNone, tk::clNone, false);
+         },
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\r\n\\page \\plain\\f0\\fs20\\b\\cf0 "
+         "b\\plain\\f0\\fs20\\cf0 c\r\n\\par }" +
+             nul + "\r\n"},
         {"the same format twice is written once", "abc",
          [](RtfSetup& t) {
              t.memo->SetDynStyle(0, 1, 1 << vfsBold, false, 1, 0, tk::clNone, tk::clNone, false);
