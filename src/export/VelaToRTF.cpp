@@ -8,7 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vela {
 
@@ -106,7 +108,9 @@ public:
 private:
     void BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav);
     // The character format of static style s and record r, built once per key.
-    const std::string& Format(TVelaFontStyles s, const DynInfoRec& r);
+    // The character format of static style s and record r, built once per key: the number of its text
+    // among the distinct ones of this export (the same text has the same number whatever the key).
+    int32_t Format(TVelaFontStyles s, const DynInfoRec& r);
     void FormatString(const TFormatKey& key, std::string& f) const;
     void ForgetFormats() {
         for (TFormatSlot& slot : fFormats) slot.used = false;
@@ -124,8 +128,10 @@ private:
     struct TFormatSlot {
         TFormatKey key;
         bool used = false;
-        std::string format;
+        int32_t format = 0;
     };
+    std::vector<std::string> fFormatTexts;
+    std::unordered_map<std::string, int32_t> fFormatNumbers;
     static constexpr size_t kFormatSlots = 64;
     TFormatSlot fFormats[kFormatSlots];
 };
@@ -136,11 +142,13 @@ template <class Sink> void TRtfWriter<Sink>::BuildColors(TVelaNavigator& StartNa
     fColors.Add(fMemo.Color());
     fColors.Add(fMemo.HighlightBackgnd());
     if (!fDyn) return;
+    // A colour just taken is in the table already: the search is left out for it.
+    TColor lastBg = tk::clNone, lastFg = tk::clNone;
     auto take = [&](const DynInfoRec& r) {
         const int32_t bg = r.Backgnd, fg = r.Foregnd;
         if (!(r.DynStyle & vmdsActive) || (bg == 0 && fg == 0)) return;
-        if (bg != tk::clNone) fColors.AddAbsent(bg);
-        if (fg != tk::clNone) fColors.AddAbsent(fg);
+        if (bg != tk::clNone && bg != lastBg) fColors.AddAbsent(lastBg = bg);
+        if (fg != tk::clNone && fg != lastFg) fColors.AddAbsent(lastFg = fg);
     };
     // The record in effect at the start, then every record up to the end of the range.
     TVelaNavigator nav(&fMemo);
@@ -161,7 +169,7 @@ template <class Sink> void TRtfWriter<Sink>::BuildColors(TVelaNavigator& StartNa
     }
 }
 
-template <class Sink> const std::string& TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
+template <class Sink> int32_t TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
     TFormatKey key;
     key.flags = s;
     if (fDyn && (r.DynStyle & vmdsActive)) {
@@ -175,7 +183,11 @@ template <class Sink> const std::string& TRtfWriter<Sink>::Format(TVelaFontStyle
         ((uint64_t(uint32_t(key.fg)) << 32 | uint32_t(key.bg)) ^ key.flags) * 0x9E3779B97F4A7C15ull;
     TFormatSlot& slot = fFormats[(hash >> 58) & (kFormatSlots - 1)];
     if (!slot.used || !(slot.key == key)) {
-        FormatString(key, slot.format);
+        std::string text;
+        FormatString(key, text);
+        const auto [it, added] = fFormatNumbers.try_emplace(text, int32_t(fFormatTexts.size()));
+        if (added) fFormatTexts.push_back(std::move(text));
+        slot.format = it->second;
         slot.key = key;
         slot.used = true;
     }
@@ -242,9 +254,10 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
     }
     fOut.Text(line);
     TVelaFontStyles S = StartNav.Style();
-    DynInfoRec r = StartNav.GetDynInfo();
-    std::string last = Format(S, r);
-    fOut.Lit(last);
+    DynInfoRec first = StartNav.GetDynInfo();
+    const DynInfoRec* r = &first; // the record in effect
+    int32_t last = Format(S, *r);
+    fOut.Lit(fFormatTexts[size_t(last)]);
     fOut.EndLine();
 
     TParagraphsList& list = *fMemo.IParList();
@@ -302,20 +315,25 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
             }
             if (pos >= b) {
                 while (j < n && dyns[j].DynOffset <= pos) ++j;
-                r = dyns[j - 1];
+                r = &dyns[j - 1];
                 b = j < n ? +dyns[j].DynOffset : kNoBoundary;
                 change = true;
             }
             if (change) {
-                const std::string& format = Format(S, r);
+                const int32_t format = Format(S, *r);
                 if (format != last) {
-                    fOut.Lit(format);
+                    fOut.Lit(fFormatTexts[size_t(format)]);
                     last = format;
                 }
             }
         }
         fOut.EndLine();
-        if (paragraphDone()) ForgetFormats();
+        if (paragraphDone()) {
+            // The handler may have changed the control: the record in effect is kept as it was.
+            first = *r;
+            r = &first;
+            ForgetFormats();
+        }
     }
     fOut.Lit("\\par }");
     fOut.Unit(0);

@@ -83,6 +83,16 @@ TEST_F(RtfExport, FormatAndTextTable) {
          "ab\\plain\\f0\\fs20\\cf0 "
          "c\r\n\\par }" +
              nul + "\r\n"},
+        {"formats of different styles with the same control words are written once", "abc",
+         [](RtfSetup& t) {
+             t.memo->SetDynStyle(0, 1, 1 << vfsBold, false, 1, 0, tk::clNone, tk::clNone, false);
+             t.memo->SetDynStyle(1, 2, (1 << vfsBold) | (1 << vfsStrikeOut), false, 2, 0, tk::clNone,
+                                 tk::clNone, false);
+         },
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\b\\cf0 "
+         "ab\\plain\\f0\\fs20\\cf0 "
+         "c\r\n\\par }" +
+             nul + "\r\n"},
         {"wavy underline reads as highlight", "ab",
          [](RtfSetup& t) {
              t.memo->SetDynStyle(0, 1, (1 << vfsStrikeOut) | (1 << vfsHighlight), false, 0, 0, tk::clNone,
