@@ -93,6 +93,7 @@ private:
 
 // Eight UTF-16 units at once, for the scans that find where a run of ordinary text ends (the
 // compiler maps these to the machine's vector instructions, or to plain code where it has none).
+// Compare them with uint16_t values, not char16_t literals: clang 14 crashes on the mixed comparison.
 using TUnits8 = uint16_t __attribute__((vector_size(16)));
 inline TUnits8 LoadUnits8(const char16_t* p) {
     TUnits8 v;

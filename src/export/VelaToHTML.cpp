@@ -88,7 +88,8 @@ struct THtmlRule {
     static constexpr size_t kAhead = 1;
     exporting::TLanes8 Block(const char16_t* p) const {
         const exporting::TUnits8 c = exporting::LoadUnits8(p), next = exporting::LoadUnits8(p + 1);
-        return (c < 0x20) | (c == u'&') | (c == u'<') | (c == u'>') | ((c == u' ') & (next == u' '));
+        return (c < 0x20) | (c == uint16_t(u'&')) | (c == uint16_t(u'<')) | (c == uint16_t(u'>')) |
+               ((c == uint16_t(u' ')) & (next == uint16_t(u' ')));
     }
     bool Unit(const char16_t* p, size_t readable) const {
         const char16_t c = *p;

@@ -72,7 +72,8 @@ struct TRtfRule {
     static constexpr size_t kAhead = 0;
     exporting::TLanes8 Block(const char16_t* p) const {
         const exporting::TUnits8 c = exporting::LoadUnits8(p);
-        return ((c < 0x20) & (c != u'\t')) | (c == u'\\') | (c == u'{') | (c == u'}');
+        return ((c < 0x20) & (c != uint16_t(u'\t'))) | (c == uint16_t(u'\\')) | (c == uint16_t(u'{')) |
+               (c == uint16_t(u'}'));
     }
     bool Unit(const char16_t* p, size_t) const {
         const char16_t c = *p;
