@@ -244,7 +244,9 @@ private:
     // The options, the control's highlight colours and alternate font, as the tags need them.
     void TakeSettings();
     // Closes and opens tags so that the open ones match static style S and record R.
-    void TagChange(TVelaFontStyles S, const DynInfoRec& R);
+    [[gnu::always_inline]] void TagChange(TVelaFontStyles S, const DynInfoRec& R);
+    // The change where static styles stay open or the open tags were not opened from none.
+    [[gnu::noinline]] void TagChangeNested(TVelaFontStyles S, uint8_t D, TColor fg, TColor bg);
     void OpenTag(int bit, TColor fg, TColor bg);
     // Writes line followed by CR LF.
     void WriteLine(const std::u16string& line) {
@@ -327,7 +329,8 @@ template <class Sink> void THtmlWriter<Sink>::OpenTag(int bit, TColor fg, TColor
     fOut.Text(fAltFontTag);
 }
 
-template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
+template <class Sink>
+[[gnu::always_inline]] inline void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
     uint8_t D = S;
     bool fgValid = false, bgValid = false;
     const int32_t rFg = R.Foregnd, rBg = R.Backgnd;
@@ -362,6 +365,11 @@ template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const
         fLastBg = bg;
         return;
     }
+    TagChangeNested(S, D, fg, bg);
+}
+
+template <class Sink>
+void THtmlWriter<Sink>::TagChangeNested(TVelaFontStyles S, uint8_t D, TColor fg, TColor bg) {
     if (fAscending) {
         // The levels of the open elements, as the ascending opening made them.
         fTop = -1;
