@@ -376,6 +376,55 @@ int32_t THtmlHighlighter::Searched(bool stop, TVelaNavigator& Nav1, TVelaNavigat
     return found ? Nav2.ParOffset() : -1;
 }
 
+// In text: the first entity, comment or tag opening from at up to o2 gets its entry; answers where
+// the find ends, or -1.
+int32_t THtmlHighlighter::TextStart(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at,
+                                    int32_t o2, int32_t SSBase) {
+    const int32_t len = GetParLength(*par);
+    const char16_t* text = ParChars(*par);
+    int32_t x = at;
+    while (x <= o2 && x < len && text[x] != u'<' && text[x] != u'&') ++x;
+    if (x > o2 || x >= len) return -1;
+    if (text[x] == u'&') {
+        RemoveStylesIn(*par, x + 1, x + 1);
+        AddEntry(pars, par, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
+        return x + 1;
+    }
+    if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
+        RemoveStylesIn(*par, x + 1, x + 4);
+        AddEntry(pars, par, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
+        return x + 4;
+    }
+    RemoveStylesIn(*par, x + 1, x + 1);
+    AddEntry(pars, par, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
+    return x + 1;
+}
+
+// In a tag's attribute part (entry d in effect): the next "name=value" from at up to o2 gets its
+// entries, the tag's own entry going on after the value; answers where the value ends, or -1. The
+// name is the word before "=", not before floor (the tag's entry, which may lie before at).
+int32_t THtmlHighlighter::AttributeStart(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at,
+                                         int32_t o2, int32_t floor, const DynInfoRec& d, int32_t SSBase) {
+    const int32_t len = GetParLength(*par);
+    const char16_t* text = ParChars(*par);
+    int32_t q = at;
+    while (q <= o2 && q < len && text[q] != u'=') ++q;
+    if (q > o2 || q >= len) return -1;
+    int32_t nameStart = q;
+    while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
+    while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
+    const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
+    RemoveStylesIn(*par, nameStart + 1, valueEnd);
+    AddEntry(pars, par, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
+             q + 1 - nameStart);
+    AddEntry(pars, par, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
+             valueEnd - (q + 1));
+    DynInfoRec back = d;
+    back.DynOffset = valueEnd;
+    PutEntry(*par, back);
+    return valueEnd;
+}
+
 // The start search of a round from offset at to offset to: where its find ends, or -1.
 int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1,
                                      TVelaNavigator& Nav2, int32_t parNb, int32_t at, int32_t to,
@@ -387,45 +436,9 @@ int32_t THtmlHighlighter::StartRound(TParagraphsList& pars, ParInfo* par, TVelaN
     const int32_t len = GetParLength(*par);
     const char16_t* text = ParChars(*par);
     const int32_t o2 = std::min(to, len);
-    if (c == cxText) {
-        int32_t x = at;
-        while (x <= o2 && x < len && text[x] != u'<' && text[x] != u'&') ++x;
-        if (x > o2 || x >= len) return -1;
-        if (text[x] == u'&') {
-            RemoveStylesIn(*par, x + 1, x + 1);
-            AddEntry(pars, par, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
-            return x + 1;
-        }
-        if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
-            RemoveStylesIn(*par, x + 1, x + 4);
-            AddEntry(pars, par, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
-            return x + 4;
-        }
-        RemoveStylesIn(*par, x + 1, x + 1);
-        AddEntry(pars, par, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
-        return x + 1;
-    }
-    const int32_t range = OwnRange(d, SSBase);
-    if (range < 0) return -1;
-    if (c == cxInTag) {
-        int32_t q = at;
-        while (q <= o2 && q < len && text[q] != u'=') ++q;
-        if (q > o2 || q >= len) return -1;
-        const int32_t floor = entry ? +d.DynOffset : 0;
-        int32_t nameStart = q;
-        while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
-        while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
-        const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
-        RemoveStylesIn(*par, nameStart + 1, valueEnd);
-        AddEntry(pars, par, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
-                 q + 1 - nameStart);
-        AddEntry(pars, par, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
-                 valueEnd - (q + 1));
-        DynInfoRec back = d;
-        back.DynOffset = valueEnd;
-        PutEntry(*par, back);
-        return valueEnd;
-    }
+    if (c == cxText) return TextStart(pars, par, parNb, at, o2, SSBase);
+    if (OwnRange(d, SSBase) < 0) return -1;
+    if (c == cxInTag) return AttributeStart(pars, par, parNb, at, o2, entry ? +d.DynOffset : 0, d, SSBase);
     if (c != cxAfterBracket) return -1;
     const int32_t o1 = entry ? std::max(at, d.DynOffset + d.StartKlen) : at;
     if (o1 < len && (text[o1] == u'%' || text[o1] == u'?'))
@@ -513,45 +526,14 @@ bool THtmlHighlighter::TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, 
     };
 
     if (c == cxText) {
-        int32_t x = o1;
-        while (x <= o2 && x < len && text[x] != u'<' && text[x] != u'&') ++x;
-        if (x > o2 || x >= len) return false;
-        if (text[x] == u'&') {
-            RemoveStylesIn(*par, x + 1, x + 1);
-            AddEntry(pars, par, parNb, x, *fSpecialChars, true, cxEntity, SSBase + ssEntity, 1, 1);
-            return done(x + 1);
-        }
-        if (x + 3 < len && text[x + 1] == u'!' && text[x + 2] == u'-' && text[x + 3] == u'-') {
-            RemoveStylesIn(*par, x + 1, x + 4);
-            AddEntry(pars, par, parNb, x, *fHtmlComment, true, cxComment, SSBase + ssComment, 3, 4);
-            return done(x + 4);
-        }
-        RemoveStylesIn(*par, x + 1, x + 1);
-        AddEntry(pars, par, parNb, x, *fBracket, true, cxAfterBracket, SSBase, 1, 1);
-        return done(x + 1);
+        const int32_t end = TextStart(pars, par, parNb, o1, o2, SSBase);
+        return end >= 0 && done(end);
     }
-    const int32_t range = OwnRange(d, SSBase);
-    if (range < 0) return false;
-
+    if (OwnRange(d, SSBase) < 0) return false;
     if (c == cxInTag) {
-        int32_t q = o1;
-        while (q <= o2 && q < len && text[q] != u'=') ++q;
-        if (q > o2 || q >= len) return false;
-        // The name is the word before "=", within the tag's attribute part (also before Nav1).
-        const int32_t floor = Nav1.DynNb() > 0 ? +d.DynOffset : 0;
-        int32_t nameStart = q;
-        while (nameStart > floor && text[nameStart - 1] == u' ') --nameStart;
-        while (nameStart > floor && text[nameStart - 1] != u' ') --nameStart;
-        const int32_t valueEnd = AttributeValueEnd(text, len, q + 1);
-        RemoveStylesIn(*par, nameStart + 1, valueEnd);
-        AddEntry(pars, par, parNb, nameStart, *fHtmlAttribute, false, cxAttribute, SSBase, q + 1 - nameStart,
-                 q + 1 - nameStart);
-        AddEntry(pars, par, parNb, q + 1, *fHtmlAttributeValue, false, cxValue, SSBase, valueEnd - (q + 1),
-                 valueEnd - (q + 1));
-        DynInfoRec back = d;
-        back.DynOffset = valueEnd;
-        PutEntry(*par, back);
-        return done(valueEnd);
+        const int32_t end =
+            AttributeStart(pars, par, parNb, o1, o2, Nav1.DynNb() > 0 ? +d.DynOffset : 0, d, SSBase);
+        return end >= 0 && done(end);
     }
 
     if (c != cxAfterBracket) return false;

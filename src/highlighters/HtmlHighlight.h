@@ -69,6 +69,10 @@ private:
                        int32_t parNb, int32_t at, int32_t to, int32_t SSBase);
     int32_t StopRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
                       int32_t parNb, int32_t at, int32_t to, int32_t SSBase);
+    int32_t TextStart(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at, int32_t o2,
+                      int32_t SSBase);
+    int32_t AttributeStart(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at, int32_t o2,
+                           int32_t floor, const DynInfoRec& d, int32_t SSBase);
     int32_t Searched(bool stop, TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t parNb, int32_t at,
                      int32_t to, int32_t SSBase);
     // Adds an entry of a token class at a paragraph offset (see the .cpp).
