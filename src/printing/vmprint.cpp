@@ -231,7 +231,8 @@ void TVelaMemoPrinter::AppendToBuffer(int32_t MaxPars) {
     TVelaMemo* src = fVelaMemo;
     if (!src || !fBufferMemo || fSrcNextPar > fSrcLastPar) return;
     const int32_t firstPar = fSrcNextPar;
-    const int32_t lastPar = int32_t(std::min<int64_t>(fSrcLastPar, int64_t(firstPar) + std::max(MaxPars, 1) - 1));
+    const int32_t lastPar =
+        int32_t(std::min<int64_t>(fSrcLastPar, int64_t(firstPar) + std::max(MaxPars, 1) - 1));
     TVelaMemo& buf = *fBufferMemo;
 
     // The text of the copied paragraphs, and for each its attributes shifted to its new start.
@@ -409,7 +410,8 @@ void TVelaMemoPrinter::FormatPrint() {
 bool TVelaMemoPrinter::FormatPrintPages(int32_t Page) {
     // A selection moved without telling its listeners still gets a buffer of its own.
     if (fBufferMemo && fSelection && fVelaMemo &&
-        (fVelaMemo->SelStartNav()->Pos() != fBuiltSelStart || fVelaMemo->SelStopNav()->Pos() != fBuiltSelStop))
+        (fVelaMemo->SelStartNav()->Pos() != fBuiltSelStart ||
+         fVelaMemo->SelStopNav()->Pos() != fBuiltSelStop))
         DiscardBuffer();
     if (!fBufferMemo) {
         BuildBuffer();
@@ -426,7 +428,8 @@ bool TVelaMemoPrinter::FormatPrintPages(int32_t Page) {
     for (;;) {
         LayoutBuffer();
         const int64_t need = (int64_t(Page) + 1) * fColumns * std::max(fLinesPerPage, 1);
-        if (BufferComplete() || int64_t(fBufferMemo->IParList()->fTrueLineCount) + fTotalPageBreakLines > need)
+        if (BufferComplete() ||
+            int64_t(fBufferMemo->IParList()->fTrueLineCount) + fTotalPageBreakLines > need)
             break;
         AppendToBuffer(chunk);
         chunk = int32_t(std::min<int64_t>(int64_t(chunk) * 2, 1 << 20));
@@ -540,6 +543,12 @@ void TVelaMemoPrinter::PrintRange(int32_t StartPage, int32_t StopPage) {
     printer.SetTitle(fPrintTitle == u"{application}" ? tk::Application().Title() : fPrintTitle);
     fPrintStartPage = StartPage;
     printer.BeginDoc();
+    // The pages of one job measure the same fonts on the same printer.
+    fJobWidths = NewJobWidths();
+    struct TForgetWidths {
+        TVelaMemoPrinter& p;
+        ~TForgetWidths() { p.fJobWidths.reset(); }
+    } forgetWidths{*this};
     auto finish = [&] {
         // The job ends idle also when the file cannot be completed.
         struct TIdle {

@@ -199,6 +199,11 @@ public:
     const std::vector<int32_t>& PageBreakLines() const { return fPageBreakLines; }
 
 private:
+    class TPrintWidths;
+    static std::shared_ptr<TPrintWidths> NewJobWidths();
+    // The advances read while a print job runs, kept from page to page (null outside a job).
+    std::shared_ptr<TPrintWidths> fJobWidths;
+
     void DiscardBuffer();
     void BuildBuffer();
     // Copies up to MaxPars more source paragraphs to the end of the buffer control.

@@ -44,11 +44,31 @@ uint8_t StyleCodeBit(char16_t c) {
     }
 }
 
+// Scales a font for drawing at zoom: a font given by size keeps its size in points (corrected by
+// the ratio of the measuring to the drawing resolution), one given by height keeps its pixels.
+void ScaleFont(tk::TFont& f, float zoom, bool withReference, int32_t refRes, int32_t canvasRes) {
+    if (f.Height() < 1) {
+        const int32_t size = f.Size();
+        if (withReference) {
+            f.SetPixelsPerInch(canvasRes);
+            f.SetSize(std::max(1, vmRound(double(size) * zoom * refRes / std::max(canvasRes, 1))));
+        } else {
+            f.SetSize(std::max(1, vmRound(double(size) * zoom)));
+        }
+    } else {
+        f.SetHeight(std::max(1, vmRound(double(f.Height()) * zoom)));
+    }
+}
+
+} // namespace
+
 // Advances of the measuring font on the measuring context, read 32 code points at a time on first
 // use, and kept for every font used: a text that changes style often reads each font's advances once.
-class TWidthCache {
+// A print job keeps them from page to page.
+class TVelaMemoPrinter::TPrintWidths {
 public:
-    explicit TWidthCache(tk::HDC dc) : fDC(dc) {}
+    // The measuring context from now on.
+    void Bind(tk::HDC dc) { fDC = dc; }
     int32_t Width(char16_t c) {
         std::vector<int32_t>& block = (*fTable)[c >> 5];
         if (block.empty()) Fill(c >> 5, block);
@@ -77,29 +97,15 @@ private:
         tk::GetCharWidth32W(fDC, n << 5, (n << 5) + 31, block.data());
         if (other) tk::SelectObject(fDC, selected);
     }
-    tk::HDC fDC;
+    tk::HDC fDC = nullptr;
     const tk::TFont* fFont = nullptr;
     TTable* fTable = nullptr;
     std::vector<std::pair<tk::TLogFont, std::unique_ptr<TTable>>> fTables;
 };
 
-// Scales a font for drawing at zoom: a font given by size keeps its size in points (corrected by
-// the ratio of the measuring to the drawing resolution), one given by height keeps its pixels.
-void ScaleFont(tk::TFont& f, float zoom, bool withReference, int32_t refRes, int32_t canvasRes) {
-    if (f.Height() < 1) {
-        const int32_t size = f.Size();
-        if (withReference) {
-            f.SetPixelsPerInch(canvasRes);
-            f.SetSize(std::max(1, vmRound(double(size) * zoom * refRes / std::max(canvasRes, 1))));
-        } else {
-            f.SetSize(std::max(1, vmRound(double(size) * zoom)));
-        }
-    } else {
-        f.SetHeight(std::max(1, vmRound(double(f.Height()) * zoom)));
-    }
+std::shared_ptr<TVelaMemoPrinter::TPrintWidths> TVelaMemoPrinter::NewJobWidths() {
+    return std::make_shared<TPrintWidths>();
 }
-
-} // namespace
 
 UnicodeString TVelaMemoPrinter::HeaderFooterText(const UnicodeString& Text, int32_t PageNo) const {
     auto replace = [](UnicodeString s, const UnicodeString& key, const UnicodeString& value) {
@@ -216,7 +222,9 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
     const bool ref = bufCanvas != nullptr;
     const int32_t saved = tk::SaveDC(dc);
     const int32_t savedRef = ref ? tk::SaveDC(mdc) : 0;
-    TWidthCache widths(mdc);
+    std::shared_ptr<TPrintWidths> own = fJobWidths ? fJobWidths : NewJobWidths();
+    TPrintWidths& widths = *own;
+    widths.Bind(mdc);
 
     // 4. The numbers font.
     tk::TFont numbersFont(fNumbersFontFromMemo ? *buf.Font() : *fNumbersFont);

@@ -254,10 +254,14 @@ TEST_F(PrinterTest, PaginatingInStepsGivesThePagesOfOneLayout) {
     for (int i = 0; i < 3000; ++i) {
         if (i) text += u"\r\n";
         if (i % 701 == 0 && i) text += u"\f";
-        if (i % 128 == 126) text += u"/* a comment that opens";
-        else if (i % 128 == 2) text += u"and closes */ int y = 2;";
-        else if (i % 13 == 0) text += u"int x = 5; // " + std::u16string(180, u'w') + u" wrapped words";
-        else text += u"return f(" + std::u16string(1, char16_t(u'0' + i % 10)) + u");";
+        if (i % 128 == 126)
+            text += u"/* a comment that opens";
+        else if (i % 128 == 2)
+            text += u"and closes */ int y = 2;";
+        else if (i % 13 == 0)
+            text += u"int x = 5; // " + std::u16string(180, u'w') + u" wrapped words";
+        else
+            text += u"return f(" + std::u16string(1, char16_t(u'0' + i % 10)) + u");";
     }
     SetText(text);
     // The buffer control paragraph by paragraph (text, first line, attributes), the pagination, and
@@ -313,6 +317,40 @@ TEST_F(PrinterTest, PaginatingInStepsGivesThePagesOfOneLayout) {
         EXPECT_EQ(steps.fillers, whole.fillers);
         EXPECT_EQ(steps.pars, whole.pars);
         EXPECT_EQ(steps.draws, whole.draws);
+    }
+    memo->SetHighlighter(nullptr);
+}
+
+// A page comes out the same in a job of many pages as printed alone: the advances a job keeps from
+// page to page belong to the font each run is in. The first page starts in bold, the later ones in
+// the text's own font.
+TEST_F(PrinterTest, APageOfALongJobIsThePageAlone) {
+    TCPPHighlighter cpp(nullptr);
+    memo->SetHighlighter(&cpp);
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = i % 7 == 0 ? "int width" + std::to_string(i) + " = 5 * WWW;"
+                                            : "mmm iii lll WWW " + std::to_string(i) + " // note";
+        if (i) text += u"\r\n";
+        text += std::u16string(line.begin(), line.end());
+    }
+    SetText(text);
+    printer->Print();
+    const int pages = printer->PageCount();
+    ASSERT_GE(pages, 3);
+    const auto whole = LastDoc().Pages;
+    for (int p : {1, pages - 1}) {
+        SCOPED_TRACE(p);
+        printer->PrintRange(p, p);
+        const auto& alone = LastDoc().Pages.at(0).TextDraws();
+        const auto& inJob = whole.at(size_t(p)).TextDraws();
+        ASSERT_EQ(inJob.size(), alone.size());
+        for (size_t i = 0; i < alone.size(); ++i) {
+            EXPECT_EQ(inJob[i].Text, alone[i].Text);
+            EXPECT_EQ(inJob[i].CharX, alone[i].CharX)
+                << std::string(alone[i].Text.begin(), alone[i].Text.end());
+            EXPECT_EQ(inJob[i].FontStyle.Bits(), alone[i].FontStyle.Bits());
+        }
     }
     memo->SetHighlighter(nullptr);
 }
