@@ -168,10 +168,12 @@ TEST(ControlPaintQt, StoreAfterScrollsAndTypingEqualsARepaint) {
              tk::UpdateWindow(q.memo->Handle());
              q.memo->SetTopLeft(q.memo->fTopOrigin + lh, q.memo->fDisplayLeft, 0);
          }},
-        // A page of short lines over one of long lines (and back, and with a selection) writes the
-        // background over every old glyph, also where the new lines end early.
+        // A page of short lines over one of long lines (and back, a line at a time, and with a
+        // selection) writes the background over every old glyph, also where the new lines end
+        // early; from here on the window paints only in its paint events, straight into the store.
         {"a page of short lines over long ones",
          [&] {
+             q.memo->SetUpdateMode(umOnNeed);
              UnicodeString pages;
              for (int i = 0; i < 40; ++i)
                  pages +=
@@ -182,6 +184,13 @@ TEST(ControlPaintQt, StoreAfterScrollsAndTypingEqualsARepaint) {
              q.memo->SetTopLeft(10 * lh, 0, 0);
          }},
         {"a page of long lines over short ones", [&] { q.memo->SetTopLeft(20 * lh, 0, 0); }},
+        {"a line at a time from long lines to short ones and back",
+         [&] {
+             for (int top : {26, 27, 28, 29, 30, 29, 28}) {
+                 q.memo->SetTopLeft(top * lh, 0, 0);
+                 paint();
+             }
+         }},
         {"a selection, then a page of short lines",
          [&] {
              q.memo->SetSelStart(q.memo->getParsOffset(21));

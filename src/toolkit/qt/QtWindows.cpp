@@ -887,34 +887,31 @@ bool TQtNativeWindow::ScrollStore(int dx, int dy, const QRect& area, const QRect
         return true;
     }
     if (to.isEmpty() || !view.rect().contains(from) || !(QRegion(from) - fPresented).isEmpty()) return false;
-    // Rows move in place, in the order that never overwrites a row still to be read.
+    // Rows move in place, in the order that never overwrites a row still to be read. Whole rows
+    // carry what is known of them, and of two rows that end in the same colour only the part before
+    // both ends moves; rows moved sideways or in part are not known.
+    TQtRowInk& ink = fStoreInk;
+    const bool known =
+        dx == 0 && to.left() == 0 && to.width() == ink.Width && int32_t(ink.Right.size()) == view.height();
     const size_t bytes = size_t(to.width()) * 4;
     uchar* bits = view.bits();
     const qsizetype stride = view.bytesPerLine();
     auto moveRow = [&](int y) {
+        size_t n = bytes;
+        if (known) {
+            const auto d = size_t(y), s = size_t(y - dy);
+            if (ink.Colour[d] == ink.Colour[s]) n = size_t(std::max(ink.Right[d], ink.Right[s])) * 4;
+            ink.Right[d] = ink.Right[s];
+            ink.Colour[d] = ink.Colour[s];
+        }
         std::memmove(bits + y * stride + size_t(to.left()) * 4,
-                     bits + (y - dy) * stride + size_t(to.left() - dx) * 4, bytes);
+                     bits + (y - dy) * stride + size_t(to.left() - dx) * 4, n);
     };
     if (dy > 0)
         for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
     else
         for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
-    // Whole rows carry what is known of them; rows moved sideways or in part are not known.
-    TQtRowInk& ink = fStoreInk;
-    if (dx == 0 && to.left() == 0 && to.width() == ink.Width && int32_t(ink.Right.size()) == view.height()) {
-        const auto first = ptrdiff_t(to.top()), count = ptrdiff_t(to.height());
-        auto moveInk = [&](auto& rows) {
-            auto src = rows.begin() + (first - dy);
-            if (dy > 0)
-                std::move_backward(src, src + count, rows.begin() + first + count);
-            else
-                std::move(src, src + count, rows.begin() + first);
-        };
-        moveInk(ink.Right);
-        moveInk(ink.Colour);
-    } else {
-        ink.Mark(QRect(0, to.top(), view.width(), to.height()));
-    }
+    if (!known) ink.Mark(QRect(0, to.top(), view.width(), to.height()));
     // The store holds the moved pixels; the surface, left as it was, is behind over all of them.
     fPresented = (fPresented - within) | to;
     fStale = (fStale - within) | to;
