@@ -131,6 +131,31 @@ void TCharScan::AddWide(char16_t c) {
     fBytes[c & 255] = 1;
 }
 
+#if defined(__SSE2__)
+namespace {
+// The first position in [at, end) (at least eight characters apart) holding one of the N characters
+// of want, else end.
+template <int N> int32_t NextOfWanted(const char16_t* p, int32_t at, int32_t end, const char16_t* chars) {
+    __m128i want[N];
+    for (int32_t i = 0; i < N; ++i) want[i] = _mm_set1_epi16(static_cast<short>(chars[i]));
+    // The bits of the positions in the eight characters at q that hold one of the characters.
+    auto hits = [&](int32_t q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+        __m128i hit = _mm_cmpeq_epi16(v, want[0]);
+        for (int32_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, want[i]));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; at + 8 <= end; at += 8)
+        if (const unsigned bits = hits(at)) return at + (__builtin_ctz(bits) >> 1);
+    if (at == end) return end;
+    // The last eight characters, of which those before `at` were looked at already.
+    const int32_t q = end - 8;
+    const unsigned bits = hits(q) & (~0u << (2 * (at - q)));
+    return bits ? q + (__builtin_ctz(bits) >> 1) : end;
+}
+} // namespace
+#endif
+
 int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
     if (at >= end || (fCount == 0 && !fWide)) return std::max(at, end);
     if (fWide) {
@@ -139,22 +164,13 @@ int32_t TCharScan::Next(const char16_t* p, int32_t at, int32_t end) const {
     }
 #if defined(__SSE2__)
     if (end - at >= 8) {
-        __m128i want[8];
-        for (int32_t i = 0; i < fCount; ++i) want[i] = _mm_set1_epi16(static_cast<short>(fChars[i]));
-        // The bits of the positions in the eight characters at q that hold one of the characters.
-        auto hits = [&](int32_t q) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
-            __m128i hit = _mm_cmpeq_epi16(v, want[0]);
-            for (int32_t i = 1; i < fCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, want[i]));
-            return static_cast<unsigned>(_mm_movemask_epi8(hit));
-        };
-        for (; at + 8 <= end; at += 8)
-            if (const unsigned bits = hits(at)) return at + (__builtin_ctz(bits) >> 1);
-        if (at == end) return end;
-        // The last eight characters, of which those before `at` were looked at already.
-        const int32_t q = end - 8;
-        const unsigned bits = hits(q) & (~0u << (2 * (at - q)));
-        return bits ? q + (__builtin_ctz(bits) >> 1) : end;
+        // The characters, the last one repeated up to a fixed count, so that the compares unroll.
+        char16_t chars[8];
+        for (int32_t i = 0; i < 8; ++i) chars[i] = fChars[i < fCount ? i : fCount - 1];
+        if (fCount == 1) return NextOfWanted<1>(p, at, end, chars);
+        if (fCount == 2) return NextOfWanted<2>(p, at, end, chars);
+        if (fCount <= 4) return NextOfWanted<4>(p, at, end, chars);
+        return NextOfWanted<8>(p, at, end, chars);
     }
 #endif
     for (; at < end; ++at)

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vela {
 
 struct TKeyCandidate {
@@ -65,34 +69,63 @@ struct TKeyBuckets {
     // Collect at every position of buf (n characters) that follows a delimiter, the first one when
     // prevDel; isDel holds 1 for the delimiters by character code (255 for every code from 255 up).
     // One table gives each character below 255 two bits, delimiter and possible first character; the
-    // bits of 32 positions are gathered into one word without a branch, and only positions whose
-    // character may begin a keyword right after a delimiter are looked at.
+    // bits of 64 positions are gathered into two words, and only positions whose character may begin
+    // a keyword right after a delimiter are looked at.
     void CollectAfterDelimiters(const char16_t* buf, int32_t n, bool prevDel, const uint8_t* isDel,
                                 std::vector<std::pair<int32_t, int32_t>>& hits) const {
         const uint8_t* kind = KindTable(isDel);
-        const uint64_t wideKind = uint64_t(isDel[255] != 0);
-        constexpr uint64_t kEven = 0x5555555555555555ull;
+        const uint8_t wideDel = isDel[255] != 0 ? 1 : 0;
         uint64_t carry = prevDel ? 1 : 0;
-        for (int32_t base = 0; base < n; base += 32) {
-            const int32_t m = n - base < 32 ? n - base : 32;
+        for (int32_t base = 0; base < n; base += 64) {
+            const int32_t m = n - base < 64 ? n - base : 64;
             const char16_t* b = buf + base;
-            uint64_t bits = 0;
+            alignas(16) uint8_t k[64];
             auto kindOf = [&](char16_t c) {
-                return c < 255 ? uint64_t(kind[c]) : wideKind | (uint64_t(firsts[c & 255]) << 1);
+                return c < 255 ? kind[c] : uint8_t(wideDel | (firsts[c & 255] << 1));
             };
-            if (m == 32) {
-                for (int32_t i = 0; i < 32; ++i) bits |= kindOf(b[i]) << (2 * i);
-            } else {
-                for (int32_t i = 0; i < m; ++i) bits |= kindOf(b[i]) << (2 * i);
+            int32_t i = 0;
+            for (; i + 8 <= m; i += 8) {
+                if (EightBelow255(b + i)) {
+                    for (int32_t u = 0; u < 8; ++u) k[i + u] = kind[b[i + u]];
+                } else {
+                    for (int32_t u = 0; u < 8; ++u) k[i + u] = kindOf(b[i + u]);
+                }
             }
-            const uint64_t dels = bits & kEven;
-            uint64_t at = ((dels << 2) | carry) & (bits >> 1) & kEven;
-            carry = (dels >> (2 * (m - 1))) & 1;
-            for (; at != 0; at &= at - 1) Collect(buf, base + (__builtin_ctzll(at) >> 1), n, hits);
+            for (; i < m; ++i) k[i] = kindOf(b[i]);
+            for (; i < 64; ++i) k[i] = 0;
+            uint64_t dels = 0, first = 0;
+#if defined(__SSE2__)
+            // Bit 0 and bit 1 of sixteen kinds at a time, moved to the sign bits.
+            for (int32_t q = 0; q < 4; ++q) {
+                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(k + 16 * q));
+                dels |= uint64_t(unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 7)))) << (16 * q);
+                first |= uint64_t(unsigned(_mm_movemask_epi8(_mm_slli_epi16(v, 6)))) << (16 * q);
+            }
+#else
+            for (int32_t i = 0; i < 64; ++i) {
+                dels |= uint64_t(k[i] & 1) << i;
+                first |= uint64_t(k[i] >> 1) << i;
+            }
+#endif
+            uint64_t at = ((dels << 1) | carry) & first;
+            carry = (dels >> (m - 1)) & 1;
+            for (; at != 0; at &= at - 1) Collect(buf, base + __builtin_ctzll(at), n, hits);
         }
     }
 
 private:
+    // Whether the eight characters at b are all below 255.
+    static bool EightBelow255(const char16_t* b) {
+#if defined(__SSE2__)
+        const __m128i over =
+            _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), _mm_set1_epi16(254));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) == 0xFFFF;
+#else
+        for (int32_t i = 0; i < 8; ++i)
+            if (b[i] >= 255) return false;
+        return true;
+#endif
+    }
     // Bit 0: the delimiter flag of isDel, bit 1: whether a keyword may begin with the character; for
     // the codes below 255.  Made again when the delimiters or the keywords change.
     const uint8_t* KindTable(const uint8_t* isDel) const {

@@ -62,8 +62,9 @@ TEST_P(CharScan, FindsTheFirstWantedCharacterOfEveryStretch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CharScan,
-                         testing::Values(ScanCase{"One", u"\""}, ScanCase{"Four", u"\"/#{"},
-                                         ScanCase{"AboveLatin", u"\u0122/"}, ScanCase{"Eight", u"12345678"},
+                         testing::Values(ScanCase{"One", u"\""}, ScanCase{"Three", u"\"/#"},
+                                         ScanCase{"Four", u"\"/#{"}, ScanCase{"AboveLatin", u"\u0122/"},
+                                         ScanCase{"Six", u"123456"}, ScanCase{"Eight", u"12345678"},
                                          ScanCase{"Nine", u"123456789"}),
                          [](const testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.name); });
 
