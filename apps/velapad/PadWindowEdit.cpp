@@ -21,6 +21,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <limits>
+
 namespace velapad {
 
 using tk::UnicodeString;
@@ -205,8 +207,8 @@ bool TPadWindow::Find(const QString& pattern, const TSearchOptions& options, boo
         TTextSearch search;
         if (!PrepareSearch(search, pattern, options)) return false;
         // Searching takes the whole text: what is still being appended comes in first.
-    memo.FinishLoading();
-    const UnicodeString text = memo.Text();
+        memo.FinishLoading();
+        const UnicodeString text = memo.Text();
         const auto [selStart, selEnd] = SelectionRange(memo);
         TMatch m = search.Find(View(text), backward ? selStart : selEnd, backward);
         if (!m.Found()) m = search.Find(View(text), backward ? int32_t(text.size()) : 0, backward);
@@ -354,7 +356,10 @@ void TPadWindow::ShowFindBar(bool withReplace) {
 void TPadWindow::GoToLine() {
     TPadDocument* d = Current();
     if (!d) return;
-    const std::optional<int> line = fPrompts->AskLine(d->Memo().SelPar() + 1, d->Memo().ParagraphCount());
+    // While the control still appends text, any line may be asked for: the jump reads up to it.
+    vela::TVelaMemo& memo = d->Memo();
+    const int count = memo.LoadingInBackground() ? std::numeric_limits<int>::max() : memo.ParagraphCount();
+    const std::optional<int> line = fPrompts->AskLine(memo.SelPar() + 1, count);
     if (line) GoToLine(*line);
 }
 
@@ -362,6 +367,8 @@ void TPadWindow::GoToLine(int line) {
     TPadDocument* d = Current();
     if (!d) return;
     vela::TVelaMemo& memo = d->Memo();
+    // A line past the text appended so far: the load reads on up to it, not to the end.
+    memo.FinishLoadingUpToParagraph(line - 1);
     const int32_t par = std::clamp(line - 1, 0, memo.ParagraphCount() - 1);
     memo.SetSelLength(0);
     memo.SetSelStart(memo.getParsOffset(par));

@@ -17,7 +17,8 @@ std::string RepeatedFile(const Context& ctx, int times) {
     const std::string path = ctx.scratchDir + "/text-x" + std::to_string(times) + ".txt";
     if (std::filesystem::exists(path)) return path;
     std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < times; ++i) out.write(ctx.inputs.text.data(), static_cast<std::streamsize>(ctx.inputs.text.size()));
+    for (int i = 0; i < times; ++i)
+        out.write(ctx.inputs.text.data(), static_cast<std::streamsize>(ctx.inputs.text.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
     return path;
 }
@@ -36,9 +37,10 @@ Result FirstScreen(const Context& ctx, const std::string& path) {
         [&] {
             vela::TVelaMemo& memo = window->Memo();
             memo.LoadFromFileAsync(tk::U(path), true);
+            if (!memo.LoadingInBackground() && FileBytes(path) > 1e7)
+                throw std::runtime_error("loaded at once");
             window->PaintNow();
             LayOutFirstScreen(memo);
-            if (!memo.LoadingInBackground() && FileBytes(path) > 1e7) throw std::runtime_error("loaded at once");
         },
         [&] { window.reset(); });
     if (r.status == Status::Ok)
@@ -64,7 +66,8 @@ Result WholeText(const Context& ctx, const std::string& path, vela::TvmUpdateMod
         },
         [&] { window.reset(); });
     if (r.status == Status::Ok)
-        r.note = std::string("LoadFromFileAsync, ") + (mode == vela::umBackground ? "umBackground" : "umOnNeed") +
+        r.note = std::string("LoadFromFileAsync, ") +
+                 (mode == vela::umBackground ? "umBackground" : "umOnNeed") +
                  ", queue served until the load ends; " + std::to_string(pars) + " paragraphs";
     return r;
 }
@@ -78,8 +81,10 @@ Rows AsyncLoad(const Context& ctx) {
     rows.push_back({"ours: async, first screen", FirstScreen(ctx, ctx.textFile), "async"});
     rows.push_back({"ours: async " + bigSize + ", first screen", FirstScreen(ctx, big), "async"});
     rows.push_back({"ours: async, whole text in", WholeText(ctx, ctx.textFile, vela::umBackground), "async"});
-    rows.push_back({"ours: async " + bigSize + ", whole text in", WholeText(ctx, big, vela::umBackground), "async"});
-    rows.push_back({"ours: async " + bigSize + ", whole text in, on need", WholeText(ctx, big, vela::umOnNeed), "async"});
+    rows.push_back(
+        {"ours: async " + bigSize + ", whole text in", WholeText(ctx, big, vela::umBackground), "async"});
+    rows.push_back({"ours: async " + bigSize + ", whole text in, on need",
+                    WholeText(ctx, big, vela::umOnNeed), "async"});
     rows.push_back({"limit: read + widen " + bigSize, ReadAndWiden(ctx.policy, big), "async"});
     return rows;
 }

@@ -596,7 +596,9 @@ public:
     // Loads a stream as LoadFromStream does, but takes only the first screen's text at once: the
     // control shows it and can be edited at once, and the rest is appended in chunks on the
     // user-interface thread while the application serves its queue (as background layout runs;
-    // layout and parsing of the appended text follow UpdateMode). The control owns the stream.
+    // layout and parsing of the appended text follow UpdateMode, except that in umBackground the
+    // layout of text off the screen waits for the end of the load, and a chunk lets a pending paint
+    // of the control go first). The control owns the stream.
     // OnProgress reports the chunks (LoadingContent() and FormatCompleted() tell the position read).
     // The load is not undoable; edits made meanwhile are, and their undo records hold none of the
     // appended text. Ctrl+End, Ctrl+A and keys near the end of the loaded text finish the load as far
@@ -615,6 +617,9 @@ public:
     // Reads until the text goes past position Pos or is complete; true when Pos is inside the text
     // loaded or the whole stream is in.
     bool FinishLoadingUpTo(int32_t Pos);
+    // Reads until paragraph Par (from 0) is in or the text is complete; true when it is in or the
+    // whole stream is: a jump to a line waits only for the text up to it.
+    bool FinishLoadingUpToParagraph(int32_t Par);
     // Stops the load: the text read so far stays, ended at the last paragraph break read.
     void CancelLoading();
     // The exception of the stream that ended the last background load, or none.
@@ -810,11 +815,14 @@ private:
     std::exception_ptr fLoadFailure;
     // One chunk posted to the user-interface thread.
     void LoadChunk();
-    // Steps for at least one step and at most Millis, or until the text passes UpTo.
-    void LoadSteps(uint32_t Millis, int32_t UpTo);
+    // Steps for at least one step and at most Millis, or until the text passes position UpTo or
+    // holds paragraph UpToPar.
+    void LoadSteps(uint32_t Millis, int32_t UpTo, int32_t UpToPar);
     // Paragraphs From on were appended after the line OldLastLine ended the text.
     void TakeAppended(int32_t From, int32_t OldLastLine);
     void EndLoading(std::exception_ptr Failure);
+    // After a load: background layout takes up what waited for the text.
+    void ResumeLayout();
     // A message about to be handled may need text not yet loaded.
     void LoadForMessage(const tk::TMessage& Msg);
 

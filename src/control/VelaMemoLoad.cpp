@@ -41,6 +41,12 @@ struct TVelaMemo::TBackgroundLoader : IvmsNotify {
             // Another load or a Clear put new text in: this one stops.
             Memo.CancelLoading();
         } else if (Events.Contains(vmeMessage)) {
+            if (Memo.WinMsg.Msg == VM_UPDATEBKG) {
+                // Text comes before the layout of text off the screen: background layout waits for the
+                // end of the load (what the window shows is laid out when it is painted).
+                Memo.WinMsg.Result = vmMsgConsumed;
+                return;
+            }
             Memo.LoadForMessage(Memo.WinMsg);
         }
     }
@@ -55,12 +61,23 @@ struct TVelaMemo::TBackgroundLoader : IvmsNotify {
                 if (n == this) n = nullptr;
     }
     void Post() { tk::Application().PostMessage(&Target, 0, Generation); }
+    // The next chunk after the shortest timer: the queue serves what it holds first (a pending paint
+    // among it), and an update bracket has time to close.
+    void PostLater() {
+        const uintptr_t generation = Generation;
+        tk::Application().SetTimer(&Target, 1, 0, [this, generation] {
+            tk::Application().KillTimer(&Target, 1);
+            if (generation == Generation && Job) Memo.LoadChunk();
+        });
+    }
 
     TVelaMemo& Memo;
     tk::TMessageHandler Target;
     std::unique_ptr<TLoadJob> Job;
     uintptr_t Generation = 0;
     bool Starting = false;
+    // The chunk now due already let a pending paint go first.
+    bool Yielded = false;
 };
 
 void TVelaMemo::TBackgroundLoaderDeleter::operator()(TBackgroundLoader* p) const {
@@ -81,7 +98,7 @@ void TVelaMemo::LoadFromStreamAsync(std::unique_ptr<tk::TStream> Stream, bool As
     auto job = std::make_unique<TLoadJob>();
     job->Stream = std::move(Stream);
     job->Append = std::make_unique<TvmStreamAppend>(pars, *job->Stream, Ascii, fNullReplacement,
-                                                     HasOption(vmoDiscardTrailingSpaces));
+                                                    HasOption(vmoDiscardTrailingSpaces));
     // The first screen, as LoadFromStream shows a whole text.
     fModifiedFlag = true;
     ++fLockedCount;
@@ -130,6 +147,14 @@ void TVelaMemo::CancelLoading() {
     fLoader->Unlisten();
     fLoader->Job.reset();
     ++fLoader->Generation;
+    ResumeLayout();
+}
+
+void TVelaMemo::ResumeLayout() {
+    // The layout put off while the text came now runs in the background, as after a whole load.
+    const TParagraphsList& pars = *fParagraphs;
+    if (fUpdateMode == umBackground && LiveDisplay() && pars.fUpdateStopPar >= pars.fUpdateStartPar)
+        SignalThread();
 }
 
 bool TVelaMemo::FinishLoading() {
@@ -137,24 +162,36 @@ bool TVelaMemo::FinishLoading() {
 }
 
 bool TVelaMemo::FinishLoadingUpTo(int32_t Pos) {
-    while (LoadingInBackground() && CharCount() <= Pos) LoadSteps(INT32_MAX, Pos);
+    while (LoadingInBackground() && CharCount() <= Pos) LoadSteps(INT32_MAX, Pos, INT32_MAX);
     return !fLoadFailure && (Pos < CharCount() || !LoadingInBackground());
 }
 
+bool TVelaMemo::FinishLoadingUpToParagraph(int32_t Par) {
+    // The store's last paragraph is complete while the load runs: the one being read stays with it.
+    while (LoadingInBackground() && ParagraphCount() <= Par) LoadSteps(INT32_MAX, INT32_MAX, Par);
+    return !fLoadFailure && (Par < ParagraphCount() || !LoadingInBackground());
+}
+
 void TVelaMemo::LoadChunk() {
+    TBackgroundLoader& loader = *fLoader;
     if (fLockedCount > 0) {
         // Inside an update bracket the text waits; the chunk comes back soon after.
-        tk::Application().SetTimer(this, reinterpret_cast<uintptr_t>(fLoader.get()), 10, [this] {
-            tk::Application().KillTimer(this, reinterpret_cast<uintptr_t>(fLoader.get()));
-            if (LoadingInBackground()) fLoader->Post();
-        });
+        loader.PostLater();
         return;
     }
-    LoadSteps(vmChunkMillis, INT32_MAX);
+    // What the window has to show is painted before more text is read: above all the first screen,
+    // which would otherwise wait for a chunk (a window nobody paints gets its chunk a moment later).
+    if (!loader.Yielded && HandleAllocated() && Showing() && tk::GetUpdateRect(Handle(), nullptr, false)) {
+        loader.Yielded = true;
+        loader.PostLater();
+        return;
+    }
+    loader.Yielded = false;
+    LoadSteps(vmChunkMillis, INT32_MAX, INT32_MAX);
     if (LoadingInBackground()) fLoader->Post();
 }
 
-void TVelaMemo::LoadSteps(uint32_t Millis, int32_t UpTo) {
+void TVelaMemo::LoadSteps(uint32_t Millis, int32_t UpTo, int32_t UpToPar) {
     TParagraphsList& pars = *fParagraphs;
     TLoadJob& job = *fLoader->Job;
     const int32_t from = pars.Count();
@@ -166,7 +203,8 @@ void TVelaMemo::LoadSteps(uint32_t Millis, int32_t UpTo) {
     try {
         do {
             done = job.Append->Step(job.Append->CharsRead() + kStepChars);
-        } while (!done && tk::GetTickCount() - started < Millis && CharCount() <= UpTo);
+        } while (!done && tk::GetTickCount() - started < Millis && CharCount() <= UpTo &&
+                 pars.Count() <= UpToPar);
     } catch (...) {
         failure = std::current_exception();
         done = true;
@@ -196,11 +234,7 @@ void TVelaMemo::TakeAppended(int32_t From, int32_t OldLastLine) {
     pars.fUpdateStopPar = count;
     if (OnParse) OnParse(this, pars.Par(From)->StartOffset, CharCount());
     if (!LiveDisplay() || fLockedCount > 0) return;
-    if (fUpdateMode == umImmediate) {
-        FormatNow(From, count - 1, false, false);
-    } else if (fUpdateMode == umBackground) {
-        SignalThread();
-    }
+    if (fUpdateMode == umImmediate) FormatNow(From, count - 1, false, false);
     ++fLockedCount;
     SetVScrollParams();
     --fLockedCount;
@@ -215,6 +249,7 @@ void TVelaMemo::EndLoading(std::exception_ptr Failure) {
         fLoader->Job.reset();
         ++fLoader->Generation;
     }
+    ResumeLayout();
     fLoadFailure = Failure;
     if (OnProgress) OnProgress(this);
     if (OnLoadEnd) OnLoadEnd(this);
@@ -232,7 +267,7 @@ void TVelaMemo::LoadForMessage(const tk::TMessage& Msg) {
     const int32_t ahead = 3 * std::max(fDisplayLines, 1);
     const int32_t par = fcp->ParNumber();
     if (par + ahead >= ParagraphCount()) {
-        while (LoadingInBackground() && par + ahead >= ParagraphCount()) LoadSteps(0, INT32_MAX);
+        while (LoadingInBackground() && par + ahead >= ParagraphCount()) LoadSteps(0, INT32_MAX, INT32_MAX);
     }
 }
 

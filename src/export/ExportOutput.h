@@ -6,6 +6,7 @@
 
 #include "VelaMemo/toolkit/rtl/StringList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -92,6 +93,7 @@ private:
 
 // Eight UTF-16 units at once, for the scans that find where a run of ordinary text ends (the
 // compiler maps these to the machine's vector instructions, or to plain code where it has none).
+// Compare them with uint16_t values, not char16_t literals: clang 14 crashes on the mixed comparison.
 using TUnits8 = uint16_t __attribute__((vector_size(16)));
 inline TUnits8 LoadUnits8(const char16_t* p) {
     TUnits8 v;
@@ -129,8 +131,76 @@ inline size_t CopyAscii(const char16_t* p, size_t n, char* o) {
     return i;
 }
 
+// A rule of ordinary text says which units end a run that a writer copies as it is. Block(p) marks them
+// among p[0..8) (reading at most kAhead units beyond); Unit(p, readable) answers for p[0] alone, where
+// readable units from p on may be read.
+
+// The length of the run of ordinary units at p, at most n; readable units from p on may be read.
+template <class Rule> size_t OrdinaryLength(const char16_t* p, size_t n, size_t readable, const Rule& rule) {
+    size_t i = 0;
+    for (; i < n && i + 8 + Rule::kAhead <= readable; i += 8) {
+        const unsigned lane = FirstLane(rule.Block(p + i));
+        if (lane < 8) return std::min(n, i + lane);
+    }
+    for (; i < n; ++i)
+        if (rule.Unit(p + i, readable - i)) break;
+    return std::min(i, n);
+}
+
+// A rule that also ends the run at every unit beyond ASCII, for the sinks that copy bytes.
+template <class Rule> struct TAsciiOnly {
+    static constexpr size_t kAhead = Rule::kAhead;
+    const Rule& rule;
+    TLanes8 Block(const char16_t* p) const { return rule.Block(p) | (LoadUnits8(p) >= 0x80); }
+    bool Unit(const char16_t* p, size_t readable) const { return *p >= 0x80 || rule.Unit(p, readable); }
+};
+
+// Copies the run of ordinary ASCII units at p (at most n) to out as bytes, in the same pass that finds
+// where it ends; answers its length. Blocks of eight are narrowed and stored before their test, as the
+// room asked for holds them; only the run's bytes are committed.
+template <class Rule>
+size_t CopyOrdinary(TByteOutput& out, const char16_t* p, size_t n, size_t readable, const Rule& rule) {
+    using TBytes8 = uint8_t __attribute__((vector_size(8)));
+    constexpr size_t kChunk = 4096;
+    size_t done = 0;
+    while (done < n) {
+        const size_t chunk = std::min(n - done, kChunk);
+        const char16_t* q = p + done;
+        const size_t qReadable = readable - done;
+        char* o = out.Room(chunk + 8);
+        size_t i = 0;
+        bool stopped = false;
+        for (; i < chunk && i + 8 + Rule::kAhead <= qReadable; i += 8) {
+            const TUnits8 v = LoadUnits8(q + i);
+            const unsigned lane = FirstLane(rule.Block(q + i));
+            const TBytes8 bytes = __builtin_convertvector(v, TBytes8);
+            std::memcpy(o + i, &bytes, sizeof bytes);
+            if (lane < 8) {
+                i += lane;
+                stopped = true;
+                break;
+            }
+        }
+        if (!stopped)
+            for (; i < chunk; ++i) {
+                if (rule.Unit(q + i, qReadable - i)) {
+                    stopped = true;
+                    break;
+                }
+                o[i] = static_cast<char>(q[i]);
+            }
+        i = std::min(i, chunk);
+        out.Commit(o + i);
+        done += i;
+        if (stopped && i < chunk) break;
+    }
+    return done;
+}
+
 // A sink takes a writer's output: Lit (ASCII literals), Text and Unit (characters of the document,
 // encoded as the sink's form wants), Int (a decimal number) and EndLine (the line is complete).
+// Ordinary(p, n, readable, rule) writes the leading run of p[0..n) that the rule calls ordinary, or a
+// shorter one (a byte sink stops at the first unit beyond ASCII), and answers its length.
 
 // Each line built in UTF-16 and handed whole to a TLineOutput.
 class TLineSink {
@@ -140,6 +210,11 @@ public:
     void Text(const char16_t* p, size_t n) { fLine.append(p, n); }
     void Text(const std::u16string& s) { fLine.append(s); }
     void Unit(char16_t c) { fLine.push_back(c); }
+    template <class Rule> size_t Ordinary(const char16_t* p, size_t n, size_t readable, const Rule& rule) {
+        const size_t k = OrdinaryLength(p, n, readable, rule);
+        fLine.append(p, k);
+        return k;
+    }
     void Int(int64_t v) { PutInt(fLine, v); }
     void EndLine() {
         fOut.WriteLine(fLine);
@@ -172,6 +247,14 @@ public:
     }
     void Text(const std::u16string& s) { Text(s.data(), s.size()); }
     void Unit(char16_t c) { Text(&c, 1); }
+    template <class Rule> size_t Ordinary(const char16_t* p, size_t n, size_t readable, const Rule& rule) {
+        const TAsciiOnly<Rule> ascii{rule};
+        if (!fHigh) return CopyOrdinary(fOut, p, n, readable, ascii);
+        // The high surrogate before the run stays unpaired: Text replaces it.
+        const size_t k = OrdinaryLength(p, n, readable, ascii);
+        if (k) Text(p, k);
+        return k;
+    }
     void Int(int64_t v);
     void EndLine() { Lit("\r\n"); }
     void Finish() {
@@ -203,6 +286,9 @@ public:
     }
     void Text(const std::u16string& s) { Text(s.data(), s.size()); }
     void Unit(char16_t c) { Text(&c, 1); }
+    template <class Rule> size_t Ordinary(const char16_t* p, size_t n, size_t readable, const Rule& rule) {
+        return CopyOrdinary(fOut, p, n, readable, TAsciiOnly<Rule>{rule});
+    }
     void Int(int64_t v);
     void EndLine() { Lit("\r\n"); }
     void Finish() { fOut.Flush(); }

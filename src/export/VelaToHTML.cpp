@@ -21,6 +21,7 @@ namespace {
 
 constexpr int32_t kNoBoundary = INT32_MAX;
 constexpr uint8_t kHighlightBit = 1 << vfsHighlight;
+constexpr uint8_t kAltFontBit = 1 << vfsAltFont;
 
 // The ASCII characters that end a run of text copied as it is: those HTML reserves, the blank (two in
 // a row keep their width as &nbsp;) and the control characters.
@@ -81,26 +82,25 @@ void EscapeInto(std::u16string& line, const UnicodeString& s) {
     EscapeInto(line, s.data(), s.size());
 }
 
-// Where the run of ordinary text from pos ends, at most stop: the first unit that is special, or a
+// Ordinary text, copied as it is: every unit but those HTML reserves, the control characters and a
 // blank followed by a blank (a single blank stays in the run; the first of two becomes &nbsp;).
-int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop, int32_t len) {
-    using exporting::LoadUnits8;
-    using exporting::TUnits8;
-    if (pos >= stop) return pos;
-    // Blocks of eight, while the unit after a block is still in the paragraph.
-    while (pos < stop && pos + 9 <= len) {
-        const TUnits8 c = LoadUnits8(text + pos), next = LoadUnits8(text + pos + 1);
-        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'&') | (c == u'<') | (c == u'>') |
-                                                   ((c == u' ') & (next == u' ')));
-        if (lane < 8) return std::min(pos + int32_t(lane), stop);
-        pos += 8;
+struct THtmlRule {
+    static constexpr size_t kAhead = 1;
+    exporting::TLanes8 Block(const char16_t* p) const {
+        const exporting::TUnits8 c = exporting::LoadUnits8(p), next = exporting::LoadUnits8(p + 1);
+        return (c < 0x20) | (c == uint16_t(u'&')) | (c == uint16_t(u'<')) | (c == uint16_t(u'>')) |
+               ((c == uint16_t(u' ')) & (next == uint16_t(u' ')));
     }
-    for (; pos < stop; ++pos) {
-        const char16_t c = text[pos];
-        if (c < 0x80 && kSpecial[c] && (c != u' ' || (pos + 1 < len && text[pos + 1] == u' '))) break;
+    bool Unit(const char16_t* p, size_t readable) const {
+        const char16_t c = *p;
+        return c < 0x80 && kSpecial[c] && (c != u' ' || (readable > 1 && p[1] == u' '));
     }
-    return std::min(pos, stop);
-}
+};
+
+// A run of &nbsp; entities to take pieces from.
+constexpr std::string_view kBlanks = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+                                     "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+constexpr size_t kBlankBytes = 6;
 
 // The FONT tag of a font: face, then a STYLE attribute only when the text colour is set.
 std::u16string FontTag(const tk::TFont& font) {
@@ -179,6 +179,54 @@ private:
     Slot fSlots[kSlots];
 };
 
+// The opening tags of the style elements below the alternate font, in ascending order (the highlight
+// with its colours), as a change from no open tag writes them; built once per set and colour pair.
+class TOpeningTags {
+public:
+    const std::string& Tags(uint8_t styles, TColor fg, TColor bg, THighlightTags& highlight) {
+        static constexpr std::string_view kSimple[] = {"<B>", "<I>", "<U>", "<S>"};
+        const uint64_t colours = (uint64_t(uint32_t(fg)) << 32) | uint32_t(bg);
+        const uint64_t hash = (colours ^ (uint64_t(styles) << 56)) * 0x9E3779B97F4A7C15ull;
+        Slot& s = fSlots[(hash >> 58) & (kSlots - 1)];
+        if (!s.used || s.colours != colours || s.styles != styles) {
+            s.tags.clear();
+            for (int bit = 0; bit < 4; ++bit)
+                if (styles & (1 << bit)) s.tags += kSimple[bit];
+            if (styles & kHighlightBit) s.tags += highlight.Tag(fg, bg);
+            s.colours = colours;
+            s.styles = styles;
+            s.used = true;
+        }
+        return s.tags;
+    }
+    void Clear() {
+        for (Slot& s : fSlots) s.used = false;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        uint64_t colours = 0;
+        uint8_t styles = 0;
+        bool used = false;
+        std::string tags;
+    };
+    Slot fSlots[kSlots];
+};
+
+// The closing tags of the elements in a set opened in ascending order: innermost first.
+const std::array<std::string, 64>& ClosingTags() {
+    static const std::array<std::string, 64> table = [] {
+        static constexpr std::string_view kClose[] = {"</B>", "</I>", "</U>", "</S>", "</FONT>", "</FONT>"};
+        std::array<std::string, 64> t;
+        for (int set = 0; set < 64; ++set)
+            for (int bit = 5; bit >= 0; --bit)
+                if (set & (1 << bit)) t[set] += kClose[bit];
+        return t;
+    }();
+    return table;
+}
+
 // The writer of one export: the stack of open tags, the colours last written and the tags built for
 // the control's colours and fonts; it writes through a sink (ExportOutput.h).
 template <class Sink> class THtmlWriter {
@@ -196,15 +244,14 @@ private:
     // The options, the control's highlight colours and alternate font, as the tags need them.
     void TakeSettings();
     // Closes and opens tags so that the open ones match static style S and record R.
-    void TagChange(TVelaFontStyles S, const DynInfoRec& R);
+    [[gnu::always_inline]] void TagChange(TVelaFontStyles S, const DynInfoRec& R);
+    // The change where static styles stay open or the open tags were not opened from none.
+    [[gnu::noinline]] void TagChangeNested(TVelaFontStyles S, uint8_t D, TColor fg, TColor bg);
     void OpenTag(int bit, TColor fg, TColor bg);
     // Writes line followed by CR LF.
     void WriteLine(const std::u16string& line) {
         fOut.Text(line);
         fOut.EndLine();
-    }
-    void AppendRun(const char16_t* text, int32_t from, int32_t to) {
-        if (to > from) fOut.Text(text + from, size_t(to - from));
     }
     void PutEscaped(const char16_t* p, size_t n);
     // The anchor of a URL run starting at pos; answers false when R is no URL record.
@@ -219,8 +266,15 @@ private:
     Sink& fOut;
     const bool fDyn;
     bool fUrls = true;
+    // The open tags: level k holds the elements open from level 0 up to k; each level opened one.
     uint8_t fLevels[6] = {};
     int fTop = -1;
+    // While fAscending, the open elements are exactly fOpen, opened in ascending order from none, and
+    // fLevels is not kept.
+    bool fAscending = true;
+    uint8_t fOpen = 0;
+    const std::array<std::string, 64>& fClosing = ClosingTags();
+    TOpeningTags fOpenings;
     TColor fLastFg = clNone, fLastBg = clNone;
     TColor fHighlightFg = clNone, fHighlightBg = clNone;
     std::u16string fAltFontTag;
@@ -238,6 +292,7 @@ template <class Sink> void THtmlWriter<Sink>::TakeSettings() {
     PutSize(fAltFontTag, fMemo.AltFont().Size());
     Put(fAltFontTag, "\">");
     fHighlightTags.Clear();
+    fOpenings.Clear();
 }
 
 template <class Sink> void THtmlWriter<Sink>::PutEscaped(const char16_t* p, size_t n) {
@@ -274,7 +329,8 @@ template <class Sink> void THtmlWriter<Sink>::OpenTag(int bit, TColor fg, TColor
     fOut.Text(fAltFontTag);
 }
 
-template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
+template <class Sink>
+[[gnu::always_inline]] inline void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const DynInfoRec& R) {
     uint8_t D = S;
     bool fgValid = false, bgValid = false;
     const int32_t rFg = R.Foregnd, rBg = R.Backgnd;
@@ -297,8 +353,32 @@ template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const
         bg = fHighlightBg;
     }
 
+    // Every open tag that is no static style closes: dynamic tags reopen at every change. Without
+    // static styles that is every open tag, and the tags of D open anew.
+    if (S == 0 && fAscending) {
+        // Nothing is written when nothing changes: a surrogate pair cut by such a boundary stays whole.
+        if (fOpen) fOut.Lit(fClosing[fOpen]);
+        if (D & (kAltFontBit - 1)) fOut.Lit(fOpenings.Tags(D & (kAltFontBit - 1), fg, bg, fHighlightTags));
+        if (D & kAltFontBit) fOut.Text(fAltFontTag);
+        fOpen = D;
+        fLastFg = fg;
+        fLastBg = bg;
+        return;
+    }
+    TagChangeNested(S, D, fg, bg);
+}
+
+template <class Sink>
+void THtmlWriter<Sink>::TagChangeNested(TVelaFontStyles S, uint8_t D, TColor fg, TColor bg) {
+    if (fAscending) {
+        // The levels of the open elements, as the ascending opening made them.
+        fTop = -1;
+        uint8_t open = 0;
+        for (int bit = 0; bit <= 5; ++bit)
+            if (fOpen & (1 << bit)) fLevels[++fTop] = open |= uint8_t(1 << bit);
+        fAscending = false;
+    }
     uint8_t T = fTop >= 0 ? fLevels[fTop] : 0;
-    // Every open tag that is no static style closes: dynamic tags reopen at every change.
     uint8_t C = T & ~S;
     if ((T & kHighlightBit) && (fg != fLastFg || bg != fLastBg)) C |= kHighlightBit;
     int i = fTop;
@@ -314,6 +394,11 @@ template <class Sink> void THtmlWriter<Sink>::TagChange(TVelaFontStyles S, const
             if (opened & (1 << bit)) fOut.Lit(kClose[bit]);
     }
 
+    if (i < 0) {
+        // Opened from none: ascending again.
+        fAscending = true;
+        fOpen = D;
+    }
     for (int bit = 0; bit <= 5; ++bit) {
         const uint8_t m = static_cast<uint8_t>(1 << bit);
         if ((D & m) && !(T & m)) {
@@ -436,25 +521,36 @@ void THtmlWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav
             b = j < n ? +dyns[j].DynOffset : kNoBoundary;
             if (!UrlStep(par, pos, j, n, b, R)) TagChange(S, R);
         }
-        int32_t pending = pos;
         while (pos < end) {
-            // Ordinary characters are taken as one run up to the next special one or boundary.
+            // Ordinary characters are written as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            pos = PlainRunEnd(text, pos, stopAt, len);
+            if (pos < stopAt)
+                pos +=
+                    int32_t(fOut.Ordinary(text + pos, size_t(stopAt - pos), size_t(len - pos), THtmlRule{}));
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];
-                if (staticFormat && IsStyleCode(c)) {
-                    AppendRun(text, pending, pos);
+                if (c >= 0x80) {
+                    // Ordinary too, left to the sink's encoding: the units beyond ASCII in a row.
+                    int32_t k = pos + 1;
+                    while (k < stopAt && text[k] >= 0x80) ++k;
+                    fOut.Text(text + pos, size_t(k - pos));
+                    pos = k;
+                } else if (staticFormat && IsStyleCode(c)) {
                     while (pos < end && IsStyleCode(text[pos])) XORStyleCode(S, text[pos++]);
-                    pending = pos;
                     change = true;
+                } else if (c == u' ') {
+                    // Every blank followed by a blank keeps its width; the last of the row stays one.
+                    int32_t k = pos + 1;
+                    while (k < stopAt && k + 1 < len && text[k] == u' ' && text[k + 1] == u' ') ++k;
+                    for (size_t blanks = size_t(k - pos); blanks;) {
+                        const size_t part = std::min(blanks, kBlanks.size() / kBlankBytes);
+                        fOut.Lit(kBlanks.substr(0, part * kBlankBytes));
+                        blanks -= part;
+                    }
+                    pos = k;
                 } else {
-                    AppendRun(text, pending, pos);
                     switch (c) {
-                    case u' ':
-                        fOut.Lit("&nbsp;");
-                        break;
                     case u'\t':
                         for (int32_t k = 0; k < tabStops; ++k) fOut.Lit("&nbsp;");
                         break;
@@ -474,7 +570,7 @@ void THtmlWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav
                     default:
                         fOut.Unit(0xFFFD);
                     }
-                    pending = ++pos;
+                    ++pos;
                 }
             }
             if (pos >= b) {
@@ -483,13 +579,8 @@ void THtmlWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav
                 b = j < n ? +dyns[j].DynOffset : kNoBoundary;
                 change = true;
             }
-            if (change) {
-                AppendRun(text, pending, pos);
-                if (!UrlStep(par, pos, j, n, b, R)) TagChange(S, R);
-                pending = pos;
-            }
+            if (change && !UrlStep(par, pos, j, n, b, R)) TagChange(S, R);
         }
-        AppendRun(text, pending, std::min(pos, len));
         fOut.Lit("<BR>");
         fOut.EndLine();
         if (paragraphDone()) TakeSettings();

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vela {
 
@@ -64,19 +66,20 @@ bool ReservedInRtf(char16_t c) {
     return c == u'\\' || c == u'{' || c == u'}';
 }
 
-// Where the run of ordinary text from pos ends, at most stop: the first control character or
-// character RTF reserves.
-int32_t PlainRunEnd(const char16_t* text, int32_t pos, int32_t stop) {
-    using exporting::LoadUnits8;
-    using exporting::TUnits8;
-    for (; pos + 8 <= stop; pos += 8) {
-        const TUnits8 c = LoadUnits8(text + pos);
-        const unsigned lane = exporting::FirstLane((c < 0x20) | (c == u'\\') | (c == u'{') | (c == u'}'));
-        if (lane < 8) return pos + int32_t(lane);
+// Ordinary text, copied as it is: every unit but the control characters other than tab and those RTF
+// reserves.
+struct TRtfRule {
+    static constexpr size_t kAhead = 0;
+    exporting::TLanes8 Block(const char16_t* p) const {
+        const exporting::TUnits8 c = exporting::LoadUnits8(p);
+        return ((c < 0x20) & (c != uint16_t(u'\t'))) | (c == uint16_t(u'\\')) | (c == uint16_t(u'{')) |
+               (c == uint16_t(u'}'));
     }
-    while (pos < stop && text[pos] >= 0x20 && !ReservedInRtf(text[pos])) ++pos;
-    return pos;
-}
+    bool Unit(const char16_t* p, size_t) const {
+        const char16_t c = *p;
+        return (c < 0x20 && c != u'\t') || ReservedInRtf(c);
+    }
+};
 
 // A font name in the font table: reserved characters escaped, and no ";", which ends the entry.
 void PutFontName(std::u16string& line, const UnicodeString& name) {
@@ -106,7 +109,9 @@ public:
 private:
     void BuildColors(TVelaNavigator& StartNav, TVelaNavigator& StopNav);
     // The character format of static style s and record r, built once per key.
-    const std::string& Format(TVelaFontStyles s, const DynInfoRec& r);
+    // The character format of static style s and record r, built once per key: the number of its text
+    // among the distinct ones of this export (the same text has the same number whatever the key).
+    int32_t Format(TVelaFontStyles s, const DynInfoRec& r);
     void FormatString(const TFormatKey& key, std::string& f) const;
     void ForgetFormats() {
         for (TFormatSlot& slot : fFormats) slot.used = false;
@@ -124,8 +129,10 @@ private:
     struct TFormatSlot {
         TFormatKey key;
         bool used = false;
-        std::string format;
+        int32_t format = 0;
     };
+    std::vector<std::string> fFormatTexts;
+    std::unordered_map<std::string, int32_t> fFormatNumbers;
     static constexpr size_t kFormatSlots = 64;
     TFormatSlot fFormats[kFormatSlots];
 };
@@ -136,11 +143,13 @@ template <class Sink> void TRtfWriter<Sink>::BuildColors(TVelaNavigator& StartNa
     fColors.Add(fMemo.Color());
     fColors.Add(fMemo.HighlightBackgnd());
     if (!fDyn) return;
+    // A colour just taken is in the table already: the search is left out for it.
+    TColor lastBg = tk::clNone, lastFg = tk::clNone;
     auto take = [&](const DynInfoRec& r) {
         const int32_t bg = r.Backgnd, fg = r.Foregnd;
         if (!(r.DynStyle & vmdsActive) || (bg == 0 && fg == 0)) return;
-        if (bg != tk::clNone) fColors.AddAbsent(bg);
-        if (fg != tk::clNone) fColors.AddAbsent(fg);
+        if (bg != tk::clNone && bg != lastBg) fColors.AddAbsent(lastBg = bg);
+        if (fg != tk::clNone && fg != lastFg) fColors.AddAbsent(lastFg = fg);
     };
     // The record in effect at the start, then every record up to the end of the range.
     TVelaNavigator nav(&fMemo);
@@ -161,7 +170,7 @@ template <class Sink> void TRtfWriter<Sink>::BuildColors(TVelaNavigator& StartNa
     }
 }
 
-template <class Sink> const std::string& TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
+template <class Sink> int32_t TRtfWriter<Sink>::Format(TVelaFontStyles s, const DynInfoRec& r) {
     TFormatKey key;
     key.flags = s;
     if (fDyn && (r.DynStyle & vmdsActive)) {
@@ -175,7 +184,11 @@ template <class Sink> const std::string& TRtfWriter<Sink>::Format(TVelaFontStyle
         ((uint64_t(uint32_t(key.fg)) << 32 | uint32_t(key.bg)) ^ key.flags) * 0x9E3779B97F4A7C15ull;
     TFormatSlot& slot = fFormats[(hash >> 58) & (kFormatSlots - 1)];
     if (!slot.used || !(slot.key == key)) {
-        FormatString(key, slot.format);
+        std::string text;
+        FormatString(key, text);
+        const auto [it, added] = fFormatNumbers.try_emplace(text, int32_t(fFormatTexts.size()));
+        if (added) fFormatTexts.push_back(std::move(text));
+        slot.format = it->second;
         slot.key = key;
         slot.used = true;
     }
@@ -242,9 +255,10 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
     }
     fOut.Text(line);
     TVelaFontStyles S = StartNav.Style();
-    DynInfoRec r = StartNav.GetDynInfo();
-    std::string last = Format(S, r);
-    fOut.Lit(last);
+    DynInfoRec first = StartNav.GetDynInfo();
+    const DynInfoRec* r = &first; // the record in effect
+    int32_t last = Format(S, *r);
+    fOut.Lit(fFormatTexts[size_t(last)]);
     fOut.EndLine();
 
     TParagraphsList& list = *fMemo.IParList();
@@ -271,56 +285,56 @@ void TRtfWriter<Sink>::Export(TVelaNavigator& StartNav, TVelaNavigator& StopNav,
         } else if (p != firstPar) {
             fOut.Lit("\\par ");
         }
-        int32_t pending = pos;
-        auto appendRun = [&](int32_t to) {
-            if (to > pending) fOut.Text(text + pending, size_t(to - pending));
-        };
         while (pos < end) {
-            // Ordinary characters are passed over as one run up to the next special one or boundary.
+            // Ordinary characters are written as one run up to the next special one or boundary.
             const int32_t stopAt = std::min(end, b);
-            pos = PlainRunEnd(text, pos, stopAt);
+            if (pos < stopAt)
+                pos +=
+                    int32_t(fOut.Ordinary(text + pos, size_t(stopAt - pos), size_t(len - pos), TRtfRule{}));
             bool change = false;
             if (pos < stopAt) {
                 const char16_t c = text[pos];
-                if (ReservedInRtf(c)) {
-                    appendRun(pos);
+                if (c >= 0x80) {
+                    // Ordinary too, left to the sink's encoding: the units beyond ASCII in a row.
+                    int32_t k = pos + 1;
+                    while (k < stopAt && text[k] >= 0x80) ++k;
+                    fOut.Text(text + pos, size_t(k - pos));
+                    pos = k;
+                } else if (ReservedInRtf(c)) {
                     const char16_t escaped[2] = {u'\\', c};
                     fOut.Text(escaped, 2);
-                    pending = ++pos;
+                    ++pos;
                 } else if (staticFormat && IsStyleCode(c)) {
-                    appendRun(pos);
                     while (pos < end && IsStyleCode(text[pos])) XORStyleCode(S, text[pos++]);
-                    pending = pos;
                     change = true;
-                } else if (c < 0x20 && c != u'\t') {
+                } else {
                     // Control characters (NUL would end the document for some readers, uninterpreted
                     // style codes, a form feed inside a paragraph) show as the replacement character.
-                    appendRun(pos);
                     fOut.Unit(0xFFFD);
-                    pending = ++pos;
-                } else {
                     ++pos;
                 }
             }
             if (pos >= b) {
                 while (j < n && dyns[j].DynOffset <= pos) ++j;
-                r = dyns[j - 1];
+                r = &dyns[j - 1];
                 b = j < n ? +dyns[j].DynOffset : kNoBoundary;
                 change = true;
             }
             if (change) {
-                appendRun(pos);
-                const std::string& format = Format(S, r);
+                const int32_t format = Format(S, *r);
                 if (format != last) {
-                    fOut.Lit(format);
+                    fOut.Lit(fFormatTexts[size_t(format)]);
                     last = format;
                 }
-                pending = pos;
             }
         }
-        appendRun(pos);
         fOut.EndLine();
-        if (paragraphDone()) ForgetFormats();
+        if (paragraphDone()) {
+            // The handler may have changed the control: the record in effect is kept as it was.
+            first = *r;
+            r = &first;
+            ForgetFormats();
+        }
     }
     fOut.Lit("\\par }");
     fOut.Unit(0);

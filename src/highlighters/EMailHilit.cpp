@@ -21,13 +21,15 @@ bool IsQuote(const DynInfoRec& d, int32_t SSBase) {
     return k < 0 && (k & 32767) - SSBase >= 0 && (k & 32767) - SSBase < TEmailHighlighter::kLevels;
 }
 
-// Moves the navigator to a paragraph offset, right of the entries there (counted by halving).
+// Moves the navigator to a paragraph offset, right of the entries there (counted by halving); the line
+// is counted when it is asked for.
 void PlaceAt(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
-    nav.SetParNumber(parNb);
-    ForgetDynNb(nav);
+    if (nav.ParNumber() != parNb) nav.SetParNumber(parNb);
     ParInfo* par = nav.Par();
-    nav.SetPos(par->StartOffset + offset);
+    nav.fOffset = offset;
+    nav.fPos = par->StartOffset + offset;
     nav.fDynNb = EntriesUpTo(*par, offset);
+    nav.fParLine = -1;
 }
 
 } // namespace
@@ -137,7 +139,8 @@ bool TEmailHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
             par->ParState.Exclude(vmpFormatted);
         }
         // A quote entry left from before the quote marks went away goes too.
-        if (GetDynCount(*par) > 0 && GetDynArray(*par)[0].DynOffset == 0 && IsQuote(GetDynArray(*par)[0], SSBase)) {
+        if (GetDynCount(*par) > 0 && GetDynArray(*par)[0].DynOffset == 0 &&
+            IsQuote(GetDynArray(*par)[0], SSBase)) {
             GetDynArray(*par).erase(GetDynArray(*par).begin());
             par->ParState.Exclude(vmpFormatted);
             ForgetDynNb(Nav1);
@@ -165,7 +168,7 @@ bool TEmailHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
     TParagraphsList& pars = *Nav1.fVMemo->IParList();
     const int32_t lvl = DynToLevel(d);
     DynInfoRec e = DefaultDynInfo;
-    for (int32_t p = Nav1.ParNumber(), idx = Nav1.DynNb();; ) {
+    for (int32_t p = Nav1.ParNumber(), idx = Nav1.DynNb();;) {
         ParInfo* q = pars.Par(p);
         bool found = false;
         while (idx > 0 && !found)
@@ -203,8 +206,8 @@ const tk::TPropertyTable* TEmailHighlighter::PublishedProperties() const {
             tk::PersistentProperty(u"StartStopKeys", &H::StartStopKeysFiler),
             tk::ComponentProperty(u"SubHighlighter", &H::SubHighlighter, &H::SetSubHighlighter),
             Prop<H, int32_t>(
-                u"Priority", [](const H& h) { return h.Priority(); }, [](H& h, int32_t v) { h.SetPriority(v); },
-                0),
+                u"Priority", [](const H& h) { return h.Priority(); },
+                [](H& h, int32_t v) { h.SetPriority(v); }, 0),
             Prop<H, int32_t>(
                 u"Scope", [](const H& h) { return h.Scope(); }, [](H& h, int32_t v) { h.SetScope(v); }, 0),
             Prop<H, int32_t>(

@@ -31,6 +31,7 @@ public:
     explicit THtmlHighlighter(tk::TComponent* AOwner);
     ~THtmlHighlighter() override;
 
+    // clang-format off
 #define VM_HTML_CLASS(Name, field)                                                                           \
     THighlightInfo* Name() const { return field.get(); }                                                     \
     void Set##Name(THighlightInfo* v) { field->Assign(v); }
@@ -49,6 +50,7 @@ public:
 #undef VM_HTML_CLASS
     // Every tag name is accepted as a known tag taking attributes.
     bool XMLSyntax() const { return fXMLSyntax; }
+    // clang-format on
     void SetXMLSyntax(bool v);
 
     void ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t KeywordBase) override;
@@ -60,9 +62,18 @@ public:
 
 private:
     bool TagFindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase);
+    // The start/stop pass's rounds within the paragraph made at once (see the .cpp).
+    bool RoundsHere(TVelaNavigator& Nav1);
+    bool Rounds(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t SSBase);
+    int32_t StartRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+                       int32_t parNb, int32_t at, int32_t to, int32_t SSBase);
+    int32_t StopRound(TParagraphsList& pars, ParInfo* par, TVelaNavigator& Nav1, TVelaNavigator& Nav2,
+                      int32_t parNb, int32_t at, int32_t to, int32_t SSBase);
+    int32_t Searched(bool stop, TVelaNavigator& Nav1, TVelaNavigator& Nav2, int32_t parNb, int32_t at,
+                     int32_t to, int32_t SSBase);
     // Adds an entry of a token class at a paragraph offset (see the .cpp).
-    void AddEntry(TParagraphsList& pars, int32_t parNb, int32_t at, const THighlightInfo& cls, bool nested,
-                  int32_t context, int32_t keyIndex, int32_t startLen, int32_t stopLen);
+    void AddEntry(TParagraphsList& pars, ParInfo* par, int32_t parNb, int32_t at, const THighlightInfo& cls,
+                  bool nested, int32_t context, int32_t keyIndex, int32_t startLen, int32_t stopLen);
 
     std::unique_ptr<THighlightInfo> fBracket, fDefaultText, fHtmlKeyword, fHtmlTag, fHtmlComment,
         fHtmlAttribute, fHtmlAttributeValue, fPerlScript, fScriptTag, fScriptContent, fUnknownTag,

@@ -51,12 +51,25 @@ UnicodeString WithRussianRanges(const UnicodeString& e) {
     return out;
 }
 
+// The least start after offset `at` among the keys' first matches (INT32_MAX for none).
+int32_t NextStart(const std::pair<int32_t, int32_t>* first, int32_t count, int32_t at) {
+    int32_t next = INT32_MAX;
+    for (int32_t k = 0; k < count; ++k)
+        if (first[k].first > at && first[k].first < next) next = first[k].first;
+    return next;
+}
+
 } // namespace
 
 #if VELA_HAVE_PCRE2
 
 struct TRegExpr::Impl {
     pcre2_code* code = nullptr;
+    // The same expression compiled anchored, made on the first anchored match: anchoring at match time
+    // would leave the compiled machine code unused.
+    pcre2_code* anchored = nullptr;
+    // Whether each compilation has its machine code (else the interpreter runs it).
+    bool jit = false, anchoredJit = false;
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
     UnicodeString compiled;
@@ -75,6 +88,7 @@ struct TRegExpr::Impl {
     ~Impl() {
         if (data) pcre2_match_data_free(data);
         if (code) pcre2_code_free(code);
+        if (anchored) pcre2_code_free(anchored);
         if (context) pcre2_match_context_free(context);
     }
 };
@@ -93,12 +107,14 @@ void TRegExpr::Compile() {
     if (m.code && source == m.compiled && options == m.options) return;
     if (m.data) pcre2_match_data_free(m.data);
     if (m.code) pcre2_code_free(m.code);
+    if (m.anchored) pcre2_code_free(m.anchored);
     m.data = nullptr;
     m.code = nullptr;
+    m.anchored = nullptr;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    m.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error, &offset,
-                           nullptr);
+    m.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
+                           &offset, nullptr);
     if (!m.code) {
         PCRE2_UCHAR buffer[256];
         const int n = pcre2_get_error_message(error, buffer, 256);
@@ -106,7 +122,7 @@ void TRegExpr::Compile() {
         throw tk::Exception(u"Invalid regular expression " + Quoted(Expression) + u" at offset " +
                             Number(static_cast<int64_t>(offset)) + u": " + message);
     }
-    pcre2_jit_compile(m.code, PCRE2_JIT_COMPLETE); // where the JIT is missing, the interpreter runs
+    m.jit = pcre2_jit_compile(m.code, PCRE2_JIT_COMPLETE) == 0;
     m.data = pcre2_match_data_create_from_pattern(m.code, nullptr);
     if (!m.context) {
         m.context = pcre2_match_context_create(nullptr);
@@ -126,7 +142,6 @@ bool TRegExpr::Exec(const char16_t* text, int32_t len, int32_t from) {
     return Run(text, len, from, 0);
 }
 
-// Anchored at match time, the search runs in the interpreter (the JIT code serves unanchored searches).
 bool TRegExpr::ExecAt(const char16_t* text, int32_t len, int32_t at) {
     return Run(text, len, at, PCRE2_ANCHORED);
 }
@@ -137,8 +152,29 @@ bool TRegExpr::Run(const char16_t* text, int32_t len, int32_t from, uint32_t opt
     MatchPos = -1;
     MatchLen = 0;
     if (from > len) return false;
-    const int rc = pcre2_match(m.code, reinterpret_cast<PCRE2_SPTR>(text ? text : u""), static_cast<size_t>(len),
-                               static_cast<size_t>(from), options, m.data, m.context);
+    pcre2_code* code = m.code;
+    bool jit = m.jit;
+    if (options & PCRE2_ANCHORED) {
+        if (!m.anchored) {
+            int error = 0;
+            PCRE2_SIZE offset = 0;
+            m.anchored = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m.compiled.data()), m.compiled.size(),
+                                       m.options | PCRE2_ANCHORED, &error, &offset, nullptr);
+            m.anchoredJit = m.anchored && pcre2_jit_compile(m.anchored, PCRE2_JIT_COMPLETE) == 0;
+        }
+        if (m.anchored) {
+            code = m.anchored;
+            jit = m.anchoredJit;
+            options &= ~PCRE2_ANCHORED;
+        }
+    }
+    // Machine code is entered directly, past the checks of arguments this function has made.
+    const PCRE2_SPTR subject = reinterpret_cast<PCRE2_SPTR>(text ? text : u"");
+    const int rc = jit && options == 0 && from >= 0
+                       ? pcre2_jit_match(code, subject, static_cast<size_t>(len), static_cast<size_t>(from),
+                                         0, m.data, m.context)
+                       : pcre2_match(code, subject, static_cast<size_t>(len), static_cast<size_t>(from),
+                                     options, m.data, m.context);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) {
         PCRE2_UCHAR buffer[256];
@@ -204,7 +240,7 @@ void TRegExHighlighter::AcquireKeys() {
     const int32_t count = fKeywords->Count();
     fKeysAcquired = false;
     fLiterals.Clear();
-    fKeyIsLiteral.assign(static_cast<size_t>(count), false);
+    fEngineKeys.clear();
     fKeysRE.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (!fKeysRE[i]) fKeysRE[i] = std::make_unique<TRegExpr>();
@@ -222,8 +258,9 @@ void TRegExHighlighter::AcquireKeys() {
         const TRegExpr& re = *fKeysRE[i];
         const UnicodeString source = re.ModifierR ? WithRussianRanges(re.Expression) : re.Expression;
         uint8_t edges = leNone;
-        if (PlainLiteral(source, re.ModifierI, re.ModifierX, literal, &edges))
-            fKeyIsLiteral[i] = fLiterals.Add(i, literal, re.ModifierI, edges);
+        if (!PlainLiteral(source, re.ModifierI, re.ModifierX, literal, &edges) ||
+            !fLiterals.Add(i, literal, re.ModifierI, edges))
+            fEngineKeys.push_back(i);
     }
     fLiterals.Build();
     fAcquiredGeneration = fKeywords->Generation();
@@ -248,6 +285,22 @@ void TRegExHighlighter::AcquireSS() {
         start->Compile();
         if (!stop->Expression.empty()) stop->Compile();
     }
+    fSSLiterals.assign(static_cast<size_t>(count), {});
+    for (int32_t j = 0; j < count; ++j) {
+        auto& [start, stop] = fSSLiterals[j];
+        for (auto [re, lit] :
+             {std::pair{fSSRE[j].first.get(), &start}, std::pair{fSSRE[j].second.get(), &stop}}) {
+            const UnicodeString source = re->ModifierR ? WithRussianRanges(re->Expression) : re->Expression;
+            if (!PlainLiteral(source, re->ModifierI, re->ModifierX, lit->text)) {
+                lit->text.clear();
+                continue;
+            }
+            lit->caseless = re->ModifierI;
+            if (lit->caseless)
+                for (char16_t& c : lit->text)
+                    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        }
+    }
     fStartStopKeys->SetDelChecked(true);
 }
 
@@ -266,28 +319,28 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
         const char16_t* text = ParChars(*par);
         const int32_t o1 = Nav1.ParOffset();
         const int32_t o2 = Nav2.ParNumber() == parNb ? std::min(Nav2.ParOffset(), len) : len;
-        // Each key's first match from Nav1 on.
-        std::vector<std::pair<int32_t, int32_t>> first(static_cast<size_t>(own), {-1, 0});
-        for (int32_t k = 0; k < own; ++k) {
-            TRegExpr& re = *fSSRE[k].first;
-            int32_t from = o1;
-            while (from <= len && re.Exec(text, len, from)) {
-                if (re.MatchLen > 0) {
-                    first[k] = {re.MatchPos, re.MatchLen};
-                    break;
-                }
-                from = re.MatchPos + 1;
-            }
-        }
+        // Each key's first match from Nav1 on; only where one begins can a range open.
+        // (Kept on the stack for a short list: an OnStart handler may start another search.)
+        std::pair<int32_t, int32_t> few[8];
+        std::vector<std::pair<int32_t, int32_t>> many;
+        if (own > 8) many.resize(static_cast<size_t>(own));
+        std::pair<int32_t, int32_t>* const first = own > 8 ? many.data() : few;
+        std::fill(first, first + own, std::pair<int32_t, int32_t>{-1, 0});
+        int32_t at = INT32_MAX;
+        for (int32_t k = 0; k < own; ++k)
+            if (FirstMatch(k, false, text, len, o1, first[k].first, first[k].second))
+                at = std::min(at, first[k].first);
+        // The candidates in ascending order, each offering its keys in list order.
         int32_t j = 0;
-        for (int32_t at = o1; at <= o2 && at < len; ++at) {
+        for (; at <= o2 && at < len; at = NextStart(first, own, at)) {
             const DynInfoRec d = GoverningAt(*par, at, j);
             const int32_t g = PriorityOf(d, SSBase);
             const int32_t h = d.Active() ? +d.Context : 0;
             for (int32_t k = 0; k < own; ++k) {
                 if (first[k].first != at) continue;
                 const StartStopInfo& key = *ss.Items(k);
-                if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
+                if (!(key.Priority == vmPriorityEverywhere ||
+                      (key.Scope == 0 && (g < key.Priority || !d.Active())) ||
                       (key.Scope != 0 && key.Scope == h)))
                     continue;
                 if (!PositionAllowed(key.Attributes.Options, text, at)) continue;
@@ -296,7 +349,8 @@ bool TRegExHighlighter::FindStart(TVelaNavigator& Nav1, TVelaNavigator& Nav2, in
                 const DynInfoRec cur = *w.GetpDynInfo();
                 const int32_t lvl = DynToLevel(cur) + 1;
                 // Inside a range of the same key whose start and stop are equal, this closes it instead.
-                if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 && key.StartKeyStr == key.StopKeyStr)
+                if (lvl > 0 && cur.KeyIndex[lvl - 1] == SSBase + k - 32768 &&
+                    key.StartKeyStr == key.StopKeyStr)
                     break;
                 if (lvl > vmMaxKeyLevel) return false;
                 const int32_t n = first[k].second;
@@ -341,7 +395,8 @@ bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
     TExtStartStopList& ss = *fStartStopKeys;
     const int32_t own = ss.Count();
     if (k >= 0 || c < 0) return false;
-    if (c >= own || !fActive) return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
+    if (c >= own || !fActive)
+        return fSubHighlighter ? fSubHighlighter->FindStop(Nav1, Nav2, SSBase + own) : false;
     if (!ss.DelChecked() || static_cast<int32_t>(fSSRE.size()) != own) AcquireSS();
     const StartStopInfo& key = *ss.Items(c);
     ParInfo* par = Nav1.Par();
@@ -362,15 +417,11 @@ bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
                 }
             m = 0;
         } else if (!key.StopKeyStr.empty()) {
-            TRegExpr& re = *fSSRE[c].second;
-            for (int32_t x = from; x <= len && re.Exec(text, len, x); x = re.MatchPos + 1)
-                if (re.MatchLen > 0) {
-                    if (re.MatchPos <= o2) {
-                        hit = re.MatchPos;
-                        m = re.MatchLen;
-                    }
-                    break;
-                }
+            int32_t p = -1, n = 0;
+            if (FirstMatch(c, true, text, len, from, p, n) && p <= o2) {
+                hit = p;
+                m = n;
+            }
         }
         if (hit < 0 && !(HasSSOpt(key.ssOptions, ssoParStop) && o2 >= len)) return false;
         if (hit < 0) {
@@ -445,6 +496,25 @@ bool TRegExHighlighter::FindStop(TVelaNavigator& Nav1, TVelaNavigator& Nav2, int
     return true;
 }
 
+bool TRegExHighlighter::FirstMatch(int32_t c, bool stop, const char16_t* text, int32_t len, int32_t from,
+                                   int32_t& p, int32_t& n) {
+    const SSLiteral& lit = stop ? fSSLiterals[c].second : fSSLiterals[c].first;
+    if (fLiteralScan && !lit.text.empty()) {
+        p = FindPlainLiteral(text, len, from, lit.text, lit.caseless);
+        n = p >= 0 ? static_cast<int32_t>(lit.text.size()) : 0;
+        return p >= 0;
+    }
+    TRegExpr& re = stop ? *fSSRE[c].second : *fSSRE[c].first;
+    // An empty match opens and closes nothing: the search goes on one character further.
+    for (int32_t x = from; x <= len && re.Exec(text, len, x); x = re.MatchPos + 1)
+        if (re.MatchLen > 0) {
+            p = re.MatchPos;
+            n = re.MatchLen;
+            return true;
+        }
+    return false;
+}
+
 bool TRegExHighlighter::FixRange(TVelaNavigator& Start, TVelaNavigator& Stop, int32_t, int32_t) {
     const int32_t sp = Start.ParNumber();
     Start.SetParNumber(sp);
@@ -471,7 +541,8 @@ void TRegExHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator&
 }
 
 // Every match of every keyword is found first, so an expression that fails leaves the paragraph as it was.
-void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase, int32_t SSBase) {
+void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t KeywordBase,
+                                       int32_t SSBase) {
     ParInfo* par = memo.IParList()->Par(parNb);
     const int32_t len = GetParLength(*par);
     if (len == 0) return;
@@ -479,8 +550,10 @@ void TRegExHighlighter::ApplyParagraph(IvmTextHost& memo, int32_t parNb, int32_t
     std::vector<TRegExMatch>& matches = fMatches;
     matches.clear();
     const bool literalsFound = fLiteralScan && !fLiterals.Empty() && fLiterals.Scan(text, len, matches, this);
-    for (int32_t k = 0; k < static_cast<int32_t>(fKeysRE.size()); ++k) {
-        if (literalsFound && fKeyIsLiteral[k]) continue;
+    const int32_t count =
+        literalsFound ? static_cast<int32_t>(fEngineKeys.size()) : static_cast<int32_t>(fKeysRE.size());
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = literalsFound ? fEngineKeys[i] : i;
         TRegExpr& re = *fKeysRE[k];
         for (int32_t from = 0; from <= len && re.Exec(text, len, from);) {
             if (re.MatchLen > 0) matches.push_back({k, re.MatchPos, re.MatchLen});
@@ -524,8 +597,8 @@ bool TRegExHighlighter::Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int3
         return false;
     if (lvl >= vmMaxKeyLevel) return false;
     const int32_t ctx = cur.Active() ? +cur.Context : 0;
-    if (!(key.Priority == vmPriorityEverywhere || (key.Scope == 0 && PriorityOf(cur, SSBase) < key.Priority) ||
-          key.Scope == ctx))
+    if (!(key.Priority == vmPriorityEverywhere ||
+          (key.Scope == 0 && PriorityOf(cur, SSBase) < key.Priority) || key.Scope == ctx))
         return false;
     // A match over another entry (an earlier match or a range boundary) is not taken.
     if (nb < GetDynCount(*par) && dyn[nb].DynOffset < p + n) return false;

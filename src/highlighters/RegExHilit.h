@@ -57,8 +57,9 @@ public:
     // The start and stop texts of the start/stop keys are expressions too.
     bool RegExStartStop() const { return fRegExStartStop; }
     void SetRegExStartStop(bool v);
-    // Keyword expressions that are plain literals are searched together, in one pass over a paragraph
-    // (on by default); off, every expression searches the paragraph alone.  The matches are the same.
+    // Keyword expressions that are plain literals are searched together, in one pass over a paragraph, and
+    // start and stop expressions that are plain literals are searched as text (on by default); off, the
+    // engine runs every expression.  The matches are the same.
     bool LiteralScan() const { return fLiteralScan; }
     void SetLiteralScan(bool v) { fLiteralScan = v; }
 
@@ -81,14 +82,25 @@ private:
     bool Accept(IvmTextHost& memo, int32_t parNb, int32_t k, int32_t p, int32_t n, int32_t KeywordBase,
                 int32_t SSBase);
     int32_t MatchAt(int32_t k, const char16_t* text, int32_t len, int32_t p) override;
+    // The first non-empty match of key c's start (or stop) expression from offset `from` on.
+    bool FirstMatch(int32_t c, bool stop, const char16_t* text, int32_t len, int32_t from, int32_t& p,
+                    int32_t& n);
 
     std::vector<std::unique_ptr<TRegExpr>> fKeysRE;
-    // The keywords whose expressions are plain literals, and the set that searches for them.
-    std::vector<bool> fKeyIsLiteral;
+    // The keywords the literal set searches for, and the others, whose expressions search alone (both in
+    // list order).
     TRegExLiteralSet fLiterals;
+    std::vector<int32_t> fEngineKeys;
     bool fLiteralScan = true;
     std::vector<TRegExMatch> fMatches; // scratch of ApplyParagraph
     std::vector<std::pair<std::unique_ptr<TRegExpr>, std::unique_ptr<TRegExpr>>> fSSRE;
+    // Per start/stop key, its start and stop texts when the expressions are plain literals (caseless ones
+    // in lower case), else empty.
+    struct SSLiteral {
+        UnicodeString text;
+        bool caseless = false;
+    };
+    std::vector<std::pair<SSLiteral, SSLiteral>> fSSLiterals;
     bool fKeysAcquired = false;
     uint64_t fAcquiredGeneration = 0;
     bool fExtendedSyntax = false, fGreedyStyle = true, fRussianAlphaChars = false, fRegExStartStop = false;

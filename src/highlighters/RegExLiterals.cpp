@@ -1,5 +1,7 @@
 #include "VelaMemo/highlighters/RegExLiterals.h"
 
+#include "VelaMemo/highlighting/KeyEngineWork.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -88,6 +90,30 @@ bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended,
         literal.push_back(c);
     }
     return !literal.empty();
+}
+
+int32_t FindPlainLiteral(const char16_t* text, int32_t len, int32_t from, const UnicodeString& literal,
+                         bool caseless) {
+    const int32_t n = static_cast<int32_t>(literal.size());
+    if (n == 0 || from < 0 || from > len - n) return -1;
+    // The characters a match may begin with are looked for several positions at a time.
+    const char16_t first = literal[0];
+    keyengine::TCharScan firsts;
+    firsts.Add(first);
+    if (caseless && first >= u'a' && first <= u'z') firsts.Add(static_cast<char16_t>(first - 32));
+    if (caseless && first == u'k') firsts.Add(kKelvinSign);
+    if (caseless && first == u's') firsts.Add(kLongS);
+    auto folded = [](char16_t c) { return c == kKelvinSign ? u'k' : c == kLongS ? u's' : AsciiLower(c); };
+    const int32_t end = len - n + 1; // past the last offset a match may begin at
+    for (int32_t p = firsts.Next(text, from, end); p < end; p = firsts.Next(text, p + 1, end)) {
+        int32_t i = 1;
+        if (caseless)
+            while (i < n && folded(text[p + i]) == literal[i]) ++i;
+        else
+            while (i < n && text[p + i] == literal[i]) ++i;
+        if (i == n) return p;
+    }
+    return -1;
 }
 
 void TRegExLiteralSet::Clear() {
@@ -225,18 +251,22 @@ bool TRegExLiteralSet::Automaton::Scan(const char16_t* text, int32_t len, std::v
                                        IRegExConfirm* confirm) {
     if (fLiterals.empty()) return true;
     std::fill(fNext.begin(), fNext.end(), 0);
-    const uint32_t* delta = fDelta.data();
+    const uint32_t* const delta = fDelta.data();
+    const uint32_t* const ascii = fAscii;
     uint32_t row = 0;
     for (int32_t i = 0; i < len; ++i) {
-        const char16_t c = text[i];
-        uint32_t cls;
-        if (c < 128) {
-            cls = fAscii[c];
-        } else {
-            if (IsSurrogate(c)) return false;
-            cls = ClassOf(c);
+        // Over ASCII text, up to a state where some literal ends, in locals only.
+        uint32_t v = 0;
+        char16_t c = 0;
+        while (i < len && (c = text[i]) < 128 && !((v = delta[row + ascii[c]]) & 1)) {
+            row = v >> 1;
+            ++i;
         }
-        const uint32_t v = delta[row + cls];
+        if (i == len) break;
+        if (c >= 128) {
+            if (IsSurrogate(c)) return false;
+            v = delta[row + ClassOf(c)];
+        }
         row = v >> 1;
         if (!(v & 1)) continue;
         const uint32_t s = row / fClasses;

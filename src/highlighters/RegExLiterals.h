@@ -21,6 +21,12 @@ enum TLiteralEdges : uint8_t { leNone = 0, leWordBefore = 1, leWordAfter = 2 };
 bool PlainLiteral(const UnicodeString& expression, bool caseless, bool extended, UnicodeString& literal,
                   uint8_t* edges = nullptr);
 
+// Where a plain literal (no word boundaries) first occurs in text[from, len), -1 for nowhere: the match a
+// search by the engine finds.  A caseless literal is given in lower case and all ASCII; its letters match
+// in either case, k also the Kelvin sign and s the long s.
+int32_t FindPlainLiteral(const char16_t* text, int32_t len, int32_t from, const UnicodeString& literal,
+                         bool caseless);
+
 // One match: keyword k at paragraph offset p, n characters.
 struct TRegExMatch {
     int32_t k, p, n;

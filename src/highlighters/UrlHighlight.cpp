@@ -14,11 +14,11 @@ namespace vela {
 using namespace keyengine;
 
 const URLRecord TURLHighlighter::URLKeys[kKeyCount] = {
-    {u"HTTP://", urlWeb, true},      {u"WWW.", urlWeb, true},        {u"MAILTO:", urlEmail, true},
-    {u"@", urlEmail, false},         {u"NEWS:", urlNNTP, true},      {u"NNTP://", urlNNTP, true},
-    {u"FTP://", urlFile, true},      {u"FTP.", urlFile, true},       {u"GOPHER://", urlOther, true},
-    {u"GOPHER.", urlOther, true},    {u"TELNET://", urlOther, true}, {u"TN3270://", urlOther, true},
-    {u"WAIS://", urlOther, true},    {u"PROSPERO://", urlOther, true}, {u"HTTPS://", urlWeb, true},
+    {u"HTTP://", urlWeb, true},   {u"WWW.", urlWeb, true},          {u"MAILTO:", urlEmail, true},
+    {u"@", urlEmail, false},      {u"NEWS:", urlNNTP, true},        {u"NNTP://", urlNNTP, true},
+    {u"FTP://", urlFile, true},   {u"FTP.", urlFile, true},         {u"GOPHER://", urlOther, true},
+    {u"GOPHER.", urlOther, true}, {u"TELNET://", urlOther, true},   {u"TN3270://", urlOther, true},
+    {u"WAIS://", urlOther, true}, {u"PROSPERO://", urlOther, true}, {u"HTTPS://", urlWeb, true},
     {u"FILE://", urlFile, true},
 };
 
@@ -33,6 +33,26 @@ const int32_t kLongestKey = [] {
     for (const URLRecord& r : TURLHighlighter::URLKeys) n = std::max(n, std::u16string_view(r.Key).size());
     return static_cast<int32_t>(n);
 }();
+
+// The keys' lengths, and per character below 128 the keys beginning with it (bit j: key j).  The keys
+// are ASCII, so a position whose upper-cased character is none of their first characters is passed at
+// once.
+struct KeyStarts {
+    int32_t length[TURLHighlighter::kKeyCount];
+    uint16_t first[128] = {};
+    KeyStarts() {
+        for (int32_t j = 0; j < TURLHighlighter::kKeyCount; ++j) {
+            const std::u16string_view key(TURLHighlighter::URLKeys[j].Key);
+            length[j] = static_cast<int32_t>(key.size());
+            first[key[0]] = static_cast<uint16_t>(first[key[0]] | (1u << j));
+        }
+    }
+};
+
+const KeyStarts& Starts() {
+    static const KeyStarts starts;
+    return starts;
+}
 
 // Tab, space, the quotes, parentheses and angle brackets; characters from 255 up are tested as 255.
 bool IsURLDelimiter(char16_t c) {
@@ -63,9 +83,11 @@ TURLHighlighter::TURLHighlighter(tk::TComponent* AOwner)
       fEmailURL(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsUnderline}, -1, 0x008000)),
       fFileURL(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsUnderline}, -1, 0xFF00FF)),
       fNNTP_URL(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsUnderline}, -1, 0x0000FF)),
-      fOtherURL(std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, tk::clInfoBk, 0xC0C0C0)) {
+      fOtherURL(
+          std::make_unique<THighlightInfo>(false, tk::TFontStyles{tk::fsItalic}, tk::clInfoBk, 0xC0C0C0)) {
     (void)kLongestKey;
-    for (THighlightInfo* h : {fWebURL.get(), fEmailURL.get(), fFileURL.get(), fNNTP_URL.get(), fOtherURL.get()}) {
+    for (THighlightInfo* h :
+         {fWebURL.get(), fEmailURL.get(), fFileURL.get(), fNNTP_URL.get(), fOtherURL.get()}) {
         h->SetCursor(static_cast<tk::TCursor>(kHandPoint));
         h->OnChange = [this](tk::TObject* sender) { HighlightChange(sender); };
     }
@@ -139,11 +161,10 @@ void TURLHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& S
     bool changed = false;
     if (GetDynCount(*par) > 0) {
         TDynInfoArray& dyn = GetDynArray(*par);
-        int32_t e = static_cast<int32_t>(std::lower_bound(dyn.begin(), dyn.end(), so,
-                                                          [](const DynInfoRec& d, int32_t o) {
-                                                              return d.DynOffset < o;
-                                                          }) -
-                                         dyn.begin()) -
+        int32_t e = static_cast<int32_t>(
+                        std::lower_bound(dyn.begin(), dyn.end(), so,
+                                         [](const DynInfoRec& d, int32_t o) { return d.DynOffset < o; }) -
+                        dyn.begin()) -
                     1;
         if (e >= 1 && ownURL(dyn[e - 1])) {
             bool punct = true;
@@ -163,15 +184,26 @@ void TURLHighlighter::ApplyKeywordsList(TVelaNavigator& Start, TVelaNavigator& S
     const int32_t wlen = stopOff + ahead - ws;
     if (wlen <= 0) return;
     const char16_t* up = memo.HostKeys()->GetUpText(par, parNb, ws, wlen);
-    const std::u16string window(up, up + wlen);
+    // An OnURL handler may upper-case other text, which the window then would not survive.
+    std::u16string kept;
+    if (OnURL) kept.assign(up, up + wlen);
+    const char16_t* window = OnURL ? kept.data() : up;
+    const KeyStarts& starts = Starts();
 
     for (int32_t i = 0; i <= wlen - ahead;) {
+        const char16_t c = window[i];
+        uint32_t candidates = c < 128 ? starts.first[c] : 0;
+        if (candidates == 0) {
+            ++i;
+            continue;
+        }
         int32_t match = -1, n = 0;
-        for (int32_t j = 0; j < kKeyCount && match < 0; ++j) {
+        for (; candidates != 0 && match < 0; candidates &= candidates - 1) {
+            const int32_t j = __builtin_ctz(candidates);
             const URLRecord& r = URLKeys[j];
-            const int32_t kn = static_cast<int32_t>(std::u16string_view(r.Key).size());
+            const int32_t kn = starts.length[j];
             if (i + kn - 1 < a - 1 || i + kn >= wlen) continue;
-            if (!SameChars(r.Key, window.data() + i, kn)) continue;
+            if (!SameChars(r.Key, window + i, kn)) continue;
             const int32_t at = ws + i;
             if (IsURLDelimiter(text[at + kn])) continue;
             if (r.StartURL) {
@@ -326,8 +358,8 @@ const tk::TPropertyTable* TURLHighlighter::PublishedProperties() const {
             tk::PersistentProperty(u"FileURL", &H::FileURL),
             tk::PersistentProperty(u"OtherURL", &H::OtherURL),
             Prop<H, bool>(
-                u"LaunchURLs", [](const H& h) { return h.LaunchURLs(); }, [](H& h, bool v) { h.SetLaunchURLs(v); },
-                true),
+                u"LaunchURLs", [](const H& h) { return h.LaunchURLs(); },
+                [](H& h, bool v) { h.SetLaunchURLs(v); }, true),
             Prop<H, bool>(
                 u"DblClickLaunch", [](const H& h) { return h.DblClickLaunch(); },
                 [](H& h, bool v) { h.SetDblClickLaunch(v); }, false),

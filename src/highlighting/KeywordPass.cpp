@@ -40,6 +40,7 @@ using KeywordSet = TKeyBuckets;
 struct KeywordIndex {
     uint64_t generation = 0;
     TvmCharSet dels;
+    uint8_t isDel[256] = {}; // the delimiters by character code, 255 for every code from 255 up
     KeywordSet byPlain, byWord, byUpper;
 };
 
@@ -49,6 +50,7 @@ const KeywordIndex& IndexFor(const TKeywordList& list, const TvmCharSet& dels) {
     if (index.generation == list.Generation() && index.dels == dels) return index;
     index.generation = list.Generation();
     index.dels = dels;
+    for (int c = 0; c < 256; ++c) index.isDel[c] = dels[c] ? 1 : 0;
     index.byPlain.Clear();
     index.byWord.Clear();
     index.byUpper.Clear();
@@ -69,6 +71,14 @@ const KeywordIndex& IndexFor(const TKeywordList& list, const TvmCharSet& dels) {
     return index;
 }
 
+// The scan's work buffers, kept between passes so that a pass over one paragraph allocates nothing.
+struct KeywordScratch {
+    std::vector<char16_t> plain, upper;
+    std::vector<Match> batch, accepted;
+    std::vector<std::pair<int32_t, int32_t>> hits;
+    bool inUse = false;
+};
+
 struct KeywordScan {
     IvmTextHost& memo;
     TVelaMemoKeys& keys;
@@ -78,9 +88,9 @@ struct KeywordScan {
     TVelaNavigator& stop;
     WorkNavs& work;
     bool reset;
-    std::vector<char16_t> plain, upper;
-    std::vector<Match> batch, accepted;
-    std::vector<std::pair<int32_t, int32_t>> hits; // keyword, window position
+    std::vector<char16_t>&plain, &upper;
+    std::vector<Match>&batch, &accepted;
+    std::vector<std::pair<int32_t, int32_t>>& hits; // keyword, window position
 
     void ApplyBatch(int32_t parNb, int32_t pending);
     void ScanParagraph(int32_t p, int32_t so, int32_t eo);
@@ -181,13 +191,17 @@ void KeywordScan::ScanParagraph(int32_t p, int32_t so, int32_t eo) {
     };
     const bool anyPlain = !index.byPlain.empty, anyWord = !index.byWord.empty;
     const bool anyUpper = needUpper && !index.byUpper.empty;
-    for (int32_t x = 0; x < n; ++x) {
-        if (plain[x] == kMask) continue;
-        if (anyPlain) collect(index.byPlain, plain, x);
-        if (anyWord && (from + x == 0 || IsDelimiter(dels, text[from + x - 1])))
-            collect(index.byWord, plain, x);
-        if (anyUpper) collect(index.byUpper, upper, x);
-    }
+    // Word-start keywords are looked for in the text itself: an occurrence over a masked character
+    // is refused below like one found in the masked copy would never have been.
+    if (anyWord)
+        index.byWord.CollectAfterDelimiters(text + from, n, from == 0 || IsDelimiter(dels, text[from - 1]),
+                                            index.isDel, hits);
+    if (anyPlain || anyUpper)
+        for (int32_t x = 0; x < n; ++x) {
+            if (plain[x] == kMask) continue;
+            if (anyPlain) collect(index.byPlain, plain, x);
+            if (anyUpper) collect(index.byUpper, upper, x);
+        }
     std::sort(hits.begin(), hits.end());
 
     for (size_t h = 0; h < hits.size();) {
@@ -239,7 +253,20 @@ void ApplyKeywordsListP(TVelaNavigator& Start, TVelaNavigator& Stop) {
 
     TParagraphsList& pars = *memo.IParList();
     WorkNavs work(memo);
-    KeywordScan scan{memo, *keys, pars, *list, Start, Stop, work, list->ResetKeywords(), {}, {}, {}, {}, {}};
+    // One set of buffers per thread; a pass started while another runs gets its own.
+    thread_local KeywordScratch shared;
+    KeywordScratch own;
+    KeywordScratch& b = shared.inUse ? own : shared;
+    struct TLease {
+        KeywordScratch& b;
+        bool was;
+        explicit TLease(KeywordScratch& s) : b(s), was(s.inUse) { b.inUse = true; }
+        ~TLease() { b.inUse = was; }
+    } lease(b);
+    KeywordScan scan{memo,    *keys,   pars,    *list,      Start, Stop, work, list->ResetKeywords(),
+                     b.plain, b.upper, b.batch, b.accepted, b.hits};
+    b.batch.clear();
+    b.accepted.clear();
     const int32_t startPar = Start.ParNumber();
     const int32_t stopPar = Stop.ParNumber();
     const int32_t startOff = Start.ParOffset();

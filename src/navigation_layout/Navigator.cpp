@@ -319,6 +319,9 @@ void TVelaNavigator::AddDyn(const DynInfoRec& rec) {
     DynInfoRec r = rec;
     r.DynOffset = fOffset;
     TDynInfoArray& d = par->ParExtra->DynCodes;
+    // A paragraph's entries come a few at a time as the passes find them: the array starts with
+    // room for four, so that most paragraphs allocate it once.
+    if (d.size() == d.capacity()) d.reserve(d.empty() ? 4 : 2 * d.size());
     d.insert(d.begin() + nb, r);
     fDynNb = nb + 1;
 }

@@ -232,7 +232,15 @@ void TVelaMemoPrinter::DrawLinesSpecial(tk::TCanvas* sCanvas, tk::TCanvas* bufCa
     const uint8_t fontStyle = buf.Font()->Style().Bits();
     const int32_t W = fColumnWidth;
     const int32_t x0 = vmRound(sLeft);
-    auto scaled = [&](double v) { return vmRound(v * sZoom); };
+    // On the printer (zoom 1) positions are whole pixels and are taken as they are.
+    const bool unitZoom = sZoom == 1;
+    auto scaled = [&](double v) {
+        if (unitZoom && v > -2e9 && v < 2e9) {
+            const int32_t i = int32_t(v);
+            if (double(i) == v) return i;
+        }
+        return vmRound(v * sZoom);
+    };
 
     // Font and colour state.
     tk::TFont drawFont, measureFont;

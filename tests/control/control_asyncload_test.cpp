@@ -4,6 +4,9 @@
 
 #include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
+#include <chrono>
+#include <thread>
+
 namespace vela::test {
 namespace {
 
@@ -33,6 +36,16 @@ public:
 
 private:
     int64_t fFailAt;
+};
+
+// A stream that takes a millisecond for each read, so that a load takes many chunks.
+class TSlowStream : public tk::TStringStream {
+public:
+    using tk::TStringStream::TStringStream;
+    int32_t Read(void* buffer, int32_t count) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return tk::TStringStream::Read(buffer, count);
+    }
 };
 
 bool LoadDone(TVelaMemo& m) {
@@ -112,7 +125,14 @@ TEST(BackgroundLoad, WhatNeedsTextNotYetReadFinishesTheLoadAsFarAsItNeeds) {
     };
     const Case cases[] = {
         {"FinishLoading", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoading()); }, true},
-        {"FinishLoadingUpTo a position", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoadingUpTo(1000000)); }, false},
+        {"FinishLoadingUpTo a position", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoadingUpTo(1000000)); },
+         false},
+        {"FinishLoadingUpToParagraph",
+         [](TVelaMemo& m) {
+             EXPECT_TRUE(m.FinishLoadingUpToParagraph(50000));
+             EXPECT_EQ(m.getParString(50000), u"line 50000 of the text");
+         },
+         false},
         {"Ctrl+End", [](TVelaMemo& m) { tk::headless::PressKey(&m, tk::VK_END, {tk::ssCtrl}); }, true},
         {"Ctrl+A", [](TVelaMemo& m) { tk::headless::PressKey(&m, 'A', {tk::ssCtrl}); }, true},
         {"Page Down at the end of what is loaded",
@@ -153,10 +173,12 @@ TEST(BackgroundLoad, CancellingKeepsTheTextAndNothingMoreArrives) {
     const Case cases[] = {
         {"CancelLoading", [](TVelaMemo& m) { m.CancelLoading(); }, ""},
         {"Clear", [](TVelaMemo& m) { m.Clear(); }, "="},
-        {"LoadFromStream", [](TVelaMemo& m) {
+        {"LoadFromStream",
+         [](TVelaMemo& m) {
              tk::TStringStream s(std::string("other"));
              m.LoadFromStream(s, true);
-         }, "other"},
+         },
+         "other"},
         {"another background load", [](TVelaMemo& m) { m.LoadFromStreamAsync(StreamOf("small"), true); },
          "small"},
     };
@@ -166,7 +188,10 @@ TEST(BackgroundLoad, CancellingKeepsTheTextAndNothingMoreArrives) {
         TVelaMemo& m = *w.memo;
         int ends = 0;
         m.OnLoadEnd = [&](tk::TObject*) { ++ends; };
-        m.LoadFromStreamAsync(StreamOf(kText), true);
+        m.LoadFromStreamAsync(std::make_unique<TSlowStream>(kText), true);
+        // Stopped after a chunk came.
+        const int32_t first = m.CharCount();
+        ASSERT_TRUE(PumpUntil([&] { return m.CharCount() > first; }));
         ASSERT_TRUE(m.LoadingInBackground());
         const std::u16string prefix = m.Text();
         c.cancel(m);
@@ -176,6 +201,8 @@ TEST(BackgroundLoad, CancellingKeepsTheTextAndNothingMoreArrives) {
         const std::u16string expected = c.after.empty() ? prefix : c.after == "=" ? u"" : Wide(c.after);
         EXPECT_EQ(m.Text(), expected);
         EXPECT_EQ(ends, c.after == "small" ? 1 : 0);
+        // Background layout, put off while text came, takes up what stays.
+        EXPECT_TRUE(PumpUntil([&] { return m.FormatCompleted() >= m.ParagraphCount(); }));
     }
 }
 

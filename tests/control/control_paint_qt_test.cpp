@@ -168,6 +168,27 @@ TEST(ControlPaintQt, StoreAfterScrollsAndTypingEqualsARepaint) {
              tk::UpdateWindow(q.memo->Handle());
              q.memo->SetTopLeft(q.memo->fTopOrigin + lh, q.memo->fDisplayLeft, 0);
          }},
+        // A page of short lines over one of long lines (and back, and with a selection) writes the
+        // background over every old glyph, also where the new lines end early.
+        {"a page of short lines over long ones",
+         [&] {
+             UnicodeString pages;
+             for (int i = 0; i < 40; ++i)
+                 pages +=
+                     (i / 10 % 2 ? UnicodeString(1, u'i') : UnicodeString(size_t(30 + i), u'W')) + u"\r\n";
+             q.memo->SetText(pages);
+             q.memo->SetTopLeft(0, 0, 0);
+             paint();
+             q.memo->SetTopLeft(10 * lh, 0, 0);
+         }},
+        {"a page of long lines over short ones", [&] { q.memo->SetTopLeft(20 * lh, 0, 0); }},
+        {"a selection, then a page of short lines",
+         [&] {
+             q.memo->SetSelStart(q.memo->getParsOffset(21));
+             q.memo->SetSelLength(40);
+             paint();
+             q.memo->SetTopLeft(30 * lh, 0, 0);
+         }},
     };
     paint();
     for (const TStep& step : steps) {

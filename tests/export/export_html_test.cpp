@@ -80,6 +80,15 @@ TEST_F(HtmlExport, ParagraphLinesTable) {
     const LineCase cases[] = {
         {"two spaces", "a  b", nullptr, "a&nbsp; b<BR>"},
         {"three spaces", "a   b", nullptr, "a&nbsp;&nbsp; b<BR>"},
+        {"blanks at the paragraph end", "a  ", nullptr, "a&nbsp; <BR>"},
+        {"a long row of blanks", "a" + std::string(40, ' ') + "b", nullptr,
+         [] {
+             std::string line = "a";
+             for (int i = 0; i < 39; ++i) line += "&nbsp;";
+             return line + " b<BR>";
+         }()},
+        {"a row of blanks cut by attributes", "a    b", [](HtmlSetup& t) { t.Bold(2, 4); },
+         "a&nbsp;<B>&nbsp;&nbsp;</B> b<BR>"},
         {"a tab at eight stops", "a\tb", nullptr, "a&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b<BR>"},
         {"reserved characters", "x&y>z<\"q\"", nullptr, "x&amp;y&gt;z&lt;\"q\"<BR>"},
         {"static highlight takes the control's colours", "a\x03hi\x03",

@@ -67,10 +67,27 @@ TEST_F(RtfExport, FormatAndTextTable) {
              nul + "\r\n"},
         {"page break starts a later paragraph", "a\n\fb", nullptr,
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\r\n\\page b\r\n\\par }" + nul + "\r\n"},
+        {"a format from the page break on comes before the text", "a\n\fbc",
+         [](RtfSetup& t) {
+             t.memo->SetDynStyle(3, 5, 1 << vfsBold, false, 0, 0, tk::clNone, tk::clNone, false);
+         },
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\na\r\n\\page \\plain\\f0\\fs20\\b\\cf0 "
+         "b\\plain\\f0\\fs20\\cf0 c\r\n\\par }" +
+             nul + "\r\n"},
         {"the same format twice is written once", "abc",
          [](RtfSetup& t) {
              t.memo->SetDynStyle(0, 1, 1 << vfsBold, false, 1, 0, tk::clNone, tk::clNone, false);
              t.memo->SetDynStyle(1, 2, 1 << vfsBold, false, 2, 0, tk::clNone, tk::clNone, false);
+         },
+         "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\b\\cf0 "
+         "ab\\plain\\f0\\fs20\\cf0 "
+         "c\r\n\\par }" +
+             nul + "\r\n"},
+        {"formats of different styles with the same control words are written once", "abc",
+         [](RtfSetup& t) {
+             t.memo->SetDynStyle(0, 1, 1 << vfsBold, false, 1, 0, tk::clNone, tk::clNone, false);
+             t.memo->SetDynStyle(1, 2, (1 << vfsBold) | (1 << vfsStrikeOut), false, 2, 0, tk::clNone,
+                                 tk::clNone, false);
          },
          "\\pard\\ql\\sl240\\slmult1\\plain\\f0\\fs20\\cf0 \r\n\\plain\\f0\\fs20\\b\\cf0 "
          "ab\\plain\\f0\\fs20\\cf0 "

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 namespace vela::test {
 namespace {
@@ -83,6 +84,59 @@ TEST_P(StreamBytes, AreTheListLinesEncodedOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamBytes, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Random texts of every kind of character (rows of blanks, reserved and control characters, style
+// codes, text beyond ASCII, surrogate halves) under random attributes, some paragraphs longer than
+// one piece of the stream buffer.
+TEST(StreamBytes, OfRandomTextsAreTheListLinesEncoded) {
+    static const char16_t kUnits[] = u"    aaaabbbb  \t<>&\"{}\\;.()/*x19"
+                                     u"\x01\x02\x03\x04\x15\f\x7f\u00e9\u20ac\u4e2d\xD83D\xDE00\u0080";
+    const size_t kinds = sizeof kUnits / sizeof kUnits[0] - 1;
+    const tk::TColor colours[] = {tk::clNone, -1, tk::clRed, tk::clNavy, tk::clSilver};
+    std::mt19937 rng(20261221);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        TExportControl t;
+        t.memo->SetStaticFormat(round % 3 == 0);
+        UnicodeString text;
+        const int paragraphs = 1 + int(rng() % 6);
+        for (int p = 0; p < paragraphs; ++p) {
+            if (p) text += u"\r\n";
+            const size_t len = rng() % 8 == 0 ? 5000 + rng() % 4000 : rng() % 120;
+            for (size_t i = 0; i < len; ++i) {
+                if (rng() % 8 == 0) text += u"\U0001F600"; // a whole pair, which attributes may cut
+                text += kUnits[rng() % kinds];
+            }
+        }
+        t.memo->SetText(text);
+        const int32_t chars = t.memo->CharCount();
+        for (int k = 0, n = int(rng() % 60); k < n && chars > 0; ++k) {
+            const int32_t from = int32_t(rng() % uint32_t(chars));
+            const int32_t to = std::min(chars, from + 1 + int32_t(rng() % 40));
+            const int32_t context = rng() % 5 == 0 ? UrlContextLow + int32_t(rng() % 15) : 0;
+            // Often a record that opens no tag, whose boundaries write nothing.
+            const uint8_t style = rng() % 3 == 0 ? 0 : uint8_t(rng() % 64);
+            t.memo->SetDynStyle(from, to, style, false, context, 0, colours[rng() % 5], colours[rng() % 5],
+                                false);
+        }
+        TVelaToHTML html(nullptr);
+        TVelaToRTF rtf(nullptr);
+        html.SetVelaMemo(t.memo.get());
+        rtf.SetVelaMemo(t.memo.get());
+        std::string expected;
+        for (const UnicodeString& line : ListLines(html, *t.memo)) {
+            exporting::AppendUtf8(expected, line.data(), line.size());
+            expected += "\r\n";
+        }
+        EXPECT_TRUE(SavedBytes(html) == expected) << "HTML as UTF-8";
+        expected.clear();
+        for (const UnicodeString& line : ListLines(rtf, *t.memo)) {
+            exporting::AppendRtfBytes(expected, line.data(), line.size());
+            expected += "\r\n";
+        }
+        EXPECT_TRUE(SavedBytes(rtf) == expected) << "RTF";
+    }
+}
 
 // A stream that keeps only the count and the largest size of the writes it receives.
 class TWriteSizes : public tk::TStream {

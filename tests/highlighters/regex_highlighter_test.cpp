@@ -76,6 +76,32 @@ TEST(RegExpr, EveryChangeBetweenMatchesTakesEffect) {
     EXPECT_EQ(match(), std::pair(5, 1));
 }
 
+// A match anchored at an offset is the one a search from that offset finds when it begins there, after
+// any change of the expression or modifiers too.
+TEST(RegExpr, AnchoredMatchIsTheSearchsMatchWhereItBegins) {
+    const std::u16string text = u"xaab AB xa 12x a@b.c \u00E9ab ab";
+    const int32_t len = static_cast<int32_t>(text.size());
+    const struct {
+        const char16_t* expr;
+        bool i;
+    } cases[] = {{u"a+", false},           {u"ab", true},           {u"\\bab", false}, {u"(?<=x)a", false},
+                 {u"a|ab", false},         {u"\\d+(?=x)", false},   {u"x*", false},    {u"\\Ga", false},
+                 {u"[\\w.]+@\\w+", false}, {u"(*COMMIT)ab", false}, {u"b\\b", true}};
+    TRegExpr re, search;
+    for (const auto& c : cases) {
+        re.Expression = search.Expression = c.expr;
+        re.ModifierI = search.ModifierI = c.i;
+        for (int32_t at = 0; at <= len; ++at) {
+            const bool found = search.Exec(text.data(), len, at) && search.MatchPos == at;
+            ASSERT_EQ(re.ExecAt(text.data(), len, at), found)
+                << std::string(c.expr, c.expr + 3) << " at " << at;
+            if (found) {
+                EXPECT_EQ(re.MatchLen, search.MatchLen) << std::string(c.expr, c.expr + 3) << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(RegExHighlighter, KeywordChangesRebuildTheExpressions) {
     TRegExHighlighter h(nullptr);
     h.Keywords()->AddExtKeyWord(u"\\d+", WordOpt(woWholeWordsOnly), 1, 'N', 0, 0, 0, clKeyNone, 0xFF);

@@ -1,12 +1,12 @@
 // The URL highlighter: re-joining a URL cut at punctuation, what contexts it marks in, launching the
 // URL under the mouse through the platform's URL opener; and the registration of the ready highlighters.
 #include "HighlightDump.h"
-#include "VelaMemo/highlighters/ReadyHighlighters.h"
 #include "VelaMemo/control/VelaMemo.h"
+#include "VelaMemo/highlighters/ReadyHighlighters.h"
 #include "VelaMemo/highlighters/UrlHighlight.h"
-#include "VelaMemo/toolkit/rtl/Encoding.h"
 #include "VelaMemo/toolkit/controls/Shell.h"
 #include "VelaMemo/toolkit/headless/HeadlessBackend.h"
+#include "VelaMemo/toolkit/rtl/Encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,35 @@ TEST(URLHighlighter, TypingAfterTheFullStopScansTheURLAgainWhole) {
     EXPECT_NE(ctx[5], ctx[6]);
 }
 
+// Every key, in any letter case, makes a URL of its own kind (context: the base context plus the key's
+// index) from the key, or for "@" from the word's start, to the next delimiter; a starting key inside a
+// word, "@" at a word's start and a key right before a delimiter make none.
+TEST(URLHighlighter, EachKeyMarksItsURLWhereItMayStand) {
+    struct Case {
+        std::string text;
+        int32_t from, to; // the URL's characters, [from, to); from < 0: no URL
+        int32_t key;      // index in URLKeys
+    };
+    const Case cases[] = {
+        {"a http://x.org b", 2, 14, 0}, {"a WWW.x.org b", 2, 11, 1},     {"a mailto:ann b", 2, 12, 2},
+        {"a ann@x.org b", 2, 11, 3},    {"a news:comp.x b", 2, 13, 4},   {"a nntp://n.x b", 2, 12, 5},
+        {"a FTP://f.x b", 2, 11, 6},    {"a ftp.x.net b", 2, 11, 7},     {"a gopher://g b", 2, 12, 8},
+        {"a Gopher.x b", 2, 10, 9},     {"a telnet://t b", 2, 12, 10},   {"a tn3270://t b", 2, 12, 11},
+        {"a wais://w b", 2, 10, 12},    {"a prospero://p b", 2, 14, 13}, {"a https://s.x b", 2, 13, 14},
+        {"a file://f b", 2, 10, 15},    {"xhttp://x.org", -1, -1, 0},    {"a @x.org", -1, -1, 3},
+        {"a www. b", -1, -1, 1},        {"http://x.org.", 0, 12, 0},
+    };
+    for (const Case& c : cases) {
+        UrlMemo m(c.text);
+        const std::vector<CharAttr> line = Attributes(*m.memo)[0];
+        const int32_t ctx = m.h.BaseContext() + c.key;
+        for (int32_t i = 0; i < static_cast<int32_t>(c.text.size()); ++i) {
+            const bool inURL = i >= c.from && i < c.to;
+            EXPECT_EQ(line[i].context == ctx, inURL) << c.text << " at " << i;
+        }
+    }
+}
+
 TEST(URLHighlighter, MarksOnlyInItsScopeUnlessPriorityOrOnURLSaySo) {
     const std::u16string text = u"{ see www.a.com }";
     for (int mode = 0; mode < 4; ++mode) {
@@ -103,7 +132,8 @@ TEST(URLHighlighter, ContextEventLaunchesTheURLUnderTheMouse) {
     m.ContextAt(8);
     m.ContextAt(30);
     m.ContextAt(2); // plain text: nothing
-    EXPECT_EQ(Requests(), (std::vector<UnicodeString>{u"mailto:jane@example.com", u"ftp://ftp.example.com/x"}));
+    EXPECT_EQ(Requests(),
+              (std::vector<UnicodeString>{u"mailto:jane@example.com", u"ftp://ftp.example.com/x"}));
 }
 
 TEST(URLHighlighter, LaunchHandlerMayChangeOrCancelTheURL) {
@@ -153,8 +183,8 @@ TEST(URLHighlighter, UnsafeURLsAreNeverHandedToTheOpener) {
 
 TEST(ReadyHighlighters, RegistrationNamesEveryClassAndPutsTwoOnThePalette) {
     RegisterReadyHighlighters();
-    for (const char16_t* name : {u"TSQLHighlighter", u"THtmlHighlighter", u"TOOPHighlighter", u"TEmailHighlighter",
-                                 u"TURLHighlighter", u"TRegExHighlighter"})
+    for (const char16_t* name : {u"TSQLHighlighter", u"THtmlHighlighter", u"TOOPHighlighter",
+                                 u"TEmailHighlighter", u"TURLHighlighter", u"TRegExHighlighter"})
         EXPECT_TRUE(tk::GetClass(name)) << tk::UnicodeToUtf8(name);
     EXPECT_EQ(tk::PalettePageOf(u"TURLHighlighter"), u"VelaMemo");
     EXPECT_EQ(tk::PalettePageOf(u"TRegExHighlighter"), u"VelaMemo");

@@ -1,4 +1,5 @@
 #include "VelaMemo/highlighting/KeyEngineWork.h"
+#include "VelaMemo/highlighting/KeywordBuckets.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,50 @@ INSTANTIATE_TEST_SUITE_P(Table, CharScan,
 TEST(CharScan, FindsNothingWithoutCharacters) {
     const std::u16string text = u"some text";
     EXPECT_EQ(TCharScan().Next(text.data(), 2, 9), 9);
+}
+
+namespace {
+
+// Every (keyword, position) where a keyword of the buckets occurs right after a delimiter (or at the
+// start when prevDel), looked for position by position.
+std::vector<std::pair<int32_t, int32_t>> WordStartHits(const TKeyBuckets& keys, const std::u16string& text,
+                                                       bool prevDel, const uint8_t* isDel) {
+    std::vector<std::pair<int32_t, int32_t>> hits;
+    const auto n = static_cast<int32_t>(text.size());
+    for (int32_t x = 0; x < n; ++x) {
+        const bool afterDel = x == 0 ? prevDel : isDel[text[x - 1] < 255 ? text[x - 1] : 255] != 0;
+        if (afterDel) keys.Collect(text.data(), x, n, hits);
+    }
+    return hits;
+}
+
+} // namespace
+
+// Random texts of lengths around the 32- and 64-character steps, with characters above 255 that share
+// a low byte with a keyword's first character or a delimiter, and delimiter sets with and without the
+// code 255: the word-start collection finds what a look at every position after a delimiter finds.
+TEST(KeyBuckets, WordStartCollectionMatchesAPositionByPositionLook) {
+    TKeyBuckets keys;
+    std::vector<std::u16string> words = {u"if", u"int", u"x", u"\u0169f", u"for"};
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::u16string& w = words[i];
+        keys.Add({w[0], w.size() > 1 ? w[1] : char16_t(0), static_cast<int32_t>(w.size()), w.data(),
+                  static_cast<int32_t>(i)});
+    }
+    std::mt19937 rng(11);
+    const std::u16string alphabet = u"ifntxor ;(\u0169\u0120\u013b\u2020\u00ff";
+    for (bool wideDelimiter : {false, true}) {
+        uint8_t isDel[256] = {};
+        for (char16_t c : std::u16string(u" ;(")) isDel[c] = 1;
+        isDel[255] = wideDelimiter ? 1 : 0;
+        for (int round = 0; round < 400; ++round) {
+            std::u16string text(static_cast<size_t>(rng() % 140), u' ');
+            for (char16_t& c : text) c = alphabet[rng() % alphabet.size()];
+            const bool prevDel = rng() % 2 == 0;
+            std::vector<std::pair<int32_t, int32_t>> got;
+            keys.CollectAfterDelimiters(text.data(), static_cast<int32_t>(text.size()), prevDel, isDel, got);
+            ASSERT_EQ(got, WordStartHits(keys, text, prevDel, isDel))
+                << "round " << round << (wideDelimiter ? " with" : " without") << " code 255";
+        }
+    }
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <stdexcept>
 
 namespace vela::test {
@@ -117,7 +119,8 @@ TPageImage RenderFirstPage(const fs::path& pdf) {
     const std::string ppm = RunTool("pdftoppm -r 100 -f 1 -l 1", pdf);
     TPageImage img;
     int maxval = 0, used = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &img.width, &img.height, &maxval, &used) < 3 || maxval != 255)
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &img.width, &img.height, &maxval, &used) < 3 ||
+        maxval != 255)
         return {};
     img.rgb = ppm.substr(size_t(used) + 1);
     if (img.rgb.size() < size_t(img.width) * img.height * 3) return {};
@@ -156,6 +159,65 @@ TEST_F(PdfTest, RunsKeepTheirColoursAndTextLiesOverItsParagraphBackground) {
     EXPECT_GT(darkInBand, 20) << "the text of the paragraph lies under its background";
     EXPECT_GT(redCount, 20) << "a red paragraph lost its colour";
     EXPECT_GT(blueCount, 20) << "a blue paragraph lost its colour";
+}
+
+// The words of a file's first page as pdftotext places them: text and box in points.
+struct TWordBox {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<TWordBox> FirstPageWords(const fs::path& pdf) {
+    const std::string html = RunTool("pdftotext -bbox -f 1 -l 1", pdf, "-");
+    static const std::regex word(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    std::vector<TWordBox> out;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+        out.push_back(
+            {(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return out;
+}
+
+TEST_F(PdfTest, FixedPitchTextKeepsItsColumnsSizeAndLineSteps) {
+    // Words at columns 0, 4 and 8 of a fixed-pitch font, in lines indented by whole columns.
+    printer->SetLineNumbers(false);
+    printer->SetHeader(u"");
+    printer->SetPlainText(true);
+    memo->Font()->SetName(u"DejaVu Sans Mono");
+    memo->Font()->SetPitch(tk::TFontPitch::fpFixed);
+    memo->Font()->SetSize(10);
+    memo->SetTextBuf(u"ab  cd  ef\r\n    gh  ij\r\n        kl\r\nmn  op  qr");
+    const fs::path pdf = dir / "fixed.pdf";
+    PrintTo(pdf);
+    const std::vector<TWordBox> words = FirstPageWords(pdf);
+    std::map<std::string, TWordBox> at;
+    for (const TWordBox& w : words) at[w.text] = w;
+    for (const char* w : {"ab", "cd", "ef", "gh", "ij", "kl", "mn", "op", "qr"})
+        ASSERT_TRUE(at.count(w)) << w << " is not on the page";
+    // The text starts at the top and left margins, and every column lies one advance from the last.
+    EXPECT_NEAR(at["ab"].xMin, printer->MarginLeft() * 72, 0.2);
+    EXPECT_NEAR(at["ab"].yMin, printer->MarginTop() * 72, 1.5);
+    const double four = at["cd"].xMin - at["ab"].xMin;
+    const double glyph = (at["ab"].xMax - at["ab"].xMin) / 2; // the font's own advance
+    EXPECT_NEAR(four, 4 * glyph, 0.02 * four);
+    const double points = 72.0 / printer->YPPI();
+    for (const auto& [word, column] : std::vector<std::pair<const char*, int>>{{"ab", 0},
+                                                                               {"cd", 4},
+                                                                               {"ef", 8},
+                                                                               {"gh", 4},
+                                                                               {"ij", 8},
+                                                                               {"kl", 8},
+                                                                               {"mn", 0},
+                                                                               {"op", 4},
+                                                                               {"qr", 8}}) {
+        SCOPED_TRACE(word);
+        EXPECT_NEAR(at[word].xMin - at["ab"].xMin, column * four / 4, 2 * points);
+        // The same size in every line, and the lines one line step apart.
+        EXPECT_NEAR(at[word].yMax - at[word].yMin, at["ab"].yMax - at["ab"].yMin, 0.05);
+    }
+    EXPECT_GT(at["ab"].yMax - at["ab"].yMin, 8);
+    EXPECT_LT(at["ab"].yMax - at["ab"].yMin, 16);
+    for (const auto& [word, line] : std::vector<std::pair<const char*, int>>{{"gh", 1}, {"kl", 2}, {"qr", 3}})
+        EXPECT_NEAR(at[word].yMin - at["ab"].yMin, line * printer->LineStep() * points, 2 * points) << word;
 }
 
 TEST_F(PdfTest, AbortedOrFailedJobLeavesNoFile) {

@@ -4,8 +4,8 @@
 #include "PadWindow.h"
 
 #include "VelaMemo/toolkit/qt/QtConvert.h"
-#include "toolkit/qt/QtTestApp.h"
 #include "VelaMemo/toolkit/qt/QtWindows.h"
+#include "toolkit/qt/QtTestApp.h"
 
 #include <QFile>
 #include <QProcess>
@@ -104,6 +104,31 @@ TEST_F(VelapadLargeFile, ShowsItsFirstLinesReadOnlyAtOnceAndTheWholeTextOnceRead
     ASSERT_TRUE(window->Save());
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_TRUE(prompts.Told.isEmpty());
+}
+
+TEST_F(VelapadLargeFile, OnceReadIsEditableAtOnceWhileTheRestIsAppendedAndAJumpReadsUpToItsLine) {
+    // 3.6 MB: the control appends it in several steps.
+    const QByteArray bytes = NumberedLines(300000);
+    const QString path = Write(QStringLiteral("appended.txt"), bytes);
+    ASSERT_TRUE(window->OpenFile(path));
+    TPadDocument& doc = *window->Current();
+    QSignalSpy finished(&doc, &TPadDocument::LoadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(Memo().LoadingInBackground());
+    EXPECT_FALSE(Memo().ReadOnly());
+    EXPECT_LT(Memo().ParagraphCount(), 100000);
+    Memo().SetSelStart(0);
+    Memo().SetSelText(u"typed ");
+    // A line not appended yet: the text comes up to it, not to the end.
+    window->GoToLine(100000);
+    EXPECT_EQ(Memo().SelPar(), 99999);
+    EXPECT_EQ(ToQString(Memo().getParString(99999)), QStringLiteral("line 100000"));
+    EXPECT_TRUE(Memo().LoadingInBackground());
+    // Saving writes the whole text, the edit included.
+    ASSERT_TRUE(window->Save());
+    EXPECT_FALSE(Memo().LoadingInBackground());
+    EXPECT_EQ(ReadBytes(path), "typed " + bytes);
+    EXPECT_TRUE(prompts.Told.isEmpty()) << prompts.Told.join('\n').toStdString();
 }
 
 TEST_F(VelapadLargeFile, TheTextNeverBecomesTheTitleOfTheControlsWindow) {

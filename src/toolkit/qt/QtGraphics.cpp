@@ -10,6 +10,7 @@
 #include <QRawFont>
 #include <QtMath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -130,7 +131,21 @@ struct TQtSurface {
     double Ratio = 1;
     TQtImageDC* Painting = nullptr; // the context whose painter is active on Image
     uint64_t Writes = 0;            // painters begun on Image, and replacements of it
+    TQtRowInk* Ink = nullptr;       // what is known of its rows, for pixels kept between paints
 };
+
+void TQtRowInk::Reset(int32_t height, int32_t width) {
+    Width = width;
+    Right.assign(size_t(std::max(height, 0)), width);
+    Colour.assign(size_t(std::max(height, 0)), 0);
+}
+
+void TQtRowInk::Mark(const QRect& r) {
+    if (r.isEmpty()) return;
+    const int32_t top = std::max(r.top(), 0), bottom = std::min(r.bottom(), int32_t(Right.size()) - 1);
+    const int32_t right = std::min(r.right() + 1, Width);
+    for (int32_t y = top; y <= bottom; ++y) Right[size_t(y)] = std::max(Right[size_t(y)], right);
+}
 
 namespace {
 
@@ -174,9 +189,11 @@ std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double 
     s->Image = NewImage(width, height, s->Ratio);
     return s;
 }
-std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels) {
+std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels, TQtRowInk* ink) {
     auto s = std::make_shared<TQtSurface>();
     s->Image = std::move(pixels);
+    if (ink && ink->Width == s->Image.width() && int32_t(ink->Right.size()) == s->Image.height())
+        s->Ink = ink;
     return s;
 }
 QImage& SurfaceImage(TQtSurface& surface) {
@@ -428,9 +445,16 @@ namespace {
 
 // A raw font with the glyph of each character of the basic plane looked up once, kept in pages of
 // 256 characters made as a text first uses them.
+// Where a glyph drawn at a pen position changes pixels (relative to the pen), found once.
+struct TGlyphBox {
+    enum : uint8_t { Unknown, Known, Unbounded } State = Unknown;
+    int16_t Dx = 0, Dy = 0, W = 0, H = 0;
+};
+
 struct TRawFont {
     QRawFont Raw;
     std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages; // 256 of them once used
+    std::vector<TGlyphBox> Boxes;                                 // by glyph index
 
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     // The glyph of c, 0 for none.
@@ -456,7 +480,7 @@ struct TRawFont {
 TRawFont& RawFontOf(const TQtFont& font) {
     static std::map<const TQtFont*, TRawFont> raw;
     auto it = raw.find(&font);
-    if (it == raw.end()) it = raw.emplace(&font, TRawFont{QRawFont::fromFont(font.Font), {}}).first;
+    if (it == raw.end()) it = raw.emplace(&font, TRawFont{QRawFont::fromFont(font.Font), {}, {}}).first;
     return it->second;
 }
 
@@ -468,7 +492,7 @@ TRawFont& DeviceRawFontOf(const TQtFont& font) {
     if (it == raw.end()) {
         QRawFont r = RawFontOf(font).Raw;
         if (r.isValid()) r.setPixelSize(em);
-        it = raw.emplace(std::make_pair(&font, em), TRawFont{r, {}}).first;
+        it = raw.emplace(std::make_pair(&font, em), TRawFont{r, {}, {}}).first;
     }
     return it->second;
 }
@@ -501,6 +525,150 @@ bool DrawGlyphs(QPainter& p, const TQtFont& font, const TTextRun& run, bool othe
     gr.setGlyphIndexes(glyphs);
     gr.setPositions(positions);
     p.drawGlyphRun(QPointF(0, 0), gr);
+    return true;
+}
+
+// ---- glyphs composed once on a colour ----
+
+// The canvas a single glyph is drawn on to see what it changes: the pen stands far enough from every
+// edge for any glyph of the font's size.
+struct TGlyphCanvas {
+    QSize Size;
+    QPoint Pen;
+};
+
+TGlyphCanvas GlyphCanvas(const TRawFont& raw) {
+    const int m = qCeil(std::max(raw.Raw.pixelSize(), 1.0)) + 4;
+    return {QSize(4 * m, 4 * m), QPoint(2 * m, 2 * m)};
+}
+
+// A glyph drawn as the device contexts draw text, alone on a canvas of the colour bg.
+QImage DrawLoneGlyph(const TRawFont& raw, quint32 glyph, QRgb fg, QRgb bg) {
+    const TGlyphCanvas c = GlyphCanvas(raw);
+    QImage canvas(c.Size, QImage::Format_RGB32);
+    canvas.setDotsPerMeterX(3780);
+    canvas.setDotsPerMeterY(3780);
+    canvas.fill(bg);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(QColor::fromRgb(fg));
+    QGlyphRun gr;
+    gr.setRawFont(raw.Raw);
+    gr.setGlyphIndexes({glyph});
+    gr.setPositions({QPointF(c.Pen)});
+    p.drawGlyphRun(QPointF(0, 0), gr);
+    p.end();
+    return canvas;
+}
+
+// The pixels of image that differ from bg; null when none.
+QRect ChangedPixels(const QImage& image, QRgb bg) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] != bg) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+const TGlyphBox& GlyphBox(TRawFont& raw, quint32 glyph) {
+    if (raw.Boxes.size() <= glyph) raw.Boxes.resize(size_t(glyph) + 1);
+    TGlyphBox& box = raw.Boxes[glyph];
+    if (box.State != TGlyphBox::Unknown) return box;
+    // Light on dark and dark on light: together they show every pixel the glyph may change.
+    const QRect a = ChangedPixels(DrawLoneGlyph(raw, glyph, 0xFF000000, 0xFFFFFFFF), 0xFFFFFFFF);
+    const QRect b = ChangedPixels(DrawLoneGlyph(raw, glyph, 0xFFFFFFFF, 0xFF000000), 0xFF000000);
+    const QRect both = a | b;
+    const TGlyphCanvas c = GlyphCanvas(raw);
+    box.State = TGlyphBox::Known;
+    if (!both.isEmpty()) {
+        if (both.left() == 0 || both.top() == 0 || both.right() == c.Size.width() - 1 ||
+            both.bottom() == c.Size.height() - 1) {
+            box.State = TGlyphBox::Unbounded;
+        } else {
+            box.Dx = int16_t(both.left() - c.Pen.x());
+            box.Dy = int16_t(both.top() - c.Pen.y());
+            box.W = int16_t(both.width());
+            box.H = int16_t(both.height());
+        }
+    }
+    return box;
+}
+
+// The glyphs of a raw font in one colour over another, each composed once: by glyph index, the
+// offset of its box's pixels (row by row) in Pixels, or a negative mark.
+struct TGlyphCells {
+    static constexpr int32_t kUnknown = -1, kUnusable = -2;
+    std::vector<int32_t> Offset;
+    std::vector<QRgb> Pixels;
+};
+
+struct TGlyphCellKey {
+    const TRawFont* Raw;
+    QRgb Fg, Bg;
+    bool operator<(const TGlyphCellKey& o) const {
+        return std::tie(Raw, Fg, Bg) < std::tie(o.Raw, o.Fg, o.Bg);
+    }
+};
+
+// The cells made so far (on the user-interface thread, the only one that draws), and their pixels.
+struct TGlyphCellCache {
+    std::map<TGlyphCellKey, TGlyphCells> Tables;
+    size_t Pixels = 0;
+    static constexpr size_t kMaxPixels = size_t(4) << 20;
+};
+
+TGlyphCellCache& GlyphCells() {
+    static TGlyphCellCache cache;
+    return cache;
+}
+
+// The composed pixels of a glyph whose box is known; null when drawing it alone changes pixels
+// outside its box in these colours.
+const QRgb* GlyphCell(TGlyphCells& cells, TRawFont& raw, quint32 glyph, const TGlyphBox& box, QRgb fg,
+                      QRgb bg) {
+    if (cells.Offset.size() <= glyph) cells.Offset.resize(size_t(glyph) + 1, TGlyphCells::kUnknown);
+    int32_t& at = cells.Offset[glyph];
+    if (at == TGlyphCells::kUnknown) {
+        const QImage canvas = DrawLoneGlyph(raw, glyph, fg, bg);
+        const TGlyphCanvas c = GlyphCanvas(raw);
+        const QRect r(c.Pen + QPoint(box.Dx, box.Dy), QSize(box.W, box.H));
+        const QRect changed = ChangedPixels(canvas, bg);
+        if (!changed.isEmpty() && !r.contains(changed)) {
+            at = TGlyphCells::kUnusable;
+        } else {
+            at = int32_t(cells.Pixels.size());
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y)) + r.left();
+                cells.Pixels.insert(cells.Pixels.end(), row, row + r.width());
+            }
+            GlyphCells().Pixels += size_t(r.width()) * size_t(r.height());
+        }
+    }
+    return at >= 0 ? cells.Pixels.data() + at : nullptr;
+}
+
+// The characters of a run as glyphs (none for characters up to the space, which draw nothing);
+// false when the run has characters that do not map one to one on glyphs.
+bool RunGlyphs(TRawFont& raw, const TTextRun& run, std::vector<quint32>& glyphs) {
+    glyphs.clear();
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const char16_t c = run.Text[i];
+        if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0)) return false;
+        if (c <= 32) {
+            glyphs.push_back(0);
+            continue;
+        }
+        const quint32 g = raw.Glyph(c);
+        if (g == 0) return false;
+        glyphs.push_back(g);
+    }
     return true;
 }
 
@@ -636,6 +804,7 @@ TQtImageDC::~TQtImageDC() {
 }
 
 void TQtImageDC::EndPainter() {
+    Forget();
     if (!fPainter) return;
     fPainter->end();
     fPainter.reset();
@@ -663,6 +832,7 @@ std::optional<QRect> TQtImageDC::DeviceLimit() const {
 }
 
 bool TQtImageDC::BindDevice(TDeviceContext& dest, TPoint at) {
+    Forget();
     auto* to = dynamic_cast<TQtImageDC*>(&dest);
     const TRect band(at.x, at.y, at.x + Width(), at.y + Height());
     // Only whole pixels of the same size line up; the band must not reach past what dest may draw on.
@@ -776,6 +946,313 @@ COLORREF TQtImageDC::GetDevicePixel(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
     if (fBound) return FromQRgb(fBound->Image.pixel(QPoint(x, y) + fBoundAt));
     return FromQRgb(fSurface->Image.pixel(DevicePixelOf(*fSurface, x, y)));
+}
+
+// ---- known colours and composed glyphs ------------------------------------------------------------
+
+namespace {
+
+// Whether a (not empty) lies inside b.
+inline bool Inside(const QRect& a, const QRect& b) {
+    return a.left() >= b.left() && a.right() <= b.right() && a.top() >= b.top() && a.bottom() <= b.bottom();
+}
+
+// Whether two rectangles share a pixel.
+inline bool Meets(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom() &&
+           !a.isEmpty() && !b.isEmpty();
+}
+
+} // namespace
+
+std::optional<QRect> TQtImageDC::SimpleClip() const {
+    const QRect own(0, 0, Width(), Height());
+    const std::optional<QRegion> clip = EffectiveClip();
+    if (!clip) return own;
+    if (clip->rectCount() > 1) return std::nullopt;
+    return clip->boundingRect() & own;
+}
+
+void TQtImageDC::Carve(const QRect& r) {
+    // A rectangle that r cuts leaves the columns beside r whole (text goes on beside what it drew)
+    // and the rows above and below it.
+    for (size_t i = 0; i < fUniform.size();) {
+        const TUniform u = fUniform[i];
+        if (!Meets(u.Rect, r)) {
+            ++i;
+            continue;
+        }
+        fUniform[i] = fUniform.back();
+        fUniform.pop_back();
+        const QRect e = u.Rect;
+        const int l = std::max(e.left(), r.left()), rt = std::min(e.right(), r.right());
+        const QRect pieces[] = {
+            QRect(QPoint(e.left(), e.top()), QPoint(r.left() - 1, e.bottom())),
+            QRect(QPoint(r.right() + 1, e.top()), QPoint(e.right(), e.bottom())),
+            QRect(QPoint(l, e.top()), QPoint(rt, r.top() - 1)),
+            QRect(QPoint(l, r.bottom() + 1), QPoint(rt, e.bottom())),
+        };
+        for (const QRect& q : pieces)
+            if (q.isValid()) fUniform.push_back({q, u.Colour});
+    }
+    if (fUniform.size() > kKept) KeepLargest();
+}
+
+void TQtImageDC::CarveGlyph(size_t index, const QRect& r) {
+    // The rest of the line goes on to the right; what is left of the glyph is kept when it is more
+    // than the gap between two glyphs, and the slivers above and below it are let go.
+    const QRect e = fUniform[index].Rect;
+    fUniform[index].Rect.setLeft(r.right() + 1);
+    if (r.left() - e.left() > kSliver)
+        fUniform.push_back(
+            {QRect(QPoint(e.left(), e.top()), QPoint(r.left() - 1, e.bottom())), fUniform[index].Colour});
+    if (fUniform[index].Rect.isEmpty()) {
+        fUniform[index] = fUniform.back();
+        fUniform.pop_back();
+    }
+    if (fUniform.size() > kKept) KeepLargest();
+}
+
+void TQtImageDC::KeepLargest() {
+    auto area = [](const TUniform& u) { return qint64(u.Rect.width()) * u.Rect.height(); };
+    std::nth_element(fUniform.begin(), fUniform.begin() + kKept, fUniform.end(),
+                     [&](const TUniform& a, const TUniform& b) { return area(a) > area(b); });
+    fUniform.resize(kKept);
+}
+
+void TQtImageDC::NoteFill(const QRect& r, QRgb colour) {
+    Carve(r);
+    if (!r.isEmpty()) fUniform.push_back({r, colour});
+}
+
+void TQtImageDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
+    if (r.IsEmpty()) return;
+    const QRect q = ToQRect(r);
+    const std::optional<QRect> clip = rop2 == R2_COPYPEN ? SimpleClip() : std::nullopt;
+    TQtSurface& s = Target();
+    if (!clip || !s.Ink || s.Ratio != 1) {
+        TQtPaintingDC::FillDeviceRect(r, color, rop2);
+        Inked(q);
+        if (!fPainter) return;
+        if (clip)
+            NoteFill(q & *clip, ToQColor(color).rgb());
+        else
+            Carve(q);
+        return;
+    }
+    // Rows that hold the colour already from some column to their end are written only up to it.
+    const QRgb c = ToQColor(color).rgb();
+    const QRect f = q & *clip;
+    if (f.isEmpty()) return;
+    const QPoint shift = fBound ? fBoundAt : QPoint(0, 0);
+    const QRect at = f.translated(shift);
+    TQtRowInk& ink = *s.Ink;
+    const bool toEnd = at.right() + 1 >= ink.Width;
+    int32_t end = at.left();
+    for (int32_t y = std::max(at.top(), 0); y <= std::min(at.bottom(), int32_t(ink.Right.size()) - 1); ++y) {
+        const size_t i = size_t(y);
+        const bool known = ink.Colour[i] == c && ink.Right[i] <= at.right() + 1;
+        end = std::max(end, known ? std::min(ink.Right[i], at.right() + 1) : at.right() + 1);
+    }
+    if (at.top() < 0 || at.bottom() >= int32_t(ink.Right.size())) end = at.right() + 1;
+    if (end > at.left()) {
+        const TRect part(f.left(), f.top(), f.left() + (end - at.left()), f.bottom() + 1);
+        TQtPaintingDC::FillDeviceRect(part, color, rop2);
+    } else {
+        Painter(); // the surface counts as written
+    }
+    for (int32_t y = std::max(at.top(), 0); y <= std::min(at.bottom(), int32_t(ink.Right.size()) - 1); ++y) {
+        const size_t i = size_t(y);
+        if (ink.Colour[i] == c && ink.Right[i] <= at.right() + 1)
+            ink.Right[i] = std::min(ink.Right[i], at.left());
+        else if (toEnd)
+            ink.Colour[i] = c, ink.Right[i] = at.left();
+        else
+            ink.Right[i] = std::max(ink.Right[i], at.right() + 1);
+    }
+    if (fPainter) NoteFill(f, c);
+}
+
+void TQtImageDC::Inked(const QRect& r) {
+    if (TQtRowInk* ink = Target().Ink) ink->Mark(fBound ? r.translated(fBoundAt) : r);
+}
+
+void TQtImageDC::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) {
+    Forget();
+    const int32_t w = std::max(1, pen.Width) + 1;
+    Inked(QRect(QPoint(std::min(a.x, b.x) - w, std::min(a.y, b.y) - w),
+                QPoint(std::max(a.x, b.x) + w, std::max(a.y, b.y) + w)));
+    TQtPaintingDC::DrawDeviceLine(a, b, pen, rop2);
+}
+
+void TQtImageDC::BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                           COLORREF brush) {
+    Forget();
+    Inked(ToQRect(dest));
+    TQtPaintingDC::BlitImage(dest, src, srcRect, rop3, brush);
+}
+
+void TQtImageDC::DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) {
+    Forget();
+    Inked(ToQRect(dest));
+    TQtPaintingDC::DrawImage(dest, src, srcRect);
+}
+
+bool TQtImageDC::CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                                uint32_t rop3) {
+    // A bitmap bound over the destination drew there itself, and told what it drew.
+    const auto* from = dynamic_cast<const TQtImageDC*>(&src);
+    if (from && rop3 == SRCCOPY && from->LiesOver(*this, dest, srcRect)) return true;
+    Forget();
+    Inked(ToQRect(dest));
+    return TQtPaintingDC::CopyDeviceRect(dest, src, srcRect, rop3);
+}
+
+void TQtImageDC::ClipChanged() {
+    Forget();
+    TQtPaintingDC::ClipChanged();
+}
+
+void TQtImageDC::DrawTextRun(const TTextRun& run) {
+    if (CopyGlyphs(run)) return;
+    Forget();
+    // Glyphs may reach past their cells by about their size, on any side.
+    const int32_t pad = run.Metrics.tmHeight + run.Metrics.tmMaxCharWidth;
+    Inked(QRect(run.Left - pad, run.Top - pad, run.Width + 2 * pad, run.Metrics.tmHeight + 2 * pad));
+    if (run.OpaqueRect) Inked(ToQRect(*run.OpaqueRect));
+    for (int32_t i = 0; i < run.Count; ++i)
+        if (run.Text[i] > 32) ++fBlendedGlyphs;
+    TQtPaintingDC::DrawTextRun(run);
+}
+
+bool TQtImageDC::CopyGlyphs(const TTextRun& run) {
+    if (fUniform.empty() || run.Count <= 0) return false;
+    TQtSurface& s = Target();
+    if (s.Ratio != 1 || s.Image.format() != QImage::Format_RGB32) return false;
+    const TQtFont& font = QtFont(run.Font);
+    TRawFont& raw = RawFontOf(font);
+    if (!raw.Raw.isValid()) return false;
+    thread_local std::vector<quint32> glyphs;
+    if (!RunGlyphs(raw, run, glyphs)) return false;
+    const std::optional<QRect> clip = SimpleClip();
+    if (!clip) return false;
+    QPainter* p = Painter();
+    if (!p) return false;
+    TGlyphCellCache& cache = GlyphCells();
+    if (cache.Pixels > TGlyphCellCache::kMaxPixels) {
+        cache.Tables.clear();
+        cache.Pixels = 0;
+    }
+
+    // The same fills, in the same order, as the run drawn by Qt.
+    const QColor bk = ToQColor(run.BkColor);
+    if (run.OpaqueRect && !run.OpaqueRect->IsEmpty()) {
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        p->fillRect(ToQRect(*run.OpaqueRect), bk);
+        Inked(ToQRect(*run.OpaqueRect));
+        NoteFill(ToQRect(*run.OpaqueRect) & *clip, bk.rgb());
+    }
+    const QRect within = run.ClipRect ? *clip & ToQRect(*run.ClipRect) : *clip;
+    if (run.OpaqueBackground && run.Width > 0) {
+        const QRect r = QRect(run.Left, run.Top, run.Width, run.Metrics.tmHeight) & within;
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        if (!r.isEmpty()) p->fillRect(r, bk);
+        Inked(r);
+        NoteFill(r, bk.rgb());
+    }
+
+    // Each glyph whose box lies on one known colour is copied composed on it; the others are drawn
+    // by Qt afterwards, and nothing copied later may lie over them, so the order makes no difference.
+    const QRgb fg = ToQColor(run.TextColor).rgb();
+    thread_local std::vector<int32_t> blended;
+    blended.clear();
+    uchar* bits = const_cast<uchar*>(s.Image.constBits());
+    const qsizetype stride = s.Image.bytesPerLine();
+    const QPoint shift = fBound ? fBoundAt : QPoint(0, 0);
+    TGlyphCells* cells = nullptr;
+    QRgb cellsBg = 0;
+    for (int32_t i = 0; i < run.Count; ++i) {
+        if (run.Text[i] <= 32) continue;
+        const quint32 g = glyphs[size_t(i)];
+        const TGlyphBox& box = GlyphBox(raw, g);
+        if (box.State == TGlyphBox::Unbounded) {
+            blended.push_back(i);
+            Forget();
+            const int32_t pad = 4 * (run.Metrics.tmHeight + run.Metrics.tmMaxCharWidth);
+            Inked(QRect(run.X[size_t(i)] - pad, run.Top - pad, 2 * pad, run.Metrics.tmHeight + 2 * pad));
+            continue;
+        }
+        if (box.W == 0) continue;
+        const QRect r(run.X[size_t(i)] + box.Dx, run.Baseline + box.Dy, box.W, box.H);
+        Inked(r);
+        const TUniform* under = nullptr;
+        if (Inside(r, within))
+            for (const TUniform& u : fUniform)
+                if (Inside(r, u.Rect)) {
+                    under = &u;
+                    break;
+                }
+        const QRgb* px = nullptr;
+        if (under) {
+            if (!cells || cellsBg != under->Colour) {
+                cells = &cache.Tables[{&raw, fg, under->Colour}];
+                cellsBg = under->Colour;
+            }
+            px = GlyphCell(*cells, raw, g, box, fg, under->Colour);
+        }
+        if (px) {
+            // Rows of a few pixels: a plain loop beats a call per row.
+            const QRect to = r.translated(shift);
+            const int w = to.width();
+            uchar* row = bits + to.top() * stride + qsizetype(to.left()) * 4;
+            for (int y = 0; y < to.height(); ++y, row += stride, px += w) {
+                auto* d = reinterpret_cast<QRgb*>(row);
+                for (int x = 0; x < w; ++x) d[x] = px[x];
+            }
+            ++fCopiedGlyphs;
+            CarveGlyph(size_t(under - fUniform.data()), r);
+        } else {
+            blended.push_back(i);
+            Carve(r);
+        }
+    }
+
+    const bool underline = run.Font.Style.Contains(fsUnderline) && run.Width > 0;
+    const bool strikeOut = run.Font.Style.Contains(fsStrikeOut) && run.Width > 0;
+    if (blended.empty() && !underline && !strikeOut) return true;
+    p->save();
+    if (run.ClipRect)
+        p->setClipRect(ToQRect(*run.ClipRect), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setFont(font.Font);
+    p->setPen(ToQColor(run.TextColor));
+    if (!blended.empty()) {
+        thread_local QList<quint32> indexes;
+        thread_local QList<QPointF> positions;
+        indexes.clear();
+        positions.clear();
+        for (int32_t i : blended) {
+            indexes.push_back(glyphs[size_t(i)]);
+            positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
+        }
+        QGlyphRun gr;
+        gr.setRawFont(raw.Raw);
+        gr.setGlyphIndexes(indexes);
+        gr.setPositions(positions);
+        p->drawGlyphRun(QPointF(0, 0), gr);
+        fBlendedGlyphs += uint64_t(blended.size());
+    }
+    const QColor ink = ToQColor(run.TextColor);
+    auto line = [&](double y) {
+        const QRectF r(run.Left, y, run.Width, std::round(font.LineWidth));
+        p->fillRect(r, ink);
+        Carve(r.toAlignedRect());
+        Inked(r.toAlignedRect());
+    };
+    if (underline) line(run.Baseline + std::round(font.UnderlinePos));
+    if (strikeOut) line(run.Baseline - std::round(font.StrikeOutPos));
+    p->restore();
+    return true;
 }
 
 // ---- the backend --------------------------------------------------------------------------------

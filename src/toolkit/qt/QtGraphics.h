@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPrinter;
 
@@ -106,6 +107,22 @@ public:
     // Ends the painter so that the image may be read or replaced.
     void EndPainter();
 
+    // Solid fills are remembered while the painter lasts: a text run over a remembered fill copies
+    // each glyph composed on that colour once, instead of blending it again; the pixels are those Qt
+    // draws. Any other drawing, a clip change or the painter's end forgets what it may have covered.
+    void FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) override;
+    void DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen, int32_t rop2) override;
+    void DrawTextRun(const TTextRun& run) override;
+    void BlitImage(const TRect& dest, const TImageData& src, const TRect& srcRect, uint32_t rop3,
+                   COLORREF brush) override;
+    void DrawImage(const TRect& dest, const TImageData& src, const TRect& srcRect) override;
+    bool CopyDeviceRect(const TRect& dest, const TDeviceContext& src, const TRect& srcRect,
+                        uint32_t rop3) override;
+    void ClipChanged() override;
+    // The glyphs of text runs drawn by copies of composed glyphs, and by Qt, since the context was made.
+    uint64_t CopiedGlyphs() const { return fCopiedGlyphs; }
+    uint64_t BlendedGlyphs() const { return fBlendedGlyphs; }
+
 protected:
     QPainter* Painter() override;
     bool RasterDevice() const override { return true; }
@@ -119,13 +136,51 @@ private:
     std::shared_ptr<TQtSurface> fBound;
     QPoint fBoundAt;
     TQtSurface& Target() const { return fBound ? *fBound : *fSurface; }
+    // Rectangles (device coordinates, inside the clip) known to hold one colour each.
+    struct TUniform {
+        QRect Rect;
+        QRgb Colour;
+    };
+    std::vector<TUniform> fUniform;
+    uint64_t fCopiedGlyphs = 0, fBlendedGlyphs = 0;
+    // The clip as one rectangle inside the device, when it is one.
+    std::optional<QRect> SimpleClip() const;
+    void NoteFill(const QRect& r, QRgb colour);
+    // The surface's row knowledge, if it keeps one, learns that r (device coordinates) was drawn on.
+    void Inked(const QRect& r);
+    // A few large pieces are worth keeping; slivers between glyphs are not.
+    static constexpr size_t kKept = 8;
+    static constexpr int kSliver = 16;
+    // r no longer holds what was known of it.
+    void Carve(const QRect& r);
+    // Carve for a glyph drawn inside fUniform[index].
+    void CarveGlyph(size_t index, const QRect& r);
+    void KeepLargest();
+    void Forget() { fUniform.clear(); }
+    // Draws a run by copies where it lies on known colours; false when the run is left to Qt whole.
+    bool CopyGlyphs(const TTextRun& run);
+};
+
+// What is known of the rows of pixels that a surface keeps from one paint to the next: from
+// Right[y] on, row y holds Colour[y] alone (nothing is known where Right[y] reaches the width). A fill
+// of that colour to the row's end then writes only up to Right[y]. Every drawing on the surface widens
+// what it covers; the owner of the pixels forgets it all when anything else may have changed them.
+struct TQtRowInk {
+    std::vector<int32_t> Right;
+    std::vector<QRgb> Colour;
+    int32_t Width = 0;
+    // Nothing known, for rows of a width.
+    void Reset(int32_t height, int32_t width);
+    void Reset() { Reset(int32_t(Right.size()), Width); }
+    // r (surface pixels) may hold anything now.
+    void Mark(const QRect& r);
 };
 
 // Makes a surface of a logical size (white) at a device pixel ratio.
 std::shared_ptr<TQtSurface> MakeQtSurface(int32_t width, int32_t height, double devicePixelRatio);
 // A surface over pixels that someone else owns (an image made over their memory, ratio 1): drawing
 // on it draws on them. The pixels must outlive every context drawing on it.
-std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels);
+std::shared_ptr<TQtSurface> WrapQtSurface(QImage&& pixels, TQtRowInk* ink = nullptr);
 // The surface's image, its logical size and ratio.
 QImage& SurfaceImage(TQtSurface& surface);
 double SurfaceRatio(const TQtSurface& surface);

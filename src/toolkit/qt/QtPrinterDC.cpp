@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,17 @@ namespace {
 struct TPrinterFont {
     QRawFont Raw;
     std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages;
+    // The font at its em divided by a grid step, by step (see TQtPrinterDC::Flush).
+    std::map<int64_t, QRawFont> Scaled;
+    const QRawFont& ScaledBy(int64_t step) {
+        auto it = Scaled.find(step);
+        if (it == Scaled.end()) {
+            QRawFont r = Raw;
+            r.setPixelSize(Raw.pixelSize() / double(step));
+            it = Scaled.emplace(step, r).first;
+        }
+        return it->second;
+    }
 
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     // The glyph of c, 0 for none.
@@ -86,7 +98,7 @@ TPrinterFont& PrinterFontOf(const TQtFont& font) {
     if (it == fonts.end()) {
         QRawFont r = QRawFont::fromFont(font.Font);
         if (r.isValid()) r.setPixelSize(em);
-        it = fonts.emplace(std::make_pair(&font, em), TPrinterFont{r, {}}).first;
+        it = fonts.emplace(std::make_pair(&font, em), TPrinterFont{r, {}, {}}).first;
     }
     return it->second;
 }
@@ -100,12 +112,20 @@ struct TQtPrinterDC::TPendingText {
     COLORREF Color = 0;
     QList<quint32> Glyphs;
     QList<QPointF> Positions;
+    // The first glyph's x, and the greatest common divisor of the glyphs' horizontal distances from it
+    // (0 while they all lie at its x).
+    int32_t OriginX = 0;
+    int64_t Step = 0;
+    // The printer's resolution.
+    int Dpi = 0;
     std::optional<TLogFont> LastFont;
     TPrinterFont* LastPrinterFont = nullptr;
 };
 
 TQtPrinterDC::TQtPrinterDC(QPrinter& printer, QPainter& painter)
-    : fPrinter(printer), fPainter(painter), fPending(std::make_unique<TPendingText>()) {}
+    : fPrinter(printer), fPainter(painter), fPending(std::make_unique<TPendingText>()) {
+    fPending->Dpi = printer.resolution();
+}
 
 TQtPrinterDC::~TQtPrinterDC() {
     try {
@@ -117,9 +137,22 @@ TQtPrinterDC::~TQtPrinterDC() {
 void TQtPrinterDC::Flush() {
     TPendingText& t = *fPending;
     if (t.Glyphs.isEmpty()) return;
+    // Glyphs all on a horizontal grid (a fixed-pitch font) go to the page in units of the grid step,
+    // from the first glyph: the page then holds small whole numbers between glyphs instead of the step
+    // with every glyph. Vertical offsets then fall on 1/64 of the step; the step is held to the em so
+    // that a line moves by less than 1/128 of it.
+    const QPointF origin = t.Positions.first();
+    const int64_t step = t.Step;
+    const bool grid = step >= 2 && double(step) <= t.Font->Raw.pixelSize();
     QGlyphRun gr;
-    gr.setRawFont(t.Font->Raw);
     gr.setGlyphIndexes(t.Glyphs);
+    if (grid) {
+        gr.setRawFont(t.Font->ScaledBy(step));
+        const double k = 1.0 / double(step);
+        for (QPointF& p : t.Positions) p = QPointF((p.x() - origin.x()) * k, (p.y() - origin.y()) * k);
+    } else {
+        gr.setRawFont(t.Font->Raw);
+    }
     gr.setPositions(t.Positions);
     t.Glyphs.clear();
     t.Positions.clear();
@@ -128,6 +161,10 @@ void TQtPrinterDC::Flush() {
     fPainter.save();
     fPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     fPainter.setPen(ToQColor(t.Color));
+    if (grid) {
+        fPainter.translate(origin);
+        fPainter.scale(double(step), double(step));
+    }
     fPainter.drawGlyphRun(QPointF(0, 0), gr);
     fPainter.restore();
 }
@@ -140,7 +177,8 @@ void TQtPrinterDC::Discard() {
 void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
     // Runs with fills, clips or lines of their own are drawn as they come; so are runs with characters
     // that do not map one to one on glyphs (surrogates, zero-width marks, characters the font lacks).
-    const bool plain = DeviceDpi() != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) && !run.ClipRect &&
+    const bool plain = fPending->Dpi != 96 && !(run.OpaqueRect && !run.OpaqueRect->IsEmpty()) &&
+                       !run.ClipRect &&
                        !((run.OpaqueBackground || run.Font.Style.Contains(fsUnderline) ||
                           run.Font.Style.Contains(fsStrikeOut)) &&
                          run.Width > 0);
@@ -164,7 +202,15 @@ void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
         t.Font = font;
         t.Color = run.TextColor;
     }
+    // The run's glyphs are written in place past the held ones; the lists are cut to what was written.
     const qsizetype held = t.Glyphs.size();
+    const int64_t heldStep = t.Step;
+    const double baseline = run.Baseline;
+    t.Glyphs.resize(held + run.Count);
+    t.Positions.resize(held + run.Count);
+    quint32* glyphs = t.Glyphs.data();
+    QPointF* positions = t.Positions.data();
+    qsizetype n = held;
     for (int32_t i = 0; i < run.Count; ++i) {
         const char16_t c = run.Text[i];
         const quint32 g = (c >= 0xD800 && c <= 0xDFFF) || (c >= 32 && run.Dx[size_t(i)] == 0) ? 0
@@ -173,13 +219,25 @@ void TQtPrinterDC::DrawTextRun(const TTextRun& run) {
         if (g == 0) {
             t.Glyphs.resize(held);
             t.Positions.resize(held);
+            t.Step = heldStep;
             Flush();
             return TQtPaintingDC::DrawTextRun(run);
         }
         if (c <= 32) continue;
-        t.Glyphs.push_back(g);
-        t.Positions.push_back(QPointF(run.X[size_t(i)], run.Baseline));
+        const int32_t x = run.X[size_t(i)];
+        if (n == 0) {
+            t.OriginX = x;
+            t.Step = 0;
+        } else {
+            const int64_t d = std::llabs(int64_t(x) - t.OriginX);
+            if (d != 0 && (t.Step == 0 || d % t.Step != 0)) t.Step = std::gcd(t.Step, d);
+        }
+        glyphs[n] = g;
+        positions[n] = QPointF(x, baseline);
+        ++n;
     }
+    t.Glyphs.resize(n);
+    t.Positions.resize(n);
 }
 
 void TQtPrinterDC::FillDeviceRect(const TRect& r, COLORREF color, int32_t rop2) {
@@ -246,7 +304,7 @@ QPainter* TQtPrinterDC::Painter() {
 }
 
 double TQtPrinterDC::DeviceDpi() const {
-    return fPrinter.resolution();
+    return fPending->Dpi;
 }
 
 } // namespace tk::qt

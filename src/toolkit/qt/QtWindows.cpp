@@ -107,7 +107,12 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     const bool retained = fOwner->BackingStoreRetains(p);
     if (retained) {
         QImage view = fOwner->StoreView();
-        if (!view.isNull()) fOwner->fDirect = WrapQtSurface(std::move(view));
+        if (!view.isNull()) {
+            TQtRowInk& ink = fOwner->fStoreInk;
+            if (ink.Width != view.width() || int32_t(ink.Right.size()) != view.height())
+                ink.Reset(view.height(), view.width());
+            fOwner->fDirect = WrapQtSurface(std::move(view), &ink);
+        }
         fOwner->fDirectRegion = e->region();
     } else {
         fOwner->CatchUp(e->region());
@@ -118,9 +123,11 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     TQtSurface& s = fOwner->Surface();
     EndSurfacePainter(s);
     const QRegion copy = retained ? e->region() - fOwner->fPresented : e->region();
-    for (const QRect& r : copy)
+    for (const QRect& r : copy) {
         p.drawImage(QRectF(r), SurfaceImage(s),
                     QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
+        fOwner->fStoreInk.Mark(r);
+    }
     QRegion overlay;
     if (fOwner->fCaret.Visible() && fOwner->fCaret.Owner == w && fOwner->fCaretOn)
         overlay += fOwner->CaretRect();
@@ -143,6 +150,7 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
         p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), SysColor(8));
         overlay += r;
     }
+    for (const QRect& r : overlay) fOwner->fStoreInk.Mark(r);
     if (retained) fOwner->fPresented = (fOwner->fPresented | e->region()) - overlay;
 }
 
@@ -573,6 +581,7 @@ void TQtNativeWindow::SetCaption(const UnicodeString& caption) {
 
 void TQtNativeWindow::Invalidate(const TRect& r) {
     fInvalid += ToQRect(r);
+    if (!fScrolled.contains(ToQRect(r))) fStoreInk.Mark(ToQRect(r));
     if (fClient) fClient->update(ToQRect(r));
 }
 
@@ -591,6 +600,7 @@ void TQtNativeWindow::Drop(HDC dc) {
 }
 
 HDC TQtNativeWindow::BeginPaint(const TRect& clip) {
+    fScrolled = QRect();
     Surface();
     // The paint draws what was asked for inside the toolkit's rectangle, nothing else of it.
     const QRegion region = fInvalid & ToQRect(clip);
@@ -638,11 +648,15 @@ void TQtNativeWindow::ReleaseDC(HDC dc) {
 void TQtNativeWindow::Scroll(int dx, int dy, const TRect& area, const TRect& clip) {
     // What waits for a repaint moves with the pixels it covers.
     fInvalid += (fInvalid & ToQRect(area)).translated(dx, dy) & ToQRect(clip);
+    fScrolled = QRect();
     TQtSurface& s = Surface();
     EndSurfacePainter(s);
     QImage& img = SurfaceImage(s);
     if (img.isNull()) return;
-    if (ScrollStore(dx, dy, ToQRect(area), ToQRect(area) & ToQRect(clip))) return;
+    if (ScrollStore(dx, dy, ToQRect(area), ToQRect(area) & ToQRect(clip))) {
+        fScrolled = ToQRect(area) & ToQRect(clip);
+        return;
+    }
     CatchUp(ToQRect(area) | ToQRect(clip));
     if (SurfaceRatio(s) == 1 && img.depth() == 32) {
         // Rows move in place, in the order that never overwrites a row still to be read.
@@ -777,6 +791,7 @@ bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
             InvalidateRect(fWindow, &t, false);
         }
         fPresented = QRegion();
+        fStoreInk.Reset();
         return false;
     }
     const auto* image = static_cast<const QImage*>(device);
@@ -832,6 +847,7 @@ void TQtNativeWindow::CatchUp(const QRegion& r) {
     const QImage view = StoreView();
     if (view.isNull()) {
         // The store no longer holds them: the window paints them again.
+        fStoreInk.Reset();
         fPresented -= behind;
         for (const QRect& q : behind) {
             const TRect t = FromQRect(q);
@@ -854,6 +870,7 @@ void TQtNativeWindow::CatchUp(const QRegion& r) {
 void TQtNativeWindow::ForgetPresented() {
     CatchUp(fStale);
     fPresented = QRegion();
+    fStoreInk.Reset();
 }
 
 bool TQtNativeWindow::ScrollStore(int dx, int dy, const QRect& area, const QRect& within) {
@@ -862,6 +879,13 @@ bool TQtNativeWindow::ScrollStore(int dx, int dy, const QRect& area, const QRect
     if (view.isNull()) return false;
     const QRect to = area.translated(dx, dy) & within & view.rect();
     const QRect from = to.translated(-dx, -dy);
+    if (to.isEmpty() && !(within & view.rect()).isEmpty()) {
+        // Everything moves out of sight: nothing to move, the whole of it is painted again.
+        fPresented -= within;
+        fStale -= within;
+        fClient->update(within);
+        return true;
+    }
     if (to.isEmpty() || !view.rect().contains(from) || !(QRegion(from) - fPresented).isEmpty()) return false;
     // Rows move in place, in the order that never overwrites a row still to be read.
     const size_t bytes = size_t(to.width()) * 4;
@@ -875,6 +899,22 @@ bool TQtNativeWindow::ScrollStore(int dx, int dy, const QRect& area, const QRect
         for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
     else
         for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
+    // Whole rows carry what is known of them; rows moved sideways or in part are not known.
+    TQtRowInk& ink = fStoreInk;
+    if (dx == 0 && to.left() == 0 && to.width() == ink.Width && int32_t(ink.Right.size()) == view.height()) {
+        const auto first = ptrdiff_t(to.top()), count = ptrdiff_t(to.height());
+        auto moveInk = [&](auto& rows) {
+            auto src = rows.begin() + (first - dy);
+            if (dy > 0)
+                std::move_backward(src, src + count, rows.begin() + first + count);
+            else
+                std::move(src, src + count, rows.begin() + first);
+        };
+        moveInk(ink.Right);
+        moveInk(ink.Colour);
+    } else {
+        ink.Mark(QRect(0, to.top(), view.width(), to.height()));
+    }
     // The store holds the moved pixels; the surface, left as it was, is behind over all of them.
     fPresented = (fPresented - within) | to;
     fStale = (fStale - within) | to;

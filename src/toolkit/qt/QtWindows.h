@@ -158,6 +158,11 @@ private:
     // While the widget paints: its part of the store, drawn on directly, and what Qt paints now.
     std::shared_ptr<TQtSurface> fDirect;
     QRegion fDirectRegion;
+    // What is known of the rows of the widget's part of the store (client coordinates). A repaint
+    // asked for writes every pixel again, except where a scroll of the store has just uncovered
+    // pixels it knows (fScrolled).
+    TQtRowInk fStoreInk;
+    QRect fScrolled;
     // The widget's part of the store over its own memory, when the store still holds what fPresented
     // says (a null image otherwise).
     QImage StoreView();

@@ -139,6 +139,69 @@ TEST_F(QtGraphics, TextIsMeasuredAndDrawnInItsCells) {
     EXPECT_EQ(CountNear(img, {0, 0, 200, 40}, clRed), CountNear(img, cell, clRed));
 }
 
+// Text over solid fills copies glyphs composed once on the fill's colour; the pixels must be those
+// Qt blends, also where glyphs overhang each other, cross into another colour, are clipped, or are
+// drawn over earlier text. The same drawing with the fills forgotten (a clip change) is blended.
+TEST_F(QtGraphics, TextOverKnownFillsIsPixelForPixelTheBlendedText) {
+    struct Case {
+        const char* name;
+        const char16_t* face;
+        int32_t height;
+        TFontStyles style;
+        COLORREF fg, bg;
+        bool opaque, clipped, overdraw;
+    } cases[] = {
+        {"mono", u"DejaVu Sans Mono", -13, {}, 0x000000, 0xFFFFFF, false, false, false},
+        {"mono on dark", u"DejaVu Sans Mono", -13, {}, 0xE0F0FF, 0x302010, false, false, false},
+        {"close colours", u"DejaVu Sans Mono", -17, {}, 0x808080, 0x7F7F7F, false, false, false},
+        {"italic overhangs", u"DejaVu Serif", -20, {fsItalic}, 0x0000C0, 0xF0FFFF, false, false, false},
+        {"bold underlined",
+         u"DejaVu Sans",
+         -15,
+         {fsBold, fsUnderline, fsStrikeOut},
+         0x206020,
+         0xFFFFFF,
+         false,
+         false,
+         false},
+        {"opaque run", u"DejaVu Sans Mono", -13, {}, 0xFFFFFF, 0x000000, true, false, false},
+        {"clipped", u"DejaVu Sans", -24, {}, 0x101010, 0xEEEEEE, false, true, false},
+        {"drawn over", u"DejaVu Sans Mono", -13, {}, 0x000080, 0xFFFFFF, false, false, true},
+    };
+    const int32_t W = 240, H = 64;
+    const char16_t text[] = u"int fjord(Wm) { return x_q + 0; } // ffi";
+    const int32_t n = int32_t(std::char_traits<char16_t>::length(text));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLogFont lf;
+        lf.FaceName = c.face;
+        lf.Height = c.height;
+        lf.Size = 0;
+        lf.Style = c.style;
+        auto draw = [&](qt::TQtImageDC& dc, bool known) {
+            FillRect(&dc, {0, 0, W, H}, CreateSolidBrush(c.bg));
+            FillRect(&dc, {70, 0, 110, H}, CreateSolidBrush(0x40C0C0)); // a band of another colour
+            if (!known) SelectClipRect(&dc, nullptr);
+            SelectObject(&dc, CreateFontIndirectW(lf));
+            SetTextColor(&dc, c.fg);
+            SetBkColor(&dc, 0x2080F0);
+            SetBkMode(&dc, c.opaque ? OPAQUE : TRANSPARENT);
+            const TRect clip(30, 8, 150, 22);
+            ExtTextOutW(&dc, 3, 4, c.clipped ? uint32_t(ETO_CLIPPED) : 0u, &clip, text, n, nullptr);
+            if (c.overdraw) ExtTextOutW(&dc, 7, 5, 0, nullptr, text, n, nullptr);
+            ExtTextOutW(&dc, 1, 30, 0, nullptr, text + 4, n - 4, nullptr);
+        };
+        qt::TQtImageDC copied(W, H), blended(W, H);
+        draw(copied, true);
+        draw(blended, false);
+        copied.EndPainter();
+        blended.EndPainter();
+        EXPECT_EQ(copied.Image(), blended.Image());
+        EXPECT_GT(copied.CopiedGlyphs(), 0u);
+        EXPECT_EQ(blended.CopiedGlyphs(), 0u);
+    }
+}
+
 TEST_F(QtGraphics, HighDensityCopiesKeepTheirDevicePixels) {
     qt::TQtImageDC src(20, 10, 2), dest(20, 10, 2);
     TextOutW(&src, 0, 0, u"Ag", 2);
