@@ -410,6 +410,7 @@ bool TVelaGutter::MoveRows() {
     std::array<int32_t, vgBookmarkCount> visible;
     for (int32_t i = 0; i < vgBookmarkCount; ++i) {
         TVelaNavigator* b = fBookmarkList[size_t(i)];
+        fBookmarkValues[size_t(i)] = b ? b->TrueLineNumber() : -1;
         visible[size_t(i)] = b ? b->VisibleLineNumber() : -1;
     }
     std::vector<int32_t> now(size_t(n), kRowBlank);

@@ -367,5 +367,29 @@ TEST(Gutter, FoldsMoveThePaintedNumbers) {
     }
 }
 
+// Paragraph numbers on wrapped text leave empty rows that any shift matches: edits that add and
+// take away display lines still leave the gutter as a whole repaint draws it.
+TEST(Gutter, WrappedParagraphNumbersFollowEdits) {
+    TFoldForm f;
+    f.memo->SetWordWrap(true);
+    f.memo->SetText(u"aa bb cc dd ee ff\r\nx\r\nyy zz ww vv\r\nw\r\nuu tt ss rr\r\nq");
+    f.gutter->SetParagraphNumbers(true);
+    const std::vector<std::pair<int32_t, const char16_t*>> edits = {
+        {0, u"gg hh ii jj\r\n"}, // a wrapped paragraph comes in above the others
+        {0, u"k\r\n"},           // a one-line paragraph comes in
+        {2, u" ll mm nn oo"},    // the first paragraph grows by a line
+    };
+    for (const auto& [at, text] : edits) {
+        const Numbers drawn = NumbersDrawnBy(f, [&] {
+            f.memo->SetSelStart(at);
+            f.memo->SetSelTextBuf(text);
+        });
+        const tk::TImageData moved = f.GutterShot();
+        const Numbers all = f.GutterTexts();
+        EXPECT_EQ(f.GutterShot().Pixels, moved.Pixels) << Str(text);
+        EXPECT_LT(drawn.size(), all.size()) << Str(text);
+    }
+}
+
 } // namespace
 } // namespace vela::test
