@@ -130,7 +130,28 @@ void TVelaMemo::WMPaint(tk::TMessage& msg) {
     // Inside an update the pending invalidation of its end repaints what is asked here.
     if (!fNoPaint && fLockedCount == 0 && LiveDisplay() && !region.IsEmpty()) {
         try {
-            PaintText(dc, region, nullptr);
+            if (given || fTopOrigin < 0) {
+                PaintText(dc, region, nullptr);
+            } else {
+                // An update region of bands far apart (a fold's head line and the lines its move
+                // uncovered) is painted band by band: the lines between them are not walked.
+                const int32_t lh = std::max(fLineHeight, 1);
+                int32_t runTop = -1;
+                for (int64_t l = (int64_t(region.Top) + fTopOrigin) / lh;; ++l) {
+                    const int32_t top = std::max(int32_t(l * lh - fTopOrigin), region.Top);
+                    const int32_t bottom = std::min(int32_t((l + 1) * lh - fTopOrigin), region.Bottom);
+                    const bool end = top >= region.Bottom;
+                    const bool drawn =
+                        !end && !tk::GetClipBoxWithin(dc, tk::TRect(region.Left, top, region.Right, bottom))
+                                     .IsEmpty();
+                    if (drawn && runTop < 0) runTop = top;
+                    if (!drawn && runTop >= 0) {
+                        PaintText(dc, tk::TRect(region.Left, runTop, region.Right, top), nullptr);
+                        runTop = -1;
+                    }
+                    if (end) break;
+                }
+            }
         } catch (...) {
             if (!given) tk::EndPaint(fHandle, &ps);
             throw;
