@@ -25,11 +25,7 @@ bool IsQuote(const DynInfoRec& d, int32_t SSBase) {
 // is counted when it is asked for.
 void PlaceAt(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
     if (nav.ParNumber() != parNb) nav.SetParNumber(parNb);
-    ParInfo* par = nav.Par();
-    nav.fOffset = offset;
-    nav.fPos = par->StartOffset + offset;
-    nav.fDynNb = EntriesUpTo(*par, offset);
-    nav.fParLine = -1;
+    nav.PlaceInPar(offset, EntriesUpTo(*nav.Par(), offset));
 }
 
 } // namespace

@@ -161,11 +161,7 @@ int32_t AttributeValueEnd(const char16_t* text, int32_t len, int32_t from) {
 // by halving instead of walking the paragraph's entries; the line is counted when it is asked for.
 void MoveTo(TVelaNavigator& nav, int32_t parNb, int32_t offset) {
     if (nav.ParNumber() != parNb) nav.SetParNumber(parNb);
-    ParInfo* par = nav.Par();
-    nav.fOffset = offset;
-    nav.fPos = par->StartOffset + offset;
-    nav.fDynNb = EntriesAtOrBefore(*par, offset);
-    nav.fParLine = -1;
+    nav.PlaceInPar(offset, EntriesAtOrBefore(*nav.Par(), offset));
 }
 
 // The navigator's record index counted again after the entries changed: left of the entries at its

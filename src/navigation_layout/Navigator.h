@@ -53,6 +53,15 @@ public:
         return fDynNb;
     }
     void SetDynNb(int32_t v);
+    // Moves to Offset in the navigator's paragraph with the record index DynNb the caller has found
+    // already; the line is counted when it is asked for.
+    void PlaceInPar(int32_t Offset, int32_t DynNb) {
+        ParInfo* par = Par();
+        fOffset = Offset;
+        fPos = par->StartOffset + Offset;
+        fDynNb = DynNb;
+        fParLine = -1;
+    }
     ParInfo* Par() final {
         if (!fPar) Resolve();
         return Fresh();
