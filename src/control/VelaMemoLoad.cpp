@@ -141,6 +141,14 @@ bool TVelaMemo::LoadingInBackground() const {
     return fLoader && fLoader->Job;
 }
 
+int64_t TVelaMemo::BackgroundLoadRead() const {
+    return LoadingInBackground() ? fLoader->Job->Append->CharsRead() : 0;
+}
+
+int64_t TVelaMemo::BackgroundLoadTotal() const {
+    return LoadingInBackground() ? fLoader->Job->Append->CharsTotal() : 0;
+}
+
 void TVelaMemo::CancelLoading() {
     if (!LoadingInBackground()) return;
     // The text loaded so far stays, ended at the last break read.

@@ -68,6 +68,9 @@ TEST(BackgroundLoad, TheFirstScreenComesAtOnceAndTheRestThroughTheQueueInEveryUp
         EXPECT_GT(m.ParagraphCount(), m.DisplayLines());
         EXPECT_LT(m.CharCount(), static_cast<int32_t>(kText.size()));
         EXPECT_EQ(m.getParString(0), u"line 0 of the text");
+        // How far it is: the text in and the break after it, of the whole stream.
+        EXPECT_EQ(m.BackgroundLoadTotal(), static_cast<int64_t>(kText.size()));
+        EXPECT_EQ(m.BackgroundLoadRead(), m.CharCount() + 2);
         m.CheckIntegrity();
         EXPECT_FALSE(m.Modified() && m.CanUndo());
         ASSERT_TRUE(PumpUntil([&] { return LoadDone(m); }));
@@ -75,6 +78,7 @@ TEST(BackgroundLoad, TheFirstScreenComesAtOnceAndTheRestThroughTheQueueInEveryUp
         EXPECT_GT(progress, 1);
         EXPECT_FALSE(m.LoadFailure());
         EXPECT_EQ(m.Text(), Wide(kText));
+        EXPECT_EQ(m.BackgroundLoadRead(), 0);
         EXPECT_EQ(m.ParagraphCount(), std::count(kText.begin(), kText.end(), '\n') + 1);
         EXPECT_FALSE(m.CanUndo());
         m.CheckIntegrity();
