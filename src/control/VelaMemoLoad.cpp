@@ -15,8 +15,10 @@ namespace {
 
 // The first step reads this much: more than any window shows, little enough to read at once.
 constexpr int64_t kFirstChars = 1 << 18;
-// Each step of a chunk reads about this much; a chunk takes steps for vmChunkMillis.
-constexpr int64_t kStepChars = 1 << 21;
+// Each step of a chunk reads about this much; a chunk takes steps for vmChunkMillis. A few
+// milliseconds of reading, so that a chunk ends close to its time even where the reading is slowed
+// (a busy machine, memory still to be mapped) and a key waits little.
+constexpr int64_t kStepChars = 1 << 19;
 
 } // namespace
 
