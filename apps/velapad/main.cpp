@@ -4,11 +4,10 @@
 //   --exit-after-first-paint
 //                       prints "first paint" once the first screen of the last file is painted, then
 //                       exits 0 (1 when a file cannot be opened); asks nothing, messages go to stderr.
-//   --report-pauses     prints to stdout when the first screen of the last file is painted and when
-//                       it is read and decoded and when the whole of it is in the control, in
-//                       milliseconds from the opening, with the longest gap
-//                       of the event loop's timers and how late the keys typed meanwhile were served;
-//                       then goes on running.
+//   --report-pauses     prints to stdout when the first screen of the last file is painted, when it
+//                       is read and decoded and when the whole of it is in the control (milliseconds
+//                       from the opening), with the longest gap of the event loop's timers and how
+//                       late the keys typed meanwhile were served; then goes on running.
 #include "FirstPaint.h"
 #include "PadWindow.h"
 
@@ -20,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -47,7 +47,7 @@ const char* const kUsage =
 class TPauseReport : public QObject {
 public:
     TPauseReport(velapad::TPadDocument& doc, QObject* parent, QElapsedTimer* clock)
-        : QObject(parent), fDoc(doc), fClock(clock) {
+        : QObject(parent), fDoc(&doc), fClock(clock) {
         new velapad::TFirstPaintWatch(doc, [clock] {
             std::printf("first paint at %lld ms\n", static_cast<long long>(clock->elapsed()));
             std::fflush(stdout);
@@ -70,31 +70,35 @@ protected:
 
 private:
     void Tick() {
+        if (!fDoc) {
+            fTick->stop();
+            return;
+        }
         const qint64 now = fClock->elapsed(), gap = now - fLast;
         fLast = now;
         fLongest = std::max(fLongest, gap);
         if (gap > 50)
             std::printf("timer gap %lld ms at %lld ms\n", static_cast<long long>(gap),
                         static_cast<long long>(now));
-        if (!fDoc.Loading() && !fRead) {
+        if (!fDoc->Loading() && !fRead) {
             fRead = true;
             std::printf("read and decoded at %lld ms\n", static_cast<long long>(now));
         }
-        if (!fDoc.Loading() && !fDoc.Memo().LoadingInBackground()) {
+        if (!fDoc->Loading() && !fDoc->Memo().LoadingInBackground()) {
             qint64 quickest = INT64_MAX, slowest = 0;
             for (const auto& [stamp, handled] : fKeys) quickest = std::min(quickest, handled - stamp);
             for (const auto& [stamp, handled] : fKeys)
                 slowest = std::max(slowest, handled - stamp - quickest);
             std::printf("whole text in at %lld ms, %d lines; longest timer gap %lld ms; %zu keys while "
                         "reading, the slowest served %lld ms later than the quickest\n",
-                        static_cast<long long>(now), fDoc.Memo().ParagraphCount(),
+                        static_cast<long long>(now), fDoc->Memo().ParagraphCount(),
                         static_cast<long long>(fLongest), fKeys.size(), static_cast<long long>(slowest));
             fTick->stop();
         }
         std::fflush(stdout);
     }
 
-    velapad::TPadDocument& fDoc;
+    QPointer<velapad::TPadDocument> fDoc;
     QElapsedTimer* fClock;
     QTimer* fTick = nullptr;
     qint64 fLast = 0, fLongest = 0;

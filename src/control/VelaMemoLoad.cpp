@@ -15,9 +15,12 @@ namespace {
 
 // The first step reads this much: more than any window shows, little enough to read at once.
 constexpr int64_t kFirstChars = 1 << 18;
-// Each step of a chunk reads about this much; a chunk takes steps for vmChunkMillis. A few
-// milliseconds of reading, so that a chunk ends close to its time even where the reading is slowed
-// (a busy machine, memory still to be mapped) and a key waits little.
+// A chunk of the load reads for half the time of a chunk of background layout: an event loop such as
+// Qt's may serve two posted chunks before its input and timers, and a key should wait no longer than
+// a layout chunk.
+constexpr uint32_t kChunkMillis = vmChunkMillis / 2;
+// Each step of a chunk reads about this much: a few milliseconds of reading, so that a chunk ends
+// close to its time even where the reading is slowed (a busy machine, memory still to be mapped).
 constexpr int64_t kStepChars = 1 << 19;
 
 } // namespace
@@ -197,7 +200,7 @@ void TVelaMemo::LoadChunk() {
         return;
     }
     loader.Yielded = false;
-    LoadSteps(vmChunkMillis, INT32_MAX, INT32_MAX);
+    LoadSteps(kChunkMillis, INT32_MAX, INT32_MAX);
     if (LoadingInBackground()) fLoader->Post();
 }
 
