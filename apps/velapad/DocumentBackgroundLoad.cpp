@@ -73,8 +73,11 @@ QString TPadDocument::StartBackgroundLoad(const QString& path) {
             if (*cancel || !app) return;
             QMetaObject::invokeMethod(
                 app,
-                [self, file = std::move(file)] {
-                    if (self) self->FinishBackgroundLoad(file);
+                [self, file = std::make_shared<TDecodedFile>(std::move(file))]() mutable {
+                    if (self) self->FinishBackgroundLoad(*file);
+                    // Freeing a large file's bytes takes a while: another thread does it.
+                    QThreadPool::globalInstance()->start(
+                        [file = std::move(file)]() mutable { file.reset(); });
                 },
                 Qt::QueuedConnection);
         });

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -399,6 +400,11 @@ class TTextStream : public tk::TCustomMemoryStream {
 public:
     explicit TTextStream(QString text) : fText(std::move(text)) {
         SetPointer(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(fText.utf16())), fText.size() * 2);
+    }
+    ~TTextStream() override {
+        // A large text takes a while to free: another thread does it.
+        SetPointer(nullptr, 0);
+        QThreadPool::globalInstance()->start([text = std::move(fText)]() mutable { text = QString(); });
     }
     int32_t Write(const void*, int32_t) override { return 0; }
 

@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velapad {
 
 namespace {
@@ -481,6 +483,14 @@ void TPadWindow::UpdateProgress() {
     }
     fProgress->setRange(0, 1000);
     vela::TVelaMemo& m = d->Memo();
+    if (m.LoadingInBackground()) {
+        // The control appends the text in the background: the bar follows the characters in.
+        const int64_t total = std::max<int64_t>(m.BackgroundLoadTotal(), 1);
+        fProgress->setValue(int(m.BackgroundLoadRead() * 1000 / total));
+        fProgress->show();
+        if (!fLayoutPoll->isActive()) fLayoutPoll->start();
+        return;
+    }
     const int32_t done = m.FormatCompleted();
     // While loading the load position counts against the stream; while saving and laying out,
     // paragraphs count.

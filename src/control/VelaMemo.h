@@ -611,6 +611,10 @@ public:
     void LoadFromFileAsync(const UnicodeString& FileName, bool Ascii);
     // A load started by LoadFromStreamAsync is still appending text.
     bool LoadingInBackground() const;
+    // How far that load is: the characters of its stream in the text so far, and all of them (0 and
+    // 0 when no load runs).
+    int64_t BackgroundLoadRead() const;
+    int64_t BackgroundLoadTotal() const;
     // Reads the rest of the text now; true when the whole stream is in (false after a failure or a
     // cancelled load).
     bool FinishLoading();

@@ -15,8 +15,13 @@ namespace {
 
 // The first step reads this much: more than any window shows, little enough to read at once.
 constexpr int64_t kFirstChars = 1 << 18;
-// Each step of a chunk reads about this much; a chunk takes steps for vmChunkMillis.
-constexpr int64_t kStepChars = 1 << 21;
+// A chunk of the load reads for half the time of a chunk of background layout: an event loop such as
+// Qt's may serve two posted chunks before its input and timers, and a key should wait no longer than
+// a layout chunk.
+constexpr uint32_t kChunkMillis = vmChunkMillis / 2;
+// Each step of a chunk reads about this much: a few milliseconds of reading, so that a chunk ends
+// close to its time even where the reading is slowed (a busy machine, memory still to be mapped).
+constexpr int64_t kStepChars = 1 << 19;
 
 } // namespace
 
@@ -141,6 +146,14 @@ bool TVelaMemo::LoadingInBackground() const {
     return fLoader && fLoader->Job;
 }
 
+int64_t TVelaMemo::BackgroundLoadRead() const {
+    return LoadingInBackground() ? fLoader->Job->Append->CharsRead() : 0;
+}
+
+int64_t TVelaMemo::BackgroundLoadTotal() const {
+    return LoadingInBackground() ? fLoader->Job->Append->CharsTotal() : 0;
+}
+
 void TVelaMemo::CancelLoading() {
     if (!LoadingInBackground()) return;
     // The text loaded so far stays, ended at the last break read.
@@ -187,7 +200,7 @@ void TVelaMemo::LoadChunk() {
         return;
     }
     loader.Yielded = false;
-    LoadSteps(vmChunkMillis, INT32_MAX, INT32_MAX);
+    LoadSteps(kChunkMillis, INT32_MAX, INT32_MAX);
     if (LoadingInBackground()) fLoader->Post();
 }
 

@@ -68,6 +68,9 @@ TEST(BackgroundLoad, TheFirstScreenComesAtOnceAndTheRestThroughTheQueueInEveryUp
         EXPECT_GT(m.ParagraphCount(), m.DisplayLines());
         EXPECT_LT(m.CharCount(), static_cast<int32_t>(kText.size()));
         EXPECT_EQ(m.getParString(0), u"line 0 of the text");
+        // How far it is: the text in and the break after it, of the whole stream.
+        EXPECT_EQ(m.BackgroundLoadTotal(), static_cast<int64_t>(kText.size()));
+        EXPECT_EQ(m.BackgroundLoadRead(), m.CharCount() + 2);
         m.CheckIntegrity();
         EXPECT_FALSE(m.Modified() && m.CanUndo());
         ASSERT_TRUE(PumpUntil([&] { return LoadDone(m); }));
@@ -75,6 +78,7 @@ TEST(BackgroundLoad, TheFirstScreenComesAtOnceAndTheRestThroughTheQueueInEveryUp
         EXPECT_GT(progress, 1);
         EXPECT_FALSE(m.LoadFailure());
         EXPECT_EQ(m.Text(), Wide(kText));
+        EXPECT_EQ(m.BackgroundLoadRead(), 0);
         EXPECT_EQ(m.ParagraphCount(), std::count(kText.begin(), kText.end(), '\n') + 1);
         EXPECT_FALSE(m.CanUndo());
         m.CheckIntegrity();
@@ -121,28 +125,30 @@ TEST(BackgroundLoad, WhatNeedsTextNotYetReadFinishesTheLoadAsFarAsItNeeds) {
     struct Case {
         const char* name;
         std::function<void(TVelaMemo&)> act;
-        bool whole; // the whole text is in after it
+        bool whole;   // the whole text is in after it
+        int32_t past; // otherwise the text goes past this position
     };
     const Case cases[] = {
-        {"FinishLoading", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoading()); }, true},
+        {"FinishLoading", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoading()); }, true, 0},
         {"FinishLoadingUpTo a position", [](TVelaMemo& m) { EXPECT_TRUE(m.FinishLoadingUpTo(1000000)); },
-         false},
+         false, 1000000},
         {"FinishLoadingUpToParagraph",
          [](TVelaMemo& m) {
              EXPECT_TRUE(m.FinishLoadingUpToParagraph(50000));
              EXPECT_EQ(m.getParString(50000), u"line 50000 of the text");
          },
-         false},
-        {"Ctrl+End", [](TVelaMemo& m) { tk::headless::PressKey(&m, tk::VK_END, {tk::ssCtrl}); }, true},
-        {"Ctrl+A", [](TVelaMemo& m) { tk::headless::PressKey(&m, 'A', {tk::ssCtrl}); }, true},
+         false, 1000000},
+        {"Ctrl+End", [](TVelaMemo& m) { tk::headless::PressKey(&m, tk::VK_END, {tk::ssCtrl}); }, true, 0},
+        {"Ctrl+A", [](TVelaMemo& m) { tk::headless::PressKey(&m, 'A', {tk::ssCtrl}); }, true, 0},
+        // A few screens past the end of what is loaded come in.
         {"Page Down at the end of what is loaded",
          [](TVelaMemo& m) {
              m.SetSelStart(m.CharCount());
              const int32_t pars = m.ParagraphCount();
              tk::headless::PressKey(&m, tk::VK_NEXT);
-             EXPECT_GT(m.ParagraphCount(), pars);
+             EXPECT_GT(m.ParagraphCount(), pars + 3 * m.DisplayLines());
          },
-         false},
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +162,7 @@ TEST(BackgroundLoad, WhatNeedsTextNotYetReadFinishesTheLoadAsFarAsItNeeds) {
         if (c.whole) {
             EXPECT_EQ(m.Text(), Wide(kText));
         } else {
-            EXPECT_GT(m.CharCount(), 1000000);
+            EXPECT_GT(m.CharCount(), c.past);
         }
         if (std::string(c.name) == "Ctrl+End") {
             EXPECT_EQ(m.SelStart(), m.CharCount());
