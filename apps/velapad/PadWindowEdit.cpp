@@ -21,8 +21,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include <limits>
-
 namespace velapad {
 
 using tk::UnicodeString;
@@ -358,8 +356,8 @@ void TPadWindow::GoToLine() {
     if (!d) return;
     // While the control still appends text, any line may be asked for: the jump reads up to it.
     vela::TVelaMemo& memo = d->Memo();
-    const int count = memo.LoadingInBackground() ? std::numeric_limits<int>::max() : memo.ParagraphCount();
-    const std::optional<int> line = fPrompts->AskLine(memo.SelPar() + 1, count);
+    const std::optional<int> line =
+        fPrompts->AskLine(memo.SelPar() + 1, memo.ParagraphCount(), memo.LoadingInBackground());
     if (line) GoToLine(*line);
 }
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <limits>
 
 namespace velapad {
 
@@ -47,11 +48,12 @@ QString TDialogPrompts::AskSavePath(const QString& suggestion) {
     return QFileDialog::getSaveFileName(fParent, QStringLiteral("Save As"), suggestion, kFilters);
 }
 
-std::optional<int> TDialogPrompts::AskLine(int current, int count) {
+std::optional<int> TDialogPrompts::AskLine(int current, int count, bool loading) {
     bool ok = false;
-    const int line =
-        QInputDialog::getInt(fParent, QStringLiteral("Go to Line"),
-                             QStringLiteral("Line (1 - %1):").arg(count), current, 1, count, 1, &ok);
+    const QString label = loading ? QStringLiteral("Line (%1 loaded so far):").arg(count)
+                                  : QStringLiteral("Line (1 - %1):").arg(count);
+    const int line = QInputDialog::getInt(fParent, QStringLiteral("Go to Line"), label, current, 1,
+                                          loading ? std::numeric_limits<int>::max() : count, 1, &ok);
     if (!ok) return std::nullopt;
     return line;
 }
@@ -99,7 +101,7 @@ QString TQueuedPrompts::AskSavePath(const QString& suggestion) {
     return Next(QStringLiteral("save as ") + suggestion);
 }
 
-std::optional<int> TQueuedPrompts::AskLine(int, int count) {
+std::optional<int> TQueuedPrompts::AskLine(int, int count, bool) {
     bool ok = false;
     const int n = Next(QStringLiteral("line of %1").arg(count)).toInt(&ok);
     if (!ok) return std::nullopt;

@@ -25,7 +25,9 @@ public:
     // Empty: cancelled.
     virtual QStringList AskOpenPaths(const QString& folder) = 0;
     virtual QString AskSavePath(const QString& suggestion) = 0;
-    virtual std::optional<int> AskLine(int current, int count) = 0;
+    // The line to go to, of count lines; while the text is still loading (loading) count is the lines
+    // loaded so far and any line may be asked for.
+    virtual std::optional<int> AskLine(int current, int count, bool loading) = 0;
     virtual std::optional<QFont> AskFont(const QFont& current) = 0;
     // An error or a notice the user must see.
     virtual void Tell(const QString& message) = 0;
@@ -40,7 +42,7 @@ public:
     bool AskReload(const QString& name, bool modified) override;
     QStringList AskOpenPaths(const QString& folder) override;
     QString AskSavePath(const QString& suggestion) override;
-    std::optional<int> AskLine(int current, int count) override;
+    std::optional<int> AskLine(int current, int count, bool loading) override;
     std::optional<QFont> AskFont(const QFont& current) override;
     void Tell(const QString& message) override;
 
@@ -61,7 +63,7 @@ public:
     bool AskReload(const QString& name, bool modified) override;
     QStringList AskOpenPaths(const QString& folder) override;
     QString AskSavePath(const QString& suggestion) override;
-    std::optional<int> AskLine(int current, int count) override;
+    std::optional<int> AskLine(int current, int count, bool loading) override;
     std::optional<QFont> AskFont(const QFont& current) override;
     void Tell(const QString& message) override;
 
