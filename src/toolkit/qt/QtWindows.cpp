@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -96,6 +97,41 @@ bool TQtClientWidget::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+namespace {
+
+// Copies the pixels of region (widget coordinates) from the window's own image into the device the
+// painter paints on, row by row, where that device is an image of the same pixel layout reached by a
+// whole-pixel offset; answers false, copying nothing, where it is not. QPainter's own copy of a large
+// region hands the rows to a pool of threads, whose wake-ups cost more than the copy itself.
+bool CopyRows(QPainter& p, const QImage& source, const QRegion& region) {
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        target->format() != source.format() || target->depth() != 32 || target->devicePixelRatio() != 1 ||
+        source.devicePixelRatio() != 1 || p.hasClipping())
+        return false;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    QRegion to =
+        region.translated(offset) & QRect(QPoint(0, 0), target->size()) & QRect(offset, source.size());
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) to &= system;
+    // The store's memory is written through without detaching it from the store.
+    uchar* bits = const_cast<uchar*>(target->constBits());
+    const qsizetype stride = target->bytesPerLine();
+    for (const QRect& r : to) {
+        const size_t bytes = size_t(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(bits + y * stride + r.left() * 4,
+                        source.constScanLine(y - offset.y()) + (r.left() - offset.x()) * 4, bytes);
+    }
+    return true;
+}
+
+} // namespace
+
 void TQtClientWidget::paintEvent(QPaintEvent* e) {
     if (!fOwner) return;
     HWND w = Window();
@@ -123,9 +159,11 @@ void TQtClientWidget::paintEvent(QPaintEvent* e) {
     TQtSurface& s = fOwner->Surface();
     EndSurfacePainter(s);
     const QRegion copy = retained ? e->region() - fOwner->fPresented : e->region();
+    const bool copied = SurfaceRatio(s) == 1 && CopyRows(p, SurfaceImage(s), copy);
     for (const QRect& r : copy) {
-        p.drawImage(QRectF(r), SurfaceImage(s),
-                    QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
+        if (!copied)
+            p.drawImage(QRectF(r), SurfaceImage(s),
+                        QRectF(r.topLeft() * SurfaceRatio(s), r.size() * SurfaceRatio(s)));
         fOwner->fStoreInk.Mark(r);
     }
     QRegion overlay;
