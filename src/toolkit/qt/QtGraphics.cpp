@@ -441,39 +441,37 @@ void TQtPaintingDC<Base>::DrawDeviceLine(TPoint a, TPoint b, const TLogPen& pen,
     p->drawLine(QPointF(a.x + half, a.y + half), QPointF(b.x + half, b.y + half));
 }
 
+quint32 TGlyphPages::LookUp(const QRawFont& raw, char16_t c) {
+    if (fPages.empty()) fPages.resize(256);
+    auto& page = fPages[c >> 8];
+    if (!page) {
+        page = std::make_unique<std::array<quint32, 256>>();
+        page->fill(kUnknown);
+    }
+    quint32& g = (*page)[c & 0xFF];
+    const QChar ch(c);
+    int n = 1;
+    g = 0;
+    if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
+    return g;
+}
+
 namespace {
 
-// A raw font with the glyph of each character of the basic plane looked up once, kept in pages of
-// 256 characters made as a text first uses them.
 // Where a glyph drawn at a pen position changes pixels (relative to the pen), found once.
 struct TGlyphBox {
     enum : uint8_t { Unknown, Known, Unbounded } State = Unknown;
     int16_t Dx = 0, Dy = 0, W = 0, H = 0;
 };
 
+// A raw font with its glyphs by character and their boxes.
 struct TRawFont {
     QRawFont Raw;
-    std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages; // 256 of them once used
-    std::vector<TGlyphBox> Boxes;                                 // by glyph index
+    TGlyphPages Pages;
+    std::vector<TGlyphBox> Boxes; // by glyph index
 
-    static constexpr quint32 kUnknown = 0xFFFFFFFF;
     // The glyph of c, 0 for none.
-    quint32 Glyph(char16_t c) {
-        if (Pages.empty()) Pages.resize(256);
-        auto& page = Pages[c >> 8];
-        if (!page) {
-            page = std::make_unique<std::array<quint32, 256>>();
-            page->fill(kUnknown);
-        }
-        quint32& g = (*page)[c & 0xFF];
-        if (g == kUnknown) {
-            const QChar ch(c);
-            int n = 1;
-            g = 0;
-            if (!Raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
-        }
-        return g;
-    }
+    quint32 Glyph(char16_t c) { return Pages.Glyph(Raw, c); }
 };
 
 // The raw font of a font, made once on the user-interface thread (the only one that draws).

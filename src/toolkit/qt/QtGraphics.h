@@ -11,8 +11,10 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegion>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -174,6 +176,26 @@ struct TQtRowInk {
     void Reset() { Reset(int32_t(Right.size()), Width); }
     // r (surface pixels) may hold anything now.
     void Mark(const QRect& r);
+};
+
+// The glyph of each character of the basic plane in a raw font, looked up once, kept in pages of 256
+// characters made as a text first uses them.
+class TGlyphPages {
+public:
+    // The glyph of c in raw, 0 for none.
+    quint32 Glyph(const QRawFont& raw, char16_t c) {
+        if (!fPages.empty())
+            if (const auto& page = fPages[c >> 8]) {
+                const quint32 g = (*page)[c & 0xFF];
+                if (g != kUnknown) return g;
+            }
+        return LookUp(raw, c);
+    }
+
+private:
+    static constexpr quint32 kUnknown = 0xFFFFFFFF;
+    quint32 LookUp(const QRawFont& raw, char16_t c);
+    std::vector<std::unique_ptr<std::array<quint32, 256>>> fPages; // 256 of them once used
 };
 
 // Makes a surface of a logical size (white) at a device pixel ratio.

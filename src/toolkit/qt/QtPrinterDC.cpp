@@ -57,7 +57,7 @@ namespace {
 // basic plane looked up once, in pages of 256 characters made as a text first uses them.
 struct TPrinterFont {
     QRawFont Raw;
-    std::vector<std::unique_ptr<std::array<quint32, 256>>> Pages;
+    TGlyphPages Pages;
     // The font at its em divided by a grid step, by step (see TQtPrinterDC::Flush).
     std::map<int64_t, QRawFont> Scaled;
     const QRawFont& ScaledBy(int64_t step) {
@@ -70,24 +70,8 @@ struct TPrinterFont {
         return it->second;
     }
 
-    static constexpr quint32 kUnknown = 0xFFFFFFFF;
     // The glyph of c, 0 for none.
-    quint32 Glyph(char16_t c) {
-        if (Pages.empty()) Pages.resize(256);
-        auto& page = Pages[c >> 8];
-        if (!page) {
-            page = std::make_unique<std::array<quint32, 256>>();
-            page->fill(kUnknown);
-        }
-        quint32& g = (*page)[c & 0xFF];
-        if (g == kUnknown) {
-            const QChar ch(c);
-            int n = 1;
-            g = 0;
-            if (!Raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
-        }
-        return g;
-    }
+    quint32 Glyph(char16_t c) { return Pages.Glyph(Raw, c); }
 };
 
 // The printer font of a font, made once on the user-interface thread (the only one that prints).

@@ -811,6 +811,18 @@ bool MayBeCovered(const QWidget* w) {
 
 } // namespace
 
+TQtNativeWindow::TPresentKey TQtNativeWindow::PresentKeyOf(const QImage& device) const {
+    TPresentKey key;
+    key.Device = static_cast<const QPaintDevice*>(&device);
+    key.Bits = device.constBits();
+    key.Stride = device.bytesPerLine();
+    key.StoreSize = device.size();
+    key.WidgetSize = fClient->size();
+    key.Offset = fClient->mapTo(fClient->window(), QPoint(0, 0));
+    key.Ratio = fClient->devicePixelRatioF();
+    return key;
+}
+
 bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
     QWidget* c = fClient;
     QBackingStore* store = c ? c->backingStore() : nullptr;
@@ -833,14 +845,7 @@ bool TQtNativeWindow::BackingStoreRetains(QPainter& painter) {
         return false;
     }
     const auto* image = static_cast<const QImage*>(device);
-    TPresentKey key;
-    key.Device = device;
-    key.Bits = image->constBits();
-    key.Stride = image->bytesPerLine();
-    key.StoreSize = image->size();
-    key.WidgetSize = c->size();
-    key.Offset = c->mapTo(c->window(), QPoint(0, 0));
-    key.Ratio = c->devicePixelRatioF();
+    const TPresentKey key = PresentKeyOf(*image);
     // Drawing outside a paint (a window device context) may have changed any pixel.
     if (!(key == fPresentKey) || SurfaceWrites(*fSurface) != fSeenWrites) {
         ForgetPresented();
@@ -856,14 +861,7 @@ QImage TQtNativeWindow::StoreView() {
     const QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return QImage();
     const auto* image = static_cast<const QImage*>(device);
-    TPresentKey key;
-    key.Device = device;
-    key.Bits = image->constBits();
-    key.Stride = image->bytesPerLine();
-    key.StoreSize = image->size();
-    key.WidgetSize = c->size();
-    key.Offset = c->mapTo(c->window(), QPoint(0, 0));
-    key.Ratio = c->devicePixelRatioF();
+    const TPresentKey key = PresentKeyOf(*image);
     const QImage& own = SurfaceImage(*fSurface);
     // Only pixels of the same size and layout are drawn and copied alike in both.
     if (!(key == fPresentKey) || key.Ratio != 1 || SurfaceRatio(*fSurface) != 1 ||

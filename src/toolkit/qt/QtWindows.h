@@ -149,6 +149,8 @@ private:
         qreal Ratio = 0;
         bool operator==(const TPresentKey&) const = default;
     };
+    // The key of an image device of the client's backing store as it stands now.
+    TPresentKey PresentKeyOf(const QImage& device) const;
     QRegion fPresented;
     TPresentKey fPresentKey;
     // The surface is the window's own copy of its pixels; where the store holds them (fPresented), a
