@@ -1,6 +1,7 @@
 // Loading in the background: the first screen at once, the rest in chunks through the application
 // queue; edits and undo meanwhile, what finishes the load early, cancellation and a failing stream.
 #include "ControlFixture.h"
+#include "text_store/FailingStream.h"
 
 #include "VelaMemo/toolkit/headless/HeadlessWindows.h"
 
@@ -24,19 +25,6 @@ std::u16string Wide(const std::string& s) {
 std::unique_ptr<tk::TStream> StreamOf(const std::string& bytes) {
     return std::make_unique<tk::TStringStream>(bytes);
 }
-
-// A stream that fails once `failAt` bytes were read.
-class TFailingStream : public tk::TStringStream {
-public:
-    TFailingStream(const std::string& bytes, int64_t failAt) : tk::TStringStream(bytes), fFailAt(failAt) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        if (Position() + count > fFailAt) throw tk::Exception(u"read error");
-        return tk::TStringStream::Read(buffer, count);
-    }
-
-private:
-    int64_t fFailAt;
-};
 
 // A stream that takes a millisecond for each read, so that a load takes many chunks.
 class TSlowStream : public tk::TStringStream {

@@ -1,5 +1,6 @@
 // Loading a stream in steps: between steps the store holds a consistent prefix of the text, edits
 // between steps keep their place, and a failing stream leaves what was read.
+#include "text_store/FailingStream.h"
 #include "text_store/StoreTestUtil.h"
 
 #include "VelaMemo/text_store/StreamAppend.h"
@@ -19,19 +20,6 @@ std::string Lines(size_t bytes, const std::string& brk, bool finalBreak = true) 
     if (!finalBreak) out.resize(out.size() - brk.size());
     return out;
 }
-
-// A stream that fails once `failAt` bytes were read.
-class TFailingStream : public tk::TStringStream {
-public:
-    TFailingStream(const std::string& bytes, int64_t failAt) : tk::TStringStream(bytes), fFailAt(failAt) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        if (Position() + count > fFailAt) throw tk::Exception(u"read error");
-        return tk::TStringStream::Read(buffer, count);
-    }
-
-private:
-    int64_t fFailAt;
-};
 
 std::u16string Widened(const std::string& s) {
     return std::u16string(s.begin(), s.end());
@@ -125,8 +113,7 @@ TEST(StreamAppend, EditsBetweenStepsStayAndTheRestFollowsThem) {
         std::function<std::u16string(const std::u16string&)> expect;
     };
     const Case cases[] = {
-        {"a break typed near the start",
-         [](TTestHost& m, int32_t) { Edit(m, 5, 5, u"\r\n"); },
+        {"a break typed near the start", [](TTestHost& m, int32_t) { Edit(m, 5, 5, u"\r\n"); },
          [](const std::u16string& t) { return t.substr(0, 5) + u"\r\n" + t.substr(5); }},
         {"a paragraph break deleted near the start",
          [](TTestHost& m, int32_t) {
@@ -140,14 +127,10 @@ TEST(StreamAppend, EditsBetweenStepsStayAndTheRestFollowsThem) {
              return t.substr(0, p - 2) + t.substr(p);
          }},
         {"text typed at the end of the loaded part",
-         [](TTestHost& m, int32_t len) { Edit(m, len, len, u"typed"); },
-         nullptr},
+         [](TTestHost& m, int32_t len) { Edit(m, len, len, u"typed"); }, nullptr},
         {"the whole loaded part replaced",
-         [](TTestHost& m, int32_t len) { Edit(m, 0, len, u"new\r\nfirst"); },
-         nullptr},
-        {"everything loaded deleted",
-         [](TTestHost& m, int32_t len) { Edit(m, 0, len, u""); },
-         nullptr},
+         [](TTestHost& m, int32_t len) { Edit(m, 0, len, u"new\r\nfirst"); }, nullptr},
+        {"everything loaded deleted", [](TTestHost& m, int32_t len) { Edit(m, 0, len, u""); }, nullptr},
     };
     const std::string bytes = Lines(500000, "\r\n");
     const std::u16string whole = Widened(bytes);
